@@ -1,0 +1,35 @@
+#include "analyzer/acquisition/LinkWiring.h"
+
+#include <QAction>
+#include <QPushButton>
+
+#include "analyzer/acquisition/Unit21.h"
+
+namespace ruva::analyzer {
+
+using ruva::platform::TLedColor;
+
+void SelectPort(TForm1& f, std::uint8_t n) {
+  f.Link().Close();
+  if (n <= 3) {
+    for (int i = 0; i < 4; ++i) f.ComItems[i]->setChecked(i == n);
+    f.Link().SetComPort(n);
+  }
+  if (f.Link().Open()) ResetInstrument(f);
+}
+
+void ResetInstrument(TForm1& f) {
+  f.Pump().ProcessPending();
+  f.LED1->SetColor(TLedColor::lcYellow);
+  f.LED1->SetLit(true);
+  f.State.Acquiring = 0;
+  f.ButtonBreak->setEnabled(false);
+  f.ButtonStart->setEnabled(false);
+  SetAutoRepeat(f, false);
+  f.Link().ResetPulse(f.Ticks(), /*flushFirst=*/true);
+  f.LED1->SetLit(false);
+  f.LED1->SetColor(TLedColor::lcGreen);
+  f.ButtonStart->setEnabled(true);
+}
+
+}  // namespace ruva::analyzer

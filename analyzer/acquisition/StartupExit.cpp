@@ -1,0 +1,60 @@
+#include "analyzer/acquisition/StartupExit.h"
+
+#include <QOperatingSystemVersion>
+#include <QPushButton>
+
+#include "analyzer/acquisition/CaptureSettings.h"
+#include "analyzer/acquisition/LinkWiring.h"
+#include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/acquisition/Unit21.h"
+
+namespace ruva::analyzer {
+
+double PlatformHostVersion() {
+  const auto v = QOperatingSystemVersion::current();
+  if (v.type() != QOperatingSystemVersion::Windows) return kModernHostVersion;
+  return HostVersionFrom(static_cast<std::uint8_t>(v.majorVersion()),
+                         static_cast<std::uint8_t>(v.minorVersion()));
+}
+
+void RunStartup(TForm1& f) {
+  f.setWindowTitle(kAnalyzerCaption);
+  ApplySourceMode(f, 0);  // the clock list has no selection yet
+  ApplyClockIndex(f, kDefaultInternalClockIndex);
+  f.State.TimeUnit = "us";
+  ApplyPreTriggerIndex(f, 1);
+  ParseTriggerWord(f, std::string(kAllDontCare));
+  if (f.HostVersion() < kModernHostVersion) {
+    QFont font = f.Edit_Triggerword->font();
+    font.setPointSize(10);
+    f.Edit_Triggerword->setFont(font);
+  }
+  f.State.Acquiring = 0;
+  f.ButtonBreak->setEnabled(false);
+  SetAutoRepeat(f, false);
+  f.State.ScreenLock = 0;
+  f.State.Samples.fill(0);
+  f.State.ViewFirst = 0;
+  f.State.ViewLast = kSampleCount - 1;
+  f.State.Cursor1 = 0;
+  f.State.Cursor2 = kSampleCount - 1;
+  f.State.BufferFull = 0;
+  f.State.DragActive = 0;
+  f.State.CaptureFileName = "";
+  f.State.RemarksEditing = 0;
+  f.Pump().ProcessPending();  // the window paints itself before the port opens
+  if (const auto port = f.Link().ReadLinkConfig())
+    SelectPort(f, *port);
+  else
+    SelectPort(f, kDesignPort);
+}
+
+void RunExit(TForm1& f) {
+  f.Link().Close();
+  f.State.Acquiring = 0;
+  SetAutoRepeat(f, false);
+  f.Link().WriteLinkConfig();
+  f.close();
+}
+
+}  // namespace ruva::analyzer

@@ -1,0 +1,205 @@
+#pragma once
+// TForm1: the analyzer's main window. It owns its controls, the state record
+// and the link, and forwards each handler to the operation it belongs to.
+
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "analyzer/acquisition/AnalyzerState.h"
+#include "link/InstrumentLink.h"
+#include "link/TickCounter.h"
+#include "platform/Controls.h"
+#include "platform/EventPump.h"
+#include "platform/Led.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PaintBox.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ruva::analyzer {
+
+inline constexpr const char* kAnalyzerCaption = "RuVA v0.21/ra";
+inline constexpr int kClientWidth = 581;   // 589 x 432 with frame, caption and menu
+inline constexpr int kClientHeight = 386;
+
+// What the window needs from outside; the program passes the real ones,
+// tests their fakes. Null members get the real Qt implementation.
+struct TForm1Deps {
+  ruva::link::ISerialPort* port = nullptr;
+  ruva::platform::IMessageBoxes* boxes = nullptr;
+  std::function<double()> hostVersion;  // major + minor / 100
+  std::string workDir;                  // where RUVA.CFG and RUVA.PORTS live
+  int tickIntervalMs = 100;             // Timer1
+};
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(TForm1Deps deps = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  TAnalyzerState State;
+  ruva::link::TInstrumentLink& Link() { return *m_link; }
+  ruva::link::TTickCounter& Ticks() { return *m_ticks; }
+  ruva::platform::TQtEventPump& Pump() { return m_pump; }
+  ruva::platform::IMessageBoxes& Boxes() { return *m_boxes; }
+  double HostVersion() const;
+  bool StartupDone() const { return m_startupDone; }
+
+  // Controls, by their design names.
+  QFrame* Bevel2 = nullptr;
+  QFrame* Shape1 = nullptr;
+  ruva::platform::TPaintBox* PaintBox1 = nullptr;
+  QLabel* Label22 = nullptr;
+  QLabel* Label23 = nullptr;
+  ruva::platform::TPaintBox* PaintBox2 = nullptr;
+  ruva::platform::TPaintBox* PaintBox3 = nullptr;
+  ruva::platform::TPanel* Panel5 = nullptr;
+  QLabel* ChannelLabels[8] = {};  // Label1 (CH 7) .. Label8 (CH 0)
+  QLabel*& Label1 = ChannelLabels[0];
+  QLabel*& Label8 = ChannelLabels[7];
+  ruva::platform::TPanel* Panel4 = nullptr;
+  ruva::platform::TRadioButton* RadioButton6 = nullptr;  // TIMING
+  ruva::platform::TRadioButton* RadioButton5 = nullptr;  // STATE
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  ruva::platform::TPanel* Panel1 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* ZoomIn = nullptr;
+  QPushButton* ZoomOut = nullptr;
+  QCheckBox* cbScreenLock = nullptr;
+  ruva::platform::TPanel* Panel6 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Label13 = nullptr;
+  ruva::platform::TEdit* Edit_Triggerword = nullptr;
+  ruva::platform::TRadioButton* RadioButton1 = nullptr;  // ext. trigger +
+  ruva::platform::TRadioButton* RadioButton2 = nullptr;  // ext. trigger -
+  ruva::platform::TRadioButton* RadioButton3 = nullptr;  // ext. clock +
+  ruva::platform::TRadioButton* RadioButton4 = nullptr;  // ext. clock -
+  QComboBox* ComboBox1 = nullptr;  // sample clock
+  QComboBox* ComboBox2 = nullptr;  // pre-trigger
+  ruva::platform::TPanel* Panel2 = nullptr;
+  QLabel* Label11 = nullptr;
+  ruva::platform::TClickLabel* Lab_C1Pos = nullptr;
+  QLabel* Lab_C1Bin = nullptr;
+  QLabel* Lab_C1Dec = nullptr;
+  QLabel* Lab_C1Hex = nullptr;
+  QLabel* Label15 = nullptr;
+  QLabel* Label17 = nullptr;
+  QLabel* Label16 = nullptr;
+  QLabel* Label12 = nullptr;
+  ruva::platform::TClickLabel* Lab_C2Pos = nullptr;
+  QLabel* Lab_C2Bin = nullptr;
+  QLabel* Lab_C2Dec = nullptr;
+  QLabel* Lab_C2Hex = nullptr;
+  QLabel* Label14 = nullptr;
+  QLabel* Label21 = nullptr;
+  ruva::platform::TPanel* Panel3 = nullptr;
+  QPushButton* ButtonStart = nullptr;
+  QPushButton* ButtonBreak = nullptr;
+  QPushButton* Button7 = nullptr;  // EXIT
+  ruva::platform::TPanel* Panel1Rept = nullptr;
+  ruva::platform::TClickLabel* Label18 = nullptr;
+  ruva::platform::TClickLabel* Label19 = nullptr;
+  ruva::platform::TPanel* Panel7 = nullptr;
+  ruva::platform::TLED* LED1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  // Menu items, by their design names.
+  QMenu* File1 = nullptr;
+  QAction* Load1 = nullptr;
+  QAction* Save1 = nullptr;
+  QAction* Info1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QMenu* Interface1 = nullptr;
+  QAction* COM11 = nullptr;
+  QAction* COM21 = nullptr;
+  QAction* COM31 = nullptr;
+  QAction* COM41 = nullptr;
+  QMenu* Print1 = nullptr;
+  QAction* Setup1 = nullptr;
+  QAction* Print2 = nullptr;
+  QMenu* TestSamples = nullptr;
+  QAction* BinaryCounter1 = nullptr;
+  QAction* AA55Pattern1 = nullptr;
+  QAction* WalkingZero1 = nullptr;
+  QMenu* Analyze = nullptr;
+  QAction* I2C1 = nullptr;
+  QAction* LCD1 = nullptr;
+  QAction* Dump1 = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* Help1 = nullptr;
+  QAction* ComItems[4] = {};
+
+  // Handlers.
+  void FormActivate();
+  void ButtonExitClick();
+  void FormKeyDown(int& key, Qt::KeyboardModifiers mods);
+  void Panel1ReptClick();
+  void Timer1Timer();
+  void CommPortDriver1ReceiveData(const std::uint8_t* data, int count);
+  void COM11Click();
+  void COM21Click();
+  void COM31Click();
+  void COM41Click();
+  void Edit_TriggerwordChange();
+  void Edit_TriggerwordClick();
+  void ComboBox1Click(int position);
+  void ComboBox2Click(int position);
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void RadioButton3Click();
+  void RadioButton4Click();
+  void RadioButton5Click();
+  void RadioButton6Click();
+
+ signals:
+  // Every key the window sees before the focused control (key preview).
+  void keyPreviewed(int key);
+  // The serial device went away while open; the port is closed by now.
+  void portLost();
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildControls(QWidget* client);
+  void BuildMenu();
+  void ConnectHandlers();
+  void OnPortLost();
+
+  std::unique_ptr<ruva::link::ISerialPort> m_ownPort;
+  std::unique_ptr<ruva::platform::IMessageBoxes> m_ownBoxes;
+  ruva::link::ISerialPort* m_port = nullptr;
+  ruva::platform::IMessageBoxes* m_boxes = nullptr;
+  std::function<double()> m_hostVersion;
+  ruva::platform::TQtEventPump m_pump;
+  std::unique_ptr<ruva::link::TInstrumentLink> m_link;
+  std::unique_ptr<ruva::link::TTickCounter> m_ticks;
+  ruva::platform::TRadioGroup m_edgeGroup;     // RadioButton1..4
+  ruva::platform::TRadioGroup m_displayGroup;  // RadioButton5, 6
+  bool m_startupDone = false;
+  bool m_exiting = false;
+};
+
+// SetAutoRepeat: the flag and the look of the auto-repeat panel.
+void SetAutoRepeat(TForm1& f, bool on);
+
+}  // namespace ruva::analyzer

@@ -1,0 +1,63 @@
+#pragma once
+// TInstrumentLink: the serial link to the instrument, shared by both programs.
+//
+// Holds the port number (0..3 = COM-1..COM-4; the generator may pass a larger
+// one from RUVA.CFG, which names no device and simply does not open), opens the
+// device that the port map gives, sends single bytes, and runs the reset pulse
+// on DTR. What each program shows around it (LED, buttons, menus) is wired by
+// the program.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "link/SerialPort.h"
+#include "link/TickCounter.h"
+
+namespace ruva::link {
+
+inline constexpr std::uint8_t BreakByte = 0x00;   // stop whatever runs; answered by "D"
+inline constexpr std::uint8_t StatusDone = 0x44;  // "D": finished or stopped
+inline constexpr int kResetPulseTicks = 6;        // DTR low for at least this many ticks
+
+class TInstrumentLink {
+ public:
+  // designPort is the port number before one is chosen (analyzer COM-2 = 1,
+  // generator COM1 = 0). workDir holds RUVA.CFG and RUVA.PORTS ("" = current).
+  TInstrumentLink(ISerialPort& port, const TSerialSettings& settings, std::uint8_t designPort,
+                  std::string workDir = {});
+
+  std::uint8_t ComPort() const { return m_comPort; }
+  // Takes effect only while the port is closed.
+  void SetComPort(std::uint8_t n);
+
+  bool Open();  // already open: just true
+  void Close();
+  bool IsOpen() const { return m_port.IsOpen(); }
+  void Flush();
+  void SetDtr(bool on);
+  void SetRts(bool on);
+  // One byte through one send call; the result is the port's (see ISerialPort).
+  int SendByte(std::uint8_t b);
+
+  // The reset pulse: optionally flush both queues, DTR off, a timed wait of
+  // kResetPulseTicks, DTR on, RTS on. Nothing if the port is closed.
+  void ResetPulse(TTickCounter& ticks, bool flushFirst);
+
+  // RUVA.CFG in the work folder.
+  std::optional<std::uint8_t> ReadLinkConfig() const;
+  bool WriteLinkConfig() const;
+
+  std::string ConfigPath() const;
+  std::string PortMapPath() const;
+  const TSerialSettings& Settings() const { return m_settings; }
+  ISerialPort& Port() { return m_port; }
+
+ private:
+  ISerialPort& m_port;
+  TSerialSettings m_settings;
+  std::uint8_t m_comPort;
+  std::string m_workDir;
+};
+
+}  // namespace ruva::link

@@ -1,0 +1,70 @@
+#pragma once
+// The serial port as the link sees it. The programs use a QSerialPort backend
+// (platform/QtSerialPort.h); tests use a scriptable fake.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ruva::link {
+
+// Serial settings of the instrument link. Only 8N1 without flow control is
+// ever used; the queue sizes differ between the two programs.
+struct TSerialSettings {
+  int baud = 38400;
+  int dataBits = 8;
+  int stopBits = 1;
+  bool parity = false;
+  bool hwHandshaking = false;
+  bool swHandshaking = false;
+  int inBufSize = 4096;        // receive queue, and the most one receive event delivers
+  int outBufSize = 2048;       // transmit queue
+  int pollingDelayMs = 50;     // receive events are at most this often
+  bool enableDtrOnOpen = false;
+  int outputTimeoutMs = 4000;  // a send gives up after this long without progress
+};
+
+inline constexpr TSerialSettings kAnalyzerSerialSettings{};
+inline constexpr TSerialSettings kPulseGenSerialSettings{.inBufSize = 2048};
+
+class ISerialPort {
+ public:
+  // One chunk of received bytes, in order, delivered on the window's thread.
+  using ReceiveHandler = std::function<void(const std::uint8_t* data, int count)>;
+  // The device went away while open (adapter pulled, peer gone). Raised once;
+  // the port is closed by then.
+  using LostHandler = std::function<void()>;
+
+  virtual ~ISerialPort() = default;
+
+  // Opens the device with the settings, drops DTR (unless enableDtrOnOpen),
+  // empties both queues. True if the port is open afterwards.
+  virtual bool Open(const std::string& device, const TSerialSettings& settings) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Discards what waits in the receive and the transmit queue.
+  virtual void Flush() = 0;
+  // Modem lines. Fail harmlessly (false) on a device without them.
+  virtual bool SetDtr(bool on) = 0;
+  virtual bool SetRts(bool on) = 0;
+  // Queues the bytes; never runs the event loop. Returns the count queued,
+  // negated after a time-out, 0 when closed.
+  virtual int Send(const std::uint8_t* data, int count) = 0;
+
+  void SetReceiveHandler(ReceiveHandler h) { m_onReceive = std::move(h); }
+  void SetLostHandler(LostHandler h) { m_onLost = std::move(h); }
+
+ protected:
+  void Deliver(const std::uint8_t* data, int count) {
+    if (m_onReceive) m_onReceive(data, count);
+  }
+  void ReportLost() {
+    if (m_onLost) m_onLost();
+  }
+
+ private:
+  ReceiveHandler m_onReceive;
+  LostHandler m_onLost;
+};
+
+}  // namespace ruva::link

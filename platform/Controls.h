@@ -1,0 +1,110 @@
+#pragma once
+// Small control classes that behave like the window toolkit the programs were
+// designed on:
+// - a radio button checked from code acts like a click (its group unchecks,
+//   its handler runs); a click on a checked button does nothing; all buttons
+//   of a group may be unchecked;
+// - a line edit that reports clicks and makes typed letters capitals;
+// - labels and panels that report clicks.
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+
+namespace ruva::platform {
+
+class TRadioGroup;
+
+class TRadioButton : public QRadioButton {
+  Q_OBJECT
+ public:
+  TRadioButton(const QString& text, QWidget* parent);
+  // The click handler, run whenever the button becomes checked.
+  void SetClickHandler(std::function<void()> h) { m_onClick = std::move(h); }
+  // Checked from code: acts like a click. Unchecked from code: runs nothing.
+  void SetChecked(bool on);
+
+ protected:
+  void nextCheckState() override;
+
+ private:
+  friend class TRadioGroup;
+  void BecameChecked();
+  TRadioGroup* m_group = nullptr;
+  std::function<void()> m_onClick;
+};
+
+class TRadioGroup {
+ public:
+  void Add(TRadioButton* b);
+  void UncheckOthers(TRadioButton* keep);
+
+ private:
+  std::vector<TRadioButton*> m_buttons;
+};
+
+class TEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TEdit(QWidget* parent);
+  // Typed (and pasted) letters become capitals; text set from code is kept.
+  void SetCharCaseUpper(bool on);
+  // Sets the text from code, keeping the caret and the focus where they are.
+  void SetTextQuiet(const QString& text);
+  // True while SetTextQuiet writes: the change handler must not act.
+  bool WritingFromCode() const { return m_quiet > 0; }
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  int m_quiet = 0;
+};
+
+class TClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+};
+
+class TPanel : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TPanel(QWidget* parent);
+  enum class TBevel { None, Raised, Lowered };
+  // The panel's outer bevel and its width.
+  void SetBevel(TBevel outer, int width = 1);
+  TBevel Bevel() const { return m_bevel; }
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  TBevel m_bevel = TBevel::None;
+};
+
+// A drop-down list position as the programs read it: 255 when nothing is
+// selected. Setting it from code runs no handler.
+std::uint8_t ItemIndex(const QComboBox& list);
+void SetItemIndex(QComboBox& list, std::uint8_t position);
+
+// Background and text colour of a widget.
+void SetColors(QWidget* w, const QColor& background, const QColor& text);
+void SetTextColor(QWidget* w, const QColor& text);
+
+}  // namespace ruva::platform

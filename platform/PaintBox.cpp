@@ -1,0 +1,37 @@
+#include "platform/PaintBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ruva::platform {
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPaintBox::resizeEvent(QResizeEvent*) {
+  if (m_image.size() != size()) {
+    m_image = QImage(size(), QImage::Format_RGB32);
+    m_image.fill(palette().color(QPalette::Window));
+  }
+}
+
+void TPaintBox::paintEvent(QPaintEvent*) {
+  if (m_onPaint) m_onPaint();
+  QPainter p(this);
+  p.drawImage(0, 0, m_image);
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* e) {
+  emit mousePressed(e->button(), e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent* e) {
+  emit mouseMoved(e->buttons(), e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+void TPaintBox::mouseReleaseEvent(QMouseEvent* e) {
+  emit mouseReleased(e->button(), e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+}  // namespace ruva::platform

@@ -1,0 +1,36 @@
+#pragma once
+// TPaintBox: a box that shows a picture drawn elsewhere (into its image) and
+// reports the mouse. Repainting it never hides widgets that lie over it.
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+namespace ruva::platform {
+
+class TPaintBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TPaintBox(QWidget* parent);
+  QImage& Image() { return m_image; }
+  // Called before each paint so the owner can bring the image up to date.
+  void SetPaintHandler(std::function<void()> h) { m_onPaint = std::move(h); }
+
+ signals:
+  void mousePressed(Qt::MouseButton button, int x, int y);
+  void mouseMoved(Qt::MouseButtons buttons, int x, int y);
+  void mouseReleased(Qt::MouseButton button, int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  QImage m_image;
+  std::function<void()> m_onPaint;
+};
+
+}  // namespace ruva::platform

@@ -1,0 +1,121 @@
+#include "platform/QtSerialPort.h"
+
+#include <QElapsedTimer>
+#include <vector>
+
+namespace ruva::platform {
+
+TQtSerialPort::TQtSerialPort(QObject* parent) : QObject(parent) {
+  m_poll.setSingleShot(true);
+  connect(&m_poll, &QTimer::timeout, this, &TQtSerialPort::DeliverPending);
+  connect(&m_port, &QSerialPort::readyRead, this, &TQtSerialPort::OnReadyRead);
+  connect(&m_port, &QSerialPort::errorOccurred, this, &TQtSerialPort::OnError);
+}
+
+TQtSerialPort::~TQtSerialPort() { Close(); }
+
+bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSettings& s) {
+  if (m_port.isOpen()) return true;
+  m_settings = s;
+  m_losing = false;
+  m_port.setPortName(QString::fromStdString(device));
+  m_port.setReadBufferSize(0);  // chunks are cut to inBufSize on delivery
+  if (!m_port.open(QIODevice::ReadWrite)) {
+    m_port.clearError();
+    return false;
+  }
+  const bool ok = m_port.setBaudRate(s.baud) &&
+                  m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
+                  m_port.setParity(s.parity ? QSerialPort::EvenParity : QSerialPort::NoParity) &&
+                  m_port.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+                  m_port.setFlowControl(s.hwHandshaking   ? QSerialPort::HardwareControl
+                                        : s.swHandshaking ? QSerialPort::SoftwareControl
+                                                          : QSerialPort::NoFlowControl);
+  if (!ok) {
+    m_port.close();
+    m_port.clearError();
+    return false;
+  }
+  // Linux raises DTR on every open of a tty.
+  SetDtr(s.enableDtrOnOpen);
+  // Bytes left from before can be read right after opening.
+  m_port.clear(QSerialPort::AllDirections);
+  m_port.readAll();
+  return true;
+}
+
+void TQtSerialPort::Close() {
+  m_poll.stop();
+  if (m_port.isOpen()) m_port.close();
+  m_port.clearError();
+}
+
+void TQtSerialPort::Flush() {
+  if (!m_port.isOpen()) return;
+  m_port.clear(QSerialPort::AllDirections);
+  m_port.readAll();  // what Qt had already buffered
+}
+
+bool TQtSerialPort::SetDtr(bool on) {
+  if (!m_port.isOpen()) return false;
+  m_dtr = on;
+  const bool ok = m_port.setDataTerminalReady(on);
+  if (!ok) m_port.clearError();  // no modem lines (a pseudo-terminal): harmless
+  return ok;
+}
+
+bool TQtSerialPort::SetRts(bool on) {
+  if (!m_port.isOpen()) return false;
+  const bool ok = m_port.setRequestToSend(on);
+  if (!ok) m_port.clearError();
+  return ok;
+}
+
+int TQtSerialPort::Send(const std::uint8_t* data, int count) {
+  if (!m_port.isOpen() || count <= 0) return 0;
+  // Wait only while the transmit queue is full, and give up after the output
+  // time-out without progress. waitForBytesWritten does not run the event loop.
+  QElapsedTimer stalled;
+  stalled.start();
+  while (m_port.bytesToWrite() >= m_settings.outBufSize) {
+    const qint64 before = m_port.bytesToWrite();
+    m_port.waitForBytesWritten(50);
+    if (!m_port.isOpen()) return 0;
+    if (m_port.bytesToWrite() < before) stalled.restart();
+    if (stalled.elapsed() > m_settings.outputTimeoutMs) return 0;  // -(bytes queued), none
+  }
+  const qint64 n = m_port.write(reinterpret_cast<const char*>(data), count);
+  return n < 0 ? 0 : static_cast<int>(n);
+}
+
+void TQtSerialPort::OnReadyRead() {
+  if (!m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
+}
+
+void TQtSerialPort::DeliverPending() {
+  if (!m_port.isOpen()) return;
+  const QByteArray chunk = m_port.read(m_settings.inBufSize);
+  if (!chunk.isEmpty())
+    Deliver(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<int>(chunk.size()));
+  if (m_port.isOpen() && m_port.bytesAvailable() > 0 && !m_poll.isActive())
+    m_poll.start(m_settings.pollingDelayMs);
+}
+
+void TQtSerialPort::OnError(QSerialPort::SerialPortError e) {
+  if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError &&
+      e != QSerialPort::WriteError)
+    return;
+  if (m_losing || !m_port.isOpen()) return;
+  m_losing = true;
+  // Not inside the signal: close from the event loop, once.
+  QMetaObject::invokeMethod(this, &TQtSerialPort::LoseDevice, Qt::QueuedConnection);
+}
+
+void TQtSerialPort::LoseDevice() {
+  if (!m_losing) return;
+  Close();
+  m_losing = false;
+  ReportLost();
+}
+
+}  // namespace ruva::platform

@@ -1,0 +1,47 @@
+#pragma once
+// The link's serial port on QSerialPort.
+//
+// Received bytes are handed over from the event loop in chunks of at most
+// inBufSize, at most every pollingDelayMs, never from inside Qt's readyRead.
+// A device that goes away (ReadError/ResourceError; Qt 6.4 raises ReadError in
+// a storm and keeps isOpen() true) is closed once, from a queued call, and
+// reported once. DTR/RTS on a device without modem lines fail harmlessly.
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+
+#include "link/SerialPort.h"
+
+namespace ruva::platform {
+
+class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
+  Q_OBJECT
+ public:
+  explicit TQtSerialPort(QObject* parent = nullptr);
+  ~TQtSerialPort() override;
+
+  bool Open(const std::string& device, const ruva::link::TSerialSettings& settings) override;
+  void Close() override;
+  bool IsOpen() const override { return m_port.isOpen(); }
+  void Flush() override;
+  bool SetDtr(bool on) override;
+  bool SetRts(bool on) override;
+  int Send(const std::uint8_t* data, int count) override;
+
+  bool Dtr() const { return m_dtr; }
+
+ private:
+  void OnReadyRead();
+  void DeliverPending();
+  void OnError(QSerialPort::SerialPortError e);
+  void LoseDevice();
+
+  QSerialPort m_port;
+  QTimer m_poll;
+  ruva::link::TSerialSettings m_settings;
+  bool m_losing = false;
+  bool m_dtr = false;
+};
+
+}  // namespace ruva::platform

@@ -1,0 +1,61 @@
+#include "sim/Options.h"
+
+#include <charconv>
+#include <optional>
+
+namespace ruva::sim {
+
+std::string UsageText() {
+  return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]\n"
+         "                [--fault none|silent|late-break|junk|short] [--help]\n"
+         "Simulates the instrument on a pseudo-terminal and prints its device path.\n"
+         "  --ports-file PATH  write the device path as line N of this port map\n"
+         "  --com N            the line of the port map, 1..4 (default 2)\n"
+         "  --scene NAME       the signals on the inputs (default i2c)\n"
+         "  --fault NAME       misbehave on purpose (default none)\n";
+}
+
+std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_view> args) {
+  TSimOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view name = args[i];
+    std::optional<std::string_view> value;
+    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (name != "--ports-file" && name != "--com" && name != "--scene" && name != "--fault")
+      return "unknown argument '" + std::string(args[i]) + "'";
+    if (!value) {
+      if (i + 1 >= args.size()) return "missing value after " + std::string(name);
+      value = args[++i];
+    }
+    if (name == "--ports-file") {
+      if (value->empty()) return "--ports-file needs a path";
+      options.portsFile = std::string(*value);
+    } else if (name == "--com") {
+      int n = 0;
+      const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
+      if (ec != std::errc{} || end != value->data() + value->size() || n < 1 || n > 4)
+        return "--com must be 1, 2, 3 or 4, not '" + std::string(*value) + "'";
+      options.com = n;
+    } else if (name == "--scene") {
+      const auto scene = SceneKindFromName(*value);
+      if (!scene) return "unknown scene '" + std::string(*value) + "' (i2c, lcd, counter)";
+      options.scene = *scene;
+    } else {
+      const auto fault = FaultFromName(*value);
+      if (!fault)
+        return "unknown fault '" + std::string(*value) +
+               "' (none, silent, late-break, junk, short)";
+      options.fault = *fault;
+    }
+  }
+  return options;
+}
+
+}  // namespace ruva::sim

@@ -1,0 +1,33 @@
+#pragma once
+// Command line of ruva-sim:
+//   ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]
+//            [--fault none|silent|late-break|junk|short] [--help]
+// Each option also takes the form --name=value; a repeated option counts
+// with its last value. --com (1..4, default 2) says which line of the port
+// map --ports-file receives; without --ports-file it has no effect.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "sim/Instrument.h"
+#include "sim/Scenes.h"
+
+namespace ruva::sim {
+
+struct TSimOptions {
+  std::string portsFile;  // empty: no port map is written
+  int com = 2;            // 1..4
+  ESceneKind scene = ESceneKind::I2c;
+  EFault fault = EFault::None;
+  bool help = false;
+};
+
+// Parses the arguments after the program name. Bad input gives the text of
+// a one-line message, without the program name.
+std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_view> args);
+
+std::string UsageText();
+
+}  // namespace ruva::sim

@@ -1,0 +1,16 @@
+#pragma once
+// Publishing the simulator's device in a port map (link/PortMap.h).
+
+#include <optional>
+#include <string>
+
+namespace ruva::sim {
+
+// Sets line com (1..4) of the port map file at path to device, keeping its
+// other lines; a missing file counts as empty. The file is replaced through a
+// temporary file beside it, so readers see the old or the new map, never a
+// partial one. Returns nullopt on success, otherwise the reason.
+std::optional<std::string> WritePortsFile(const std::string& path, int com,
+                                          const std::string& device);
+
+}  // namespace ruva::sim

@@ -1,0 +1,171 @@
+// ruva-sim: the instrument in software, on a pseudo-terminal.
+//
+// Prints the slave device path as the first line of stdout, optionally
+// publishes it in a port map, then serves the programs until SIGTERM or
+// SIGINT (exit 0) or until its parent process ends. Exit 2: bad arguments;
+// exit 1: the pseudo-terminal or the port map could not be set up.
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "sim/Instrument.h"
+#include "sim/Options.h"
+#include "sim/PortsFile.h"
+#include "sim/Pty.h"
+#include "sim/Scenes.h"
+
+namespace {
+
+using ruva::sim::TNanos;
+
+constexpr TNanos kMsNs = 1'000'000;
+// Output goes out in slices of a few bytes rather than one wake-up per byte.
+constexpr TNanos kMinSliceNs = 2 * kMsNs;
+// With nothing due, wake up now and then to notice a vanished parent.
+constexpr TNanos kIdleWakeNs = 500 * kMsNs;
+// After a hang-up or error on the master, leave it alone this long.
+constexpr TNanos kHangupPauseNs = 100 * kMsNs;
+constexpr std::size_t kReadChunk = 4096;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+extern "C" void OnStopSignal(int) { g_stop = 1; }
+
+TNanos MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<TNanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// SIGTERM and SIGINT are blocked except inside ppoll, so a signal can never
+// slip in between the check of g_stop and the wait.
+sigset_t InstallSignals() {
+  struct sigaction action{};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  sigdelset(&previous, SIGTERM);
+  sigdelset(&previous, SIGINT);
+  return previous;
+}
+
+// A real line has no buffer for a listener that is not there: what the pty
+// does not take is lost.
+void WriteOut(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+int Serve(const ruva::sim::TPty& pty, ruva::sim::TSimInstrument& sim, const sigset_t& waitMask,
+          pid_t parent) {
+  const TNanos origin = MonotonicNs();
+  auto now = [origin] { return MonotonicNs() - origin; };
+  TNanos masterPausedUntil = 0;
+  std::vector<std::uint8_t> buffer(kReadChunk);
+
+  while (!g_stop) {
+    const TNanos t = now();
+    const auto out = sim.TakeOutput(t);
+    if (!out.empty()) WriteOut(pty.masterFd, out);
+
+    TNanos wait = kIdleWakeNs;
+    if (const auto deadline = sim.NextDeadline()) wait = std::clamp(*deadline - t, TNanos{0}, wait);
+    if (sim.Sending()) wait = std::max(wait, kMinSliceNs);
+    const bool watchMaster = t >= masterPausedUntil;
+    if (!watchMaster) wait = std::min(wait, masterPausedUntil - t);
+
+    pollfd fd{pty.masterFd, POLLIN, 0};
+    const timespec timeout{static_cast<time_t>(wait / 1'000'000'000),
+                           static_cast<long>(wait % 1'000'000'000)};
+    const int ready = ppoll(&fd, watchMaster ? 1 : 0, &timeout, &waitMask);
+    if (ready < 0 && errno != EINTR) return 1;
+
+    if (ready > 0 && (fd.revents & POLLIN)) {
+      const ssize_t n = read(pty.masterFd, buffer.data(), buffer.size());
+      if (n > 0) {
+        sim.Receive({buffer.data(), static_cast<std::size_t>(n)}, now());
+      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        masterPausedUntil = now() + kHangupPauseNs;
+      }
+    } else if (ready > 0 && (fd.revents & (POLLHUP | POLLERR))) {
+      masterPausedUntil = now() + kHangupPauseNs;
+    }
+    if (getppid() != parent) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const auto parsed = ruva::sim::ParseOptions(args);
+  if (const auto* error = std::get_if<std::string>(&parsed)) {
+    std::fprintf(stderr, "ruva-sim: %s\n%s", error->c_str(), ruva::sim::UsageText().c_str());
+    return 2;
+  }
+  const auto& options = std::get<ruva::sim::TSimOptions>(parsed);
+  if (options.help) {
+    std::fputs(ruva::sim::UsageText().c_str(), stdout);
+    return 0;
+  }
+
+  const pid_t parent = getppid();
+#ifdef __linux__
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+  if (getppid() != parent) return 0;  // the parent ended before the request took hold
+  const sigset_t waitMask = InstallSignals();
+
+  auto opened = ruva::sim::OpenPty();
+  if (const auto* error = std::get_if<std::string>(&opened)) {
+    std::fprintf(stderr, "ruva-sim: cannot open a pseudo-terminal: %s\n", error->c_str());
+    return 1;
+  }
+  auto& pty = std::get<ruva::sim::TPty>(opened);
+
+  if (!options.portsFile.empty()) {
+    if (const auto error = ruva::sim::WritePortsFile(options.portsFile, options.com, pty.slavePath)) {
+      std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
+      ruva::sim::ClosePty(pty);
+      return 1;
+    }
+  }
+  std::printf("%s\n", pty.slavePath.c_str());
+  std::fflush(stdout);
+
+  ruva::sim::TSimInstrument sim(ruva::sim::MakeScene(options.scene), options.fault);
+  const int rc = Serve(pty, sim, waitMask, parent);
+  ruva::sim::ClosePty(pty);
+  return rc;
+}

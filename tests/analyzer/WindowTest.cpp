@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+
+#include "analyzer/FormFixture.h"
+
+namespace ruva::analyzer {
+namespace {
+
+class Window : public test::FormFixture {
+ protected:
+  TForm1& f = Make();
+};
+
+struct TPlaceCase {
+  const char* name;
+  int x, y, w, h;
+};
+
+TEST_F(Window, ControlsSitWhereDesignedAndFitTheClientArea) {
+  const TPlaceCase cases[] = {
+      {"PaintBox1", 56, 8, 512, 197},      {"Label22", 48, 208, 28, 15},
+      {"PaintBox2", 84, 212, 457, 9},      {"Panel5", 4, 4, 41, 221},
+      {"Edit_Triggerword", 104, 280, 77, 21}, {"ComboBox1", 104, 315, 77, 22},
+      {"ComboBox2", 104, 348, 77, 22},     {"RadioButton4", 188, 328, 29, 17},
+      {"Panel2", 232, 264, 189, 117},      {"Panel3", 428, 280, 149, 101},
+      {"Memo1", 48, 4, 529, 220},          {"cbScreenLock", 516, 236, 51, 17},
+      {"ButtonStart", 8, 8, 69, 25},       {"Panel1Rept", 84, 12, 53, 45},
+      {"Lab_C2Pos", 107, 21, 74, 16},      {"Label8", 4, 180, 31, 16},
+  };
+  for (const auto& c : cases) {
+    auto* w = f.findChild<QWidget*>(c.name);
+    ASSERT_NE(w, nullptr) << c.name;
+    EXPECT_EQ(w->geometry(), QRect(c.x, c.y, c.w, c.h)) << c.name;
+  }
+  QWidget* client = f.centralWidget();
+  EXPECT_EQ(client->size(), QSize(kClientWidth, kClientHeight));
+  for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    EXPECT_TRUE(client->rect().contains(w->geometry())) << w->objectName().toStdString();
+  EXPECT_EQ(f.width(), kClientWidth) << "the window is its client area and menu";
+}
+
+// Width a control needs for its caption in the style of the desktop.
+int CaptionWidth(QWidget* w, const QString& text) {
+  const int advance = w->fontMetrics().horizontalAdvance(text);
+  QStyle* st = w->style();
+  if (qobject_cast<QRadioButton*>(w))
+    return advance + st->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
+           st->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+  if (qobject_cast<QCheckBox*>(w))
+    return advance + st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+           st->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+  if (qobject_cast<QPushButton*>(w)) return advance + 4;
+  return advance;
+}
+
+TEST_F(Window, NoCaptionIsClipped) {
+  int checked = 0;
+  for (QWidget* w : f.findChildren<QWidget*>()) {
+    QString text;
+    if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+    if (text.isEmpty() || !w->isVisibleTo(&f)) continue;
+    ++checked;
+    EXPECT_LE(CaptionWidth(w, text), w->width())
+        << w->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+    EXPECT_LE(w->fontMetrics().height(), w->height() + 2) << w->objectName().toStdString();
+  }
+  EXPECT_GT(checked, 40);
+  for (QComboBox* list : {f.ComboBox1, f.ComboBox2})
+    for (int i = 0; i < list->count(); ++i)
+      EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(i)) + 24, list->width());
+}
+
+TEST_F(Window, HintsAndFixedTexts) {
+  const std::pair<const char*, const char*> hints[] = {
+      {"Button3", "Click to find Triggermark"}, {"CheckBox2", "Show all Triggerevents"},
+      {"ZoomIn", "Zoom-In"},                    {"ZoomOut", "Zoom-Out"},
+      {"cbScreenLock", "Lock Screenposition"},  {"Edit_Triggerword", "0=low, 1=high, X=don't care"},
+      {"RadioButton1", "Ext. Trigger, rising Edge"}, {"RadioButton2", "Ext. Trigger, falling Edge"},
+      {"RadioButton3", "Ext. Clock, rising Edge"},   {"RadioButton4", "Ext. Clock, falling Edge"},
+      {"ComboBox2", "Position of Triggermark"},      {"Lab_C1Pos", "Click to find Cursor-1"},
+      {"Lab_C2Pos", "Click to find Cursor-2"},
+  };
+  for (auto [name, hint] : hints) {
+    auto* w = f.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(w->toolTip(), hint) << name;
+  }
+  EXPECT_EQ(f.Info1->toolTip(), "Comment (max. 255 chars)");
+  EXPECT_EQ(f.ComboBox1->count(), 14);
+  EXPECT_EQ(f.ComboBox1->itemText(0), " EXT. ");
+  EXPECT_EQ(f.ComboBox1->itemText(13), " 16 ms");
+  EXPECT_EQ(f.ComboBox2->itemText(0), " 0,0 %");
+  EXPECT_EQ(f.Edit_Triggerword->maxLength(), 8);
+  EXPECT_FALSE(f.Memo1->isVisible());
+  EXPECT_TRUE(f.Memo1->isReadOnly());
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(f.ChannelLabels[k]->text(), QString("CH %1").arg(7 - k));
+}
+
+TEST_F(Window, MenuTree) {
+  QStringList tops;
+  for (QAction* a : f.menuBar()->actions()) tops << a->text();
+  EXPECT_EQ(tops, QStringList({"File", "Interface", "Print", "Test-Samples", "Analyze", "Help"}));
+  auto items = [](QMenu* m) {
+    QStringList l;
+    for (QAction* a : m->actions()) l << (a->isSeparator() ? "-" : a->text());
+    return l;
+  };
+  EXPECT_EQ(items(f.File1), QStringList({"Load", "Save", "Info", "-", "Exit"}));
+  EXPECT_EQ(items(f.Interface1), QStringList({"COM-1", "COM-2", "COM-3", "COM-4"}));
+  EXPECT_EQ(items(f.Print1), QStringList({"Setup", "Print"}));
+  EXPECT_EQ(items(f.TestSamples), QStringList({"Binary-Counter", "AA-55-Pattern", "Walking-Zero"}));
+  EXPECT_EQ(items(f.Analyze), QStringList({"I2C-BUS-Analyzer", "LCD  (4bit-Mode)", "-",
+                                           "Dump DataBuffer", "-", "Copy to ClipBoard"}));
+  EXPECT_EQ(f.Help1->menu(), nullptr) << "Help is a command of its own";
+  // What is built works; what comes later is there but disabled.
+  EXPECT_TRUE(f.Exit1->isEnabled());
+  for (QAction* a : f.ComItems) EXPECT_TRUE(a->isEnabled() && a->isCheckable());
+  for (QAction* a : {f.Load1, f.Save1, f.Info1, f.Setup1, f.Print2, f.BinaryCounter1,
+                     f.AA55Pattern1, f.WalkingZero1, f.I2C1, f.LCD1, f.Dump1, f.Copy1, f.Help1})
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(Window, AutoRepeatToggleFromPanelAndBothLabels) {
+  for (QWidget* w : std::initializer_list<QWidget*>{f.Panel1Rept, f.Label18, f.Label19}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    Click(w);
+    EXPECT_EQ(f.State.AutoRepeat, 1);
+    EXPECT_EQ(f.Panel1Rept->Bevel(), ruva::platform::TPanel::TBevel::Lowered);
+    EXPECT_EQ(f.Panel1Rept->lineWidth(), 2);
+    EXPECT_EQ(f.Label18->palette().color(QPalette::WindowText), QColor(Qt::white));
+    Click(w);
+    EXPECT_EQ(f.State.AutoRepeat, 0);
+    EXPECT_EQ(f.Panel1Rept->Bevel(), ruva::platform::TPanel::TBevel::Raised);
+    EXPECT_EQ(f.Panel1Rept->lineWidth(), 1);
+    EXPECT_EQ(f.Label19->palette().color(QPalette::WindowText), QColor(Qt::black));
+  }
+}
+
+TEST_F(Window, KeyPreviewSeesKeysBeforeTheFocusedControl) {
+  QSignalSpy spy(&f, &TForm1::keyPreviewed);
+  f.activateWindow();
+  for (QWidget* target : std::initializer_list<QWidget*>{f.ComboBox1, f.Edit_Triggerword, f.ButtonStart}) {
+    target->setFocus();
+    spy.clear();
+    QTest::keyClick(target, Qt::Key_Right);
+    ASSERT_EQ(spy.count(), 1) << target->objectName().toStdString() << ": seen once, not per parent";
+    EXPECT_EQ(spy.at(0).at(0).toInt(), int(Qt::Key_Right));
+  }
+  // The key still reaches the control after the window has seen it.
+  f.Edit_Triggerword->clear();
+  f.Edit_Triggerword->setFocus();
+  QTest::keyClicks(f.Edit_Triggerword, "10");
+  EXPECT_EQ(f.Edit_Triggerword->text(), "10");
+}
+
+}  // namespace
+}  // namespace ruva::analyzer
