@@ -4,7 +4,7 @@
 // - a radio button checked from code acts like a click (its group unchecks,
 //   its handler runs); a click on a checked button does nothing; all buttons
 //   of a group may be unchecked;
-// - a line edit that reports clicks and makes typed letters capitals;
+// - a line edit that reports clicks and can make its letters capitals;
 // - labels and panels that report clicks.
 
 #include <QFrame>
@@ -52,7 +52,7 @@ class TEdit : public QLineEdit {
   Q_OBJECT
  public:
   explicit TEdit(QWidget* parent);
-  // Typed (and pasted) letters become capitals; text set from code is kept.
+  // Letters become capitals, typed, pasted or set from code.
   void SetCharCaseUpper(bool on);
   // Sets the text from code, keeping the caret and the focus where they are.
   void SetTextQuiet(const QString& text);

@@ -88,6 +88,13 @@ int TQtSerialPort::Send(const std::uint8_t* data, int count) {
   return n < 0 ? 0 : static_cast<int>(n);
 }
 
+void TQtSerialPort::WaitUntilSent(int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (m_port.isOpen() && m_port.bytesToWrite() > 0 && t.elapsed() < timeoutMs)
+    m_port.waitForBytesWritten(timeoutMs - static_cast<int>(t.elapsed()));
+}
+
 void TQtSerialPort::OnReadyRead() {
   if (!m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
 }
@@ -105,6 +112,7 @@ void TQtSerialPort::OnError(QSerialPort::SerialPortError e) {
   if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError &&
       e != QSerialPort::WriteError)
     return;
+  ++m_deviceErrors;
   if (m_losing || !m_port.isOpen()) return;
   m_losing = true;
   // Not inside the signal: close from the event loop, once.

@@ -30,6 +30,10 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   int Send(const std::uint8_t* data, int count) override;
 
   bool Dtr() const { return m_dtr; }
+  // Writes out what is queued, blocking up to timeoutMs; no event loop runs.
+  void WaitUntilSent(int timeoutMs);
+  // Read, write and resource errors seen since construction (storms show here).
+  int DeviceErrors() const { return m_deviceErrors; }
 
  private:
   void OnReadyRead();
@@ -42,6 +46,7 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   ruva::link::TSerialSettings m_settings;
   bool m_losing = false;
   bool m_dtr = false;
+  int m_deviceErrors = 0;
 };
 
 }  // namespace ruva::platform
