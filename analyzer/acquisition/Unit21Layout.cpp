@@ -138,7 +138,8 @@ void TForm1::BuildControls(QWidget* c) {
   Edit_Triggerword->SetCharCaseUpper(true);
   Edit_Triggerword->setFont(CourierNewFont(15));
   Edit_Triggerword->setToolTip("0=low, 1=high, X=don't care");
-  Edit_Triggerword->setTextMargins(0, 0, 0, 0);
+  // Eight characters of the monospace font need the style's inner margin too.
+  Edit_Triggerword->setTextMargins(-2, 0, -2, 0);
 
   struct TEdge {
     TRadioButton** button;

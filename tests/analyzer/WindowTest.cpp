@@ -60,6 +60,12 @@ int CaptionWidth(QWidget* w, const QString& text) {
     return advance + st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
            st->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
   if (qobject_cast<QPushButton*>(w)) return advance + 4;
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    constexpr int kInnerMargin = 2;  // QLineEdit's own, each side
+    const QMargins m = e->textMargins();
+    return advance + 2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) +
+           2 * kInnerMargin + m.left() + m.right();
+  }
   return advance;
 }
 

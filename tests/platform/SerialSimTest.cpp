@@ -88,7 +88,7 @@ TEST_F(SerialSim, ResetFlushDiscardsWhatTheInstrumentSentBefore) {
   rig.Arm();
   rig.port.WaitUntilSent(1000);
   // The whole reply lands in the receive queue while no event runs.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // ~0.55 s at 38400 baud
   rig.link.ResetPulse(rig.ticks, /*flushFirst=*/true);
   rig.ticks.TimedWait(20, [] { return false; });
   EXPECT_EQ(rig.received, 0u);

@@ -22,7 +22,11 @@ using test::kUs;
 constexpr TNanos kStep = kCounterStepNs;
 constexpr TNanos kArmAt = kSecond + 30 * kUs;  // mid-step: the counter shows 0x01
 
-std::uint8_t CounterAt(TNanos t) { return static_cast<std::uint8_t>((t / kStep) & 0xFF); }
+// Slow clocks reach back before time 0, where the counter runs on just the same.
+std::uint8_t CounterAt(TNanos t) {
+  const TNanos step = t >= 0 ? t / kStep : -((-t + kStep - 1) / kStep);
+  return static_cast<std::uint8_t>(step & 0xFF);
+}
 
 // The counter's CH0 edge of one kind at or after t.
 TNanos CounterEdgeAtOrAfter(TNanos t, bool rising) {
@@ -127,7 +131,9 @@ TEST_P(simOddArmValues, HaveTheDocumentedMeaning) {
   const OddArm& c = GetParam();
   const TSampleClock clock = ClockOf(c.arm);
   EXPECT_EQ(clock.external, c.external);
-  if (!c.external) EXPECT_EQ(clock.periodNs, c.periodNs);
+  if (!c.external) {
+    EXPECT_EQ(clock.periodNs, c.periodNs);
+  }
   EXPECT_EQ(TriggerIndex(c.arm.preTriggerCode), c.triggerIndex);
 }
 

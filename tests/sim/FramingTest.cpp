@@ -72,10 +72,10 @@ TEST(simFraming, SilenceOfTheGapEndsAFrameAndShorterPausesDoNot) {
   EXPECT_FALSE(framer.Take(2 * kFrameGapNs - 2));
 
   // A byte after the full gap closes the frame before it and opens a new one.
-  const auto first = framer.Push(0x00, 2 * kFrameGapNs - 1 + kFrameGapNs);
+  const auto first = framer.Push(0x00, 2 * kFrameGapNs - 1);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->length, 2u);
-  EXPECT_EQ(first->lastByteNs, 2 * kFrameGapNs - 1);
+  EXPECT_EQ(first->lastByteNs, kFrameGapNs - 1);
   const auto second = framer.Take(10 * kFrameGapNs);
   ASSERT_TRUE(second);
   EXPECT_EQ(ParseFrame(*second), std::vector<TCommand>{TBreakCommand{}});

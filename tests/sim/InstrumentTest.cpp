@@ -43,9 +43,10 @@ TEST(simBreak, BeforeTheTriggerAnswersWithTheHistoryUpToTheBreak) {
 
   const TNanos breakAt = rig.Now() + 5 * kMs;
   rig.SendEndingAt(kBreak, breakAt);
-  const auto reply = rig.RunUntil(breakAt + 500 * kMs);  // inside the analyzer's 1.2 s
+  const auto reply = rig.RunUntil(breakAt + kFrameGapNs + kReplyNs + kMs);
   ASSERT_EQ(reply.size(), 2049u);
   EXPECT_EQ(reply[0], kStatusDone);
+  EXPECT_LT(rig.Arrivals()[0], breakAt + 100 * kMs);  // well inside the analyzer's 1.2 s
   // Falling edges of CH0 every 40 µs: consecutive even values, the last one
   // the value at the last edge before the break.
   const TNanos lastEdge = breakAt / (2 * kCounterStepNs) * (2 * kCounterStepNs);
@@ -233,8 +234,8 @@ TEST(simFramingModel, CutCommandIsDroppedAfterAPauseAndTheNextOneWorks) {
 }
 
 TEST(simFramingModel, ZeroBytesInsideACommandAreNoBreak) {
-  TSimHarness rig(MakeCounterScene());
-  // Trigger on 0x00 exactly, divider 0: every byte but the code is 0x00.
+  // The idle LCD bus reads 0x00: trigger on exactly that, with divider 0 (256).
+  TSimHarness rig(MakeLcdScene());
   rig.SendEndingAt(ArmBytes(0x00, 0x00, 0x00, 0x02, 0x07, 0x00), kT0);
   rig.RunUntil(kT0 + 5 * kSecond);
   ASSERT_EQ(rig.Received().size(), 2049u);

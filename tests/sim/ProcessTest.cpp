@@ -1,0 +1,225 @@
+// ruva-sim as a process: the device it publishes, answers through the real
+// pseudo-terminal, and how it ends. Time limits here only guard against a
+// hang; nothing is timed.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/PortMap.h"
+#include "sim/Capture.h"
+
+namespace {
+
+constexpr int kGuardMs = 10'000;
+
+// ruva-sim with its stdout on a pipe.
+class TSimProcess {
+ public:
+  explicit TSimProcess(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      std::string path = RUVA_SIM_PATH;
+      argv.push_back(path.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(path.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    m_stdout = out[0];
+  }
+  ~TSimProcess() {
+    if (m_pid > 0 && !m_reaped) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_stdout >= 0) close(m_stdout);
+  }
+
+  pid_t Pid() const { return m_pid; }
+
+  // The first line of stdout, without its newline; empty on end of file.
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    pollfd fd{m_stdout, POLLIN, 0};
+    while (poll(&fd, 1, kGuardMs) > 0 && read(m_stdout, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+
+  // Exit code, or -1 if it did not exit normally within the guard time.
+  int WaitExit() {
+    for (int i = 0; i < kGuardMs / 10; ++i) {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_stdout = -1;
+  bool m_reaped = false;
+};
+
+// The programs' side of the line: the slave opened raw, as a serial port.
+class TSerialEnd {
+ public:
+  explicit TSerialEnd(const std::string& path) {
+    m_fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (m_fd < 0) return;
+    termios tio{};
+    tcgetattr(m_fd, &tio);
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    cfsetspeed(&tio, B38400);
+    tcsetattr(m_fd, TCSANOW, &tio);
+    tcflush(m_fd, TCIOFLUSH);
+  }
+  ~TSerialEnd() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool IsOpen() const { return m_fd >= 0; }
+
+  // One byte per write, back to back, as the programs send.
+  void Send(const std::vector<std::uint8_t>& bytes) {
+    for (std::uint8_t b : bytes) ASSERT_EQ(write(m_fd, &b, 1), 1);
+  }
+  // Reads until count bytes have come (or the guard time ran out).
+  std::vector<std::uint8_t> Receive(std::size_t count) {
+    std::vector<std::uint8_t> got;
+    std::uint8_t buffer[512];
+    pollfd fd{m_fd, POLLIN, 0};
+    while (got.size() < count && poll(&fd, 1, kGuardMs) > 0) {
+      const ssize_t n = read(m_fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+const std::vector<std::uint8_t> kStartUpArm = {0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07, 0x00};
+const std::vector<std::uint8_t> kCounterPattern = {0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07, 0x07};
+
+TEST(simProcess, AnswersThroughThePtyAgainAfterTheDeviceIsReopened) {
+  TSimProcess sim({"--scene", "counter"});
+  const std::string device = sim.ReadLine();
+  ASSERT_FALSE(device.empty());
+  {
+    TSerialEnd port(device);
+    ASSERT_TRUE(port.IsOpen());
+    port.Send(kStartUpArm);
+    const auto reply = port.Receive(2049);
+    ASSERT_EQ(reply.size(), 2049u);
+    EXPECT_EQ(reply[0], 0x44);
+  }
+  TSerialEnd port(device);
+  ASSERT_TRUE(port.IsOpen());
+  port.Send(kCounterPattern);
+  const auto reply = port.Receive(2049);
+  ASSERT_EQ(reply.size(), 2049u);
+  EXPECT_EQ(reply[0], 0x44);
+  // Every byte value passes unchanged: CR, LF, XON, XOFF, ^C, DEL included.
+  EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 1, reply.end()), ruva::sim::TestPattern(7));
+}
+
+class simProcessStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(simProcessStop, PublishesItsDeviceAndExitsCleanlyOnTheSignal) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("ruva-sim-process-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
+  std::filesystem::create_directories(dir);
+  const std::string map = (dir / ruva::link::kPortMapFileName).string();
+  std::ofstream(map) << "/dev/ttyUSB0\n";
+
+  TSimProcess sim({"--ports-file", map, "--com", "3"});
+  const std::string device = sim.ReadLine();
+  ASSERT_FALSE(device.empty());
+  EXPECT_EQ(ruva::link::PortDevice(2, map), device);
+  EXPECT_EQ(ruva::link::PortDevice(0, map), "/dev/ttyUSB0");
+
+  kill(sim.Pid(), GetParam());
+  EXPECT_EQ(sim.WaitExit(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, simProcessStop, ::testing::Values(SIGTERM, SIGINT));
+
+TEST(simProcess, BadArgumentsExitWithTwoAndPublishNothing) {
+  for (const char* bad : {"--com=9", "--scene=spi", "--bogus"}) {
+    TSimProcess sim({bad});
+    EXPECT_EQ(sim.ReadLine(), "") << bad;
+    EXPECT_EQ(sim.WaitExit(), 2) << bad;
+  }
+}
+
+bool Gone(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+TEST(simProcess, EndsWhenItsParentEnds) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t parent = fork();
+  if (parent == 0) {
+    // An intermediate parent: starts the simulator, reports its pid, ends.
+    close(report[0]);
+    TSimProcess* sim = new TSimProcess({});
+    sim->ReadLine();
+    const pid_t pid = sim->Pid();
+    (void)!write(report[1], &pid, sizeof pid);
+    _exit(0);
+  }
+  close(report[1]);
+  pid_t simPid = -1;
+  pollfd fd{report[0], POLLIN, 0};
+  ASSERT_GT(poll(&fd, 1, kGuardMs), 0);
+  ASSERT_EQ(read(report[0], &simPid, sizeof simPid), static_cast<ssize_t>(sizeof simPid));
+  close(report[0]);
+  waitpid(parent, nullptr, 0);
+
+  bool gone = false;
+  for (int i = 0; i < kGuardMs / 10 && !gone; ++i) {
+    gone = Gone(simPid);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
+  if (!gone) kill(simPid, SIGKILL);
+}
+
+}  // namespace
