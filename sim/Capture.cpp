@@ -97,8 +97,7 @@ std::size_t TSampleTicker::InstantsPerScenePeriod() const {
   return static_cast<std::size_t>(period / std::gcd(period, m_clock.periodNs));
 }
 
-std::optional<TCapturePlan> PlanCapture(const TScene& scene, const TArmCommand& arm,
-                                        TNanos armNs) {
+std::optional<TCapturePlan> PlanCapture(const TScene& scene, const TArmCommand& arm, TNanos armNs) {
   const TSampleTicker ticker(scene, ClockOf(arm), armNs);
   std::optional<TNanos> trigger;
   if (IsEdgeTriggerMode(arm.mode)) {
@@ -125,8 +124,8 @@ std::optional<TCapturePlan> PlanCapture(const TScene& scene, const TArmCommand& 
   return plan;
 }
 
-std::vector<std::uint8_t> CaptureSamples(const TScene& scene, const TArmCommand& arm,
-                                         TNanos armNs, const TCapturePlan& plan) {
+std::vector<std::uint8_t> CaptureSamples(const TScene& scene, const TArmCommand& arm, TNanos armNs,
+                                         const TCapturePlan& plan) {
   const TSampleTicker ticker(scene, ClockOf(arm), armNs);
   return SamplesEndingAtTick(scene, ticker, plan.doneNs);
 }
@@ -135,7 +134,8 @@ std::vector<std::uint8_t> HistorySamples(const TScene& scene, const TArmCommand&
                                          TNanos t) {
   const TSampleTicker ticker(scene, ClockOf(arm), armNs);
   const auto last = ticker.AtOrBefore(t);
-  if (!last) return std::vector<std::uint8_t>(kSampleCount, scene.At(t));  // a clock that never ticked
+  if (!last)
+    return std::vector<std::uint8_t>(kSampleCount, scene.At(t));  // a clock that never ticked
   return SamplesEndingAtTick(scene, ticker, *last);
 }
 

@@ -78,8 +78,8 @@ struct TCapturePlan {
 std::optional<TCapturePlan> PlanCapture(const TScene& scene, const TArmCommand& arm, TNanos armNs);
 
 // The 2048 samples of a planned capture, oldest first.
-std::vector<std::uint8_t> CaptureSamples(const TScene& scene, const TArmCommand& arm,
-                                         TNanos armNs, const TCapturePlan& plan);
+std::vector<std::uint8_t> CaptureSamples(const TScene& scene, const TArmCommand& arm, TNanos armNs,
+                                         const TCapturePlan& plan);
 
 // The 2048 samples ending at the last instant <= t (a capture stopped at t).
 std::vector<std::uint8_t> HistorySamples(const TScene& scene, const TArmCommand& arm, TNanos armNs,

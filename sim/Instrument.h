@@ -23,6 +23,11 @@
 //   any command while a capture or pulses run replaces them without an answer.
 //   Replies queue and go out in order.
 //
+// Replies, instrument to program:
+//   [0]        "D" (0x44): done, or stopped by a break
+//   [1..2048]  samples oldest first, bit n = CHn, 1 = high (captures and test
+//              patterns only; a break answers a capture with samples too)
+//
 // The line runs at 38400 baud 8N1: a byte is released only when its last
 // stop bit would have left, kBytesPerSecond after the one before.
 //

@@ -10,7 +10,7 @@ namespace {
 // ---- I2C ------------------------------------------------------------------
 
 constexpr std::size_t kI2cCycleQuanta = kI2cCycleNs / kI2cQuantumNs;  // 560
-constexpr std::size_t kI2cGapQuanta = 16;                               // 400 µs
+constexpr std::size_t kI2cGapQuanta = 16;                             // 400 µs
 
 // Writes SCL/SDA levels quantum by quantum. A bit is four quanta: SCL low with
 // the old SDA, SCL low with the new SDA, then SCL high twice.
@@ -102,8 +102,8 @@ std::vector<std::uint8_t> I2cCycle(int cycle) {
 
 // The other channels of the I2C scene, by quantum index within the scene.
 std::uint8_t I2cExtras(std::size_t q) {
-  const bool square = (q / 20) % 2;                   // 500 µs halves: 1 kHz
-  const std::size_t duty = 5 * (1 + (q / 40) % 7);    // 5..35 of 40 quanta
+  const bool square = (q / 20) % 2;                 // 500 µs halves: 1 kHz
+  const std::size_t duty = 5 * (1 + (q / 40) % 7);  // 5..35 of 40 quanta
   const bool pwm = (q % 40) < duty;
   const auto counter = static_cast<std::uint8_t>((q / 35) & 0x0F);  // every 875 µs
   return static_cast<std::uint8_t>((square ? 0x04 : 0) | (pwm ? 0x08 : 0) | (counter << 4));

@@ -52,7 +52,7 @@ TNanos MonotonicNs() {
 // SIGTERM and SIGINT are blocked except inside ppoll, so a signal can never
 // slip in between the check of g_stop and the wait.
 sigset_t InstallSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
   auto& pty = std::get<ruva::sim::TPty>(opened);
 
   if (!options.portsFile.empty()) {
-    if (const auto error = ruva::sim::WritePortsFile(options.portsFile, options.com, pty.slavePath)) {
+    if (const auto error =
+            ruva::sim::WritePortsFile(options.portsFile, options.com, pty.slavePath)) {
       std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
       ruva::sim::ClosePty(pty);
       return 1;

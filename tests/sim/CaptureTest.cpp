@@ -55,7 +55,10 @@ Expected Oracle(const CaptureCase& c) {
     while (static_cast<std::uint8_t>(CounterAt(t) | c.mask) != c.value) t += 2 * kStep;
     return {t, 2 * kStep, index};
   }
-  const TNanos period = TNanos{c.divider} * (c.range == 2 ? 500 : c.range == 3 ? 4000 : c.range == 4 ? 16000 : 64000);
+  const TNanos period = TNanos{c.divider} * (c.range == 2   ? 500
+                                             : c.range == 3 ? 4000
+                                             : c.range == 4 ? 16000
+                                                            : 64000);
   TNanos t = kArmAt;
   if (c.mode == 3 || c.mode == 4) {
     const TNanos edge = CounterEdgeAtOrAfter(kArmAt, c.mode == 3);
@@ -66,9 +69,9 @@ Expected Oracle(const CaptureCase& c) {
   return {t, period, index};
 }
 
-class simCaptures : public ::testing::TestWithParam<CaptureCase> {};
+class SimCaptures : public ::testing::TestWithParam<CaptureCase> {};
 
-TEST_P(simCaptures, PutTheTriggerWhereItMustBeAndReplyWhenComplete) {
+TEST_P(SimCaptures, PutTheTriggerWhereItMustBeAndReplyWhenComplete) {
   const CaptureCase& c = GetParam();
   const Expected want = Oracle(c);
   test::TSimHarness rig(MakeCounterScene());
@@ -86,7 +89,8 @@ TEST_P(simCaptures, PutTheTriggerWhereItMustBeAndReplyWhenComplete) {
   }
   // The samples after the arm and before the trigger do not match the word.
   const std::size_t afterArm =
-      want.triggerIndex - std::min<std::size_t>(want.triggerIndex, (want.triggerNs - kArmAt) / want.spacingNs);
+      want.triggerIndex -
+      std::min<std::size_t>(want.triggerIndex, (want.triggerNs - kArmAt) / want.spacingNs);
   if (c.mode != 3 && c.mode != 4) {
     EXPECT_EQ(reply[1 + want.triggerIndex] | c.mask, c.value);
     for (std::size_t i = afterArm; i < want.triggerIndex; ++i)
@@ -94,28 +98,27 @@ TEST_P(simCaptures, PutTheTriggerWhereItMustBeAndReplyWhenComplete) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, simCaptures,
-    ::testing::Values(
-        // Internal clock, trigger word.
-        CaptureCase{"Word80At10usPre12", 0x80, 0x00, 20, 2, 7, 0},
-        CaptureCase{"Word80At10usPre0", 0x80, 0x00, 20, 2, 8, 0},
-        CaptureCase{"Word80At10usPre87", 0x80, 0x00, 20, 2, 1, 0},
-        CaptureCase{"DontCareHighNibble", 0xF5, 0xF0, 20, 2, 4, 0},
-        CaptureCase{"Bit7At500us", 0xFF, 0x7F, 125, 3, 6, 0},
-        CaptureCase{"Word03At2us", 0x03, 0x00, 4, 2, 7, 0},
-        CaptureCase{"Range4At2ms", 0xB5, 0x00, 125, 4, 5, 0},
-        CaptureCase{"Range5At16ms", 0x71, 0x00, 250, 5, 7, 0},
-        CaptureCase{"AllDontCareAtOnce", 0xFF, 0xFF, 20, 2, 7, 0},
-        // External trigger edge on CH0; the word is ignored.
-        CaptureCase{"EdgeRising", 0x01, 0x00, 20, 2, 7, 3},
-        CaptureCase{"EdgeFalling", 0x01, 0x00, 20, 2, 4, 4},
-        CaptureCase{"EdgeRisingSlowClock", 0x01, 0x00, 125, 3, 7, 3},
-        // External clock on CH0.
-        CaptureCase{"ExtClockRising", 0x81, 0x00, 0, 0, 7, 1},
-        CaptureCase{"ExtClockFalling", 0x80, 0x00, 0, 0, 7, 2},
-        CaptureCase{"StateMode", 0x81, 0x00, 0, 0, 8, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SimCaptures,
+                         ::testing::Values(
+                             // Internal clock, trigger word.
+                             CaptureCase{"Word80At10usPre12", 0x80, 0x00, 20, 2, 7, 0},
+                             CaptureCase{"Word80At10usPre0", 0x80, 0x00, 20, 2, 8, 0},
+                             CaptureCase{"Word80At10usPre87", 0x80, 0x00, 20, 2, 1, 0},
+                             CaptureCase{"DontCareHighNibble", 0xF5, 0xF0, 20, 2, 4, 0},
+                             CaptureCase{"Bit7At500us", 0xFF, 0x7F, 125, 3, 6, 0},
+                             CaptureCase{"Word03At2us", 0x03, 0x00, 4, 2, 7, 0},
+                             CaptureCase{"Range4At2ms", 0xB5, 0x00, 125, 4, 5, 0},
+                             CaptureCase{"Range5At16ms", 0x71, 0x00, 250, 5, 7, 0},
+                             CaptureCase{"AllDontCareAtOnce", 0xFF, 0xFF, 20, 2, 7, 0},
+                             // External trigger edge on CH0; the word is ignored.
+                             CaptureCase{"EdgeRising", 0x01, 0x00, 20, 2, 7, 3},
+                             CaptureCase{"EdgeFalling", 0x01, 0x00, 20, 2, 4, 4},
+                             CaptureCase{"EdgeRisingSlowClock", 0x01, 0x00, 125, 3, 7, 3},
+                             // External clock on CH0.
+                             CaptureCase{"ExtClockRising", 0x81, 0x00, 0, 0, 7, 1},
+                             CaptureCase{"ExtClockFalling", 0x80, 0x00, 0, 0, 7, 2},
+                             CaptureCase{"StateMode", 0x81, 0x00, 0, 0, 8, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct OddArm {
   const char* name;
@@ -125,9 +128,9 @@ struct OddArm {
   std::size_t triggerIndex;
 };
 
-class simOddArmValues : public ::testing::TestWithParam<OddArm> {};
+class SimOddArmValues : public ::testing::TestWithParam<OddArm> {};
 
-TEST_P(simOddArmValues, HaveTheDocumentedMeaning) {
+TEST_P(SimOddArmValues, HaveTheDocumentedMeaning) {
   const OddArm& c = GetParam();
   const TSampleClock clock = ClockOf(c.arm);
   EXPECT_EQ(clock.external, c.external);
@@ -138,16 +141,17 @@ TEST_P(simOddArmValues, HaveTheDocumentedMeaning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, simOddArmValues,
-    ::testing::Values(OddArm{"DividerZeroIs256", {0xFF, 0xFF, 0, 3, 7, 0}, false, 256 * 4000, 256},
-                      OddArm{"RangeOneUsesHalfMicroseconds", {0xFF, 0xFF, 10, 1, 7, 0}, false, 5000, 256},
-                      OddArm{"RangeNineUsesHalfMicroseconds", {0xFF, 0xFF, 10, 9, 7, 0}, false, 5000, 256},
-                      OddArm{"CodeZeroActsAsOne", {0xFF, 0xFF, 20, 2, 0, 0}, false, 10'000, 1792},
-                      OddArm{"CodeNineActsAsEight", {0xFF, 0xFF, 20, 2, 9, 0}, false, 10'000, 0},
-                      OddArm{"RangeZeroIsExternal", {0xFF, 0xFF, 20, 0, 7, 0}, true, 0, 256}),
+    Table, SimOddArmValues,
+    ::testing::Values(
+        OddArm{"DividerZeroIs256", {0xFF, 0xFF, 0, 3, 7, 0}, false, 256 * 4000, 256},
+        OddArm{"RangeOneUsesHalfMicroseconds", {0xFF, 0xFF, 10, 1, 7, 0}, false, 5000, 256},
+        OddArm{"RangeNineUsesHalfMicroseconds", {0xFF, 0xFF, 10, 9, 7, 0}, false, 5000, 256},
+        OddArm{"CodeZeroActsAsOne", {0xFF, 0xFF, 20, 2, 0, 0}, false, 10'000, 1792},
+        OddArm{"CodeNineActsAsEight", {0xFF, 0xFF, 20, 2, 9, 0}, false, 10'000, 0},
+        OddArm{"RangeZeroIsExternal", {0xFF, 0xFF, 20, 0, 7, 0}, true, 0, 256}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(simCapture, WordTheSceneNeverShowsNeverTriggers) {
+TEST(SimCapture, WordTheSceneNeverShowsNeverTriggers) {
   const TScene scene = MakeI2cScene();
   // SCL and SDA are never both low with CH2..CH7 all high.
   EXPECT_FALSE(PlanCapture(scene, {0xFC, 0x00, 20, 2, 7, 0}, kArmAt));
@@ -163,9 +167,9 @@ struct PatternCase {
   std::uint8_t at2047;
 };
 
-class simTestPatterns : public ::testing::TestWithParam<PatternCase> {};
+class SimTestPatterns : public ::testing::TestWithParam<PatternCase> {};
 
-TEST_P(simTestPatterns, AnswerAtOnceWithTheFixedPattern) {
+TEST_P(SimTestPatterns, AnswerAtOnceWithTheFixedPattern) {
   const PatternCase& c = GetParam();
   test::TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt(ArmBytes(0xFF, 0xFF, 0x14, 0x02, 0x07, c.mode), kArmAt);
@@ -180,12 +184,13 @@ TEST_P(simTestPatterns, AnswerAtOnceWithTheFixedPattern) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, simTestPatterns,
+    Table, SimTestPatterns,
     ::testing::Values(PatternCase{7, {0x00, 0x01, 0x02, 0x03}, 0xFF},
                       PatternCase{8, {0xAA, 0x55, 0xAA, 0x55}, 0x55},
-                      PatternCase{9, {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F, 0xFE}, 0x7F}));
+                      PatternCase{
+                          9, {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F, 0xFE}, 0x7F}));
 
-TEST(simTestPatterns, CounterWrapsEvery256) {
+TEST(SimTestPatterns, CounterWrapsEvery256) {
   const auto counter = TestPattern(7);
   ASSERT_EQ(counter.size(), kSampleCount);
   EXPECT_EQ(counter[256], 0x00);

@@ -29,14 +29,14 @@ struct FrameCase {
   std::vector<TCommand> commands;
 };
 
-class simFrames : public ::testing::TestWithParam<FrameCase> {};
+class SimFrames : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(simFrames, ParseToTheirCommands) {
+TEST_P(SimFrames, ParseToTheirCommands) {
   EXPECT_EQ(ParseFrame(FrameOf(GetParam().bytes)), GetParam().commands);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, simFrames,
+    Table, SimFrames,
     ::testing::Values(
         FrameCase{"LoneZeroIsBreak", {0x00}, {TBreakCommand{}}},
         FrameCase{"LoneOtherByteIsNoise", {0x44}, {}},
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"UnknownModeFourteen", {0x33, 0xF8, 0x33, 0xF8, 0x9C, 0xFF, 0x0E}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(simFraming, SilenceOfTheGapEndsAFrameAndShorterPausesDoNot) {
+TEST(SimFraming, SilenceOfTheGapEndsAFrameAndShorterPausesDoNot) {
   TFrameAssembler framer;
   EXPECT_FALSE(framer.Deadline());
   EXPECT_FALSE(framer.Push(0xFF, 0));
@@ -82,7 +82,7 @@ TEST(simFraming, SilenceOfTheGapEndsAFrameAndShorterPausesDoNot) {
   EXPECT_FALSE(framer.Deadline());
 }
 
-TEST(simFraming, EndlessStreamKeepsOnlyItsTail) {
+TEST(SimFraming, EndlessStreamKeepsOnlyItsTail) {
   TFrameAssembler framer;
   const std::vector<std::uint8_t> arm = {0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07, 0x00};
   for (int i = 0; i < 100'000; ++i) framer.Push(static_cast<std::uint8_t>(i * 7), i * 1000);

@@ -28,14 +28,18 @@ constexpr TNanos kReplyNs = 2049 * kSecond / 3840;
 std::vector<std::uint8_t> PulseBytes(std::uint32_t ti, std::uint32_t tp, std::uint32_t burst,
                                      std::uint8_t mode) {
   auto word = [](std::uint32_t n) { return static_cast<std::uint16_t>(65536 - n); };
-  return {std::uint8_t(word(ti)), std::uint8_t(word(ti) >> 8), std::uint8_t(word(tp)),
-          std::uint8_t(word(tp) >> 8), std::uint8_t(word(burst)), std::uint8_t(word(burst) >> 8),
+  return {std::uint8_t(word(ti)),
+          std::uint8_t(word(ti) >> 8),
+          std::uint8_t(word(tp)),
+          std::uint8_t(word(tp) >> 8),
+          std::uint8_t(word(burst)),
+          std::uint8_t(word(burst) >> 8),
           mode};
 }
 
 // ---- Breaks ---------------------------------------------------------------
 
-TEST(simBreak, BeforeTheTriggerAnswersWithTheHistoryUpToTheBreak) {
+TEST(SimBreak, BeforeTheTriggerAnswersWithTheHistoryUpToTheBreak) {
   TSimHarness rig(MakeCounterScene());
   rig.SendEndingAt(kNeverArm, kT0);
   EXPECT_TRUE(rig.RunUntil(kT0 + 30 * kSecond).empty());
@@ -56,13 +60,13 @@ TEST(simBreak, BeforeTheTriggerAnswersWithTheHistoryUpToTheBreak) {
   EXPECT_EQ(rig.Sim().Phase(), EPhase::Idle);
 }
 
-TEST(simBreak, WhenIdleAnswersD) {
+TEST(SimBreak, WhenIdleAnswersD) {
   TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt(kBreak, kT0);
   EXPECT_EQ(rig.RunUntil(kT0 + 100 * kMs), std::vector<std::uint8_t>{kStatusDone});
 }
 
-TEST(simBreak, WhileAReplyGoesOutIsIgnored) {
+TEST(SimBreak, WhileAReplyGoesOutIsIgnored) {
   TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt(ArmBytes(0xFF, 0xFF, 0x14, 0x02, 0x07, 0x08), kT0);  // reply starts at once
   rig.RunUntil(kT0 + kFrameGapNs + 100 * kMs);
@@ -71,7 +75,7 @@ TEST(simBreak, WhileAReplyGoesOutIsIgnored) {
   EXPECT_EQ(rig.Received().size(), 2049u);
 }
 
-TEST(simBreak, ImmediatelyFollowedByACommandRunsBoth) {
+TEST(SimBreak, ImmediatelyFollowedByACommandRunsBoth) {
   TSimHarness rig(MakeI2cScene());
   std::vector<std::uint8_t> bytes = kBreak;
   const auto pattern = ArmBytes(0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07);
@@ -93,32 +97,32 @@ struct BurstCase {
   TNanos durationNs;
 };
 
-class simBursts : public ::testing::TestWithParam<BurstCase> {};
+class SimBursts : public ::testing::TestWithParam<BurstCase> {};
 
-TEST_P(simBursts, AnswerDAfterTheirTimeAndNotBefore) {
+TEST_P(SimBursts, AnswerDAfterTheirTimeAndNotBefore) {
   const BurstCase& c = GetParam();
   TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt(PulseBytes(c.ti, c.tp, c.burst, c.mode), kT0);
   EXPECT_TRUE(rig.RunUntil(kT0 + c.durationNs - 1).empty());
   EXPECT_EQ(rig.Sim().Phase(), EPhase::Pulsing);
-  EXPECT_EQ(rig.RunUntil(kT0 + c.durationNs + LineTimeNs(1)), std::vector<std::uint8_t>{kStatusDone});
+  EXPECT_EQ(rig.RunUntil(kT0 + c.durationNs + LineTimeNs(1)),
+            std::vector<std::uint8_t>{kStatusDone});
   EXPECT_EQ(rig.Sim().Phase(), EPhase::Idle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, simBursts,
-    ::testing::Values(
-        // 1997 fine = 500 µs: 100 periods of 1 ms.
-        BurstCase{"StartUpValuesFine", 1997, 1997, 100, 11, 100 * kMs},
-        // fine 1 = 1 µs, 5 = 2 µs: 20000 periods of 3 µs.
-        BurstCase{"ShortestFineCounts", 1, 5, 20000, 11, 60 * kMs},
-        // coarse 80 = 10 ms, 40 = 5 ms: 3 periods of 15 ms.
-        BurstCase{"Coarse", 80, 40, 3, 13, 45 * kMs},
-        // 65536 coarse = 8.192 s each way, once.
-        BurstCase{"LongestCoarse", 65536, 65536, 1, 13, 16'384 * kMs}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SimBursts,
+                         ::testing::Values(
+                             // 1997 fine = 500 µs: 100 periods of 1 ms.
+                             BurstCase{"StartUpValuesFine", 1997, 1997, 100, 11, 100 * kMs},
+                             // fine 1 = 1 µs, 5 = 2 µs: 20000 periods of 3 µs.
+                             BurstCase{"ShortestFineCounts", 1, 5, 20000, 11, 60 * kMs},
+                             // coarse 80 = 10 ms, 40 = 5 ms: 3 periods of 15 ms.
+                             BurstCase{"Coarse", 80, 40, 3, 13, 45 * kMs},
+                             // 65536 coarse = 8.192 s each way, once.
+                             BurstCase{"LongestCoarse", 65536, 65536, 1, 13, 16'384 * kMs}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(simPulses, ContinuousRunUntilTheBreak) {
+TEST(SimPulses, ContinuousRunUntilTheBreak) {
   TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt(PulseBytes(1997, 1997, 100, 10), kT0);
   EXPECT_TRUE(rig.RunUntil(kT0 + 60 * kSecond).empty());
@@ -128,7 +132,7 @@ TEST(simPulses, ContinuousRunUntilTheBreak) {
   EXPECT_EQ(rig.Sim().Phase(), EPhase::Idle);
 }
 
-TEST(simPulses, NewCommandReplacesARunningOneSilently) {
+TEST(SimPulses, NewCommandReplacesARunningOneSilently) {
   TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt(PulseBytes(1997, 1997, 100, 10), kT0);
   rig.RunUntil(kT0 + kSecond);
@@ -138,7 +142,7 @@ TEST(simPulses, NewCommandReplacesARunningOneSilently) {
 
 // ---- Faults ---------------------------------------------------------------
 
-TEST(simFaults, SilentNeverAnswers) {
+TEST(SimFaults, SilentNeverAnswers) {
   TSimHarness rig(MakeI2cScene(), EFault::Silent);
   rig.SendEndingAt(kStartUpArm, kT0);
   rig.RunUntil(kT0 + kSecond);
@@ -148,7 +152,7 @@ TEST(simFaults, SilentNeverAnswers) {
   EXPECT_TRUE(rig.Received().empty());
 }
 
-TEST(simFaults, LateBreakAnswersOnlyAfterTwoSeconds) {
+TEST(SimFaults, LateBreakAnswersOnlyAfterTwoSeconds) {
   TSimHarness rig(MakeCounterScene(), EFault::LateBreak);
   rig.SendEndingAt(kNeverArm, kT0);
   rig.SendEndingAt(kBreak, kT0 + kSecond);
@@ -158,7 +162,7 @@ TEST(simFaults, LateBreakAnswersOnlyAfterTwoSeconds) {
   EXPECT_EQ(rig.Received()[0], kStatusDone);
 }
 
-TEST(simFaults, JunkComesBeforeEveryD) {
+TEST(SimFaults, JunkComesBeforeEveryD) {
   TSimHarness rig(MakeI2cScene(), EFault::Junk);
   rig.SendEndingAt(kBreak, kT0);
   std::vector<std::uint8_t> expected(kJunkBytes.begin(), kJunkBytes.end());
@@ -172,7 +176,7 @@ TEST(simFaults, JunkComesBeforeEveryD) {
   EXPECT_EQ(reply[kJunkBytes.size()], kStatusDone);
 }
 
-TEST(simFaults, ShortCutsTheSamplesButNotTheD) {
+TEST(SimFaults, ShortCutsTheSamplesButNotTheD) {
   TSimHarness rig(MakeI2cScene(), EFault::Short);
   rig.SendEndingAt(kStartUpArm, kT0);
   const auto reply = rig.RunUntil(kT0 + 3 * kSecond);
@@ -182,7 +186,7 @@ TEST(simFaults, ShortCutsTheSamplesButNotTheD) {
 
 // ---- Pace -----------------------------------------------------------------
 
-TEST(simPace, ReplyIsNeverFasterThan38400Baud) {
+TEST(SimPace, ReplyIsNeverFasterThan38400Baud) {
   TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt(kStartUpArm, kT0);
   rig.RunUntil(kT0 + 2 * kSecond);
@@ -196,7 +200,7 @@ TEST(simPace, ReplyIsNeverFasterThan38400Baud) {
   EXPECT_LE(at.back() - at[0] + LineTimeNs(1), kReplyNs + 1);
 }
 
-TEST(simPace, PollsTakeOnlyWhatTheLineHasSent) {
+TEST(SimPace, PollsTakeOnlyWhatTheLineHasSent) {
   TSimInstrument sim(MakeI2cScene());
   const TNanos start = kT0 + kFrameGapNs;  // the pattern reply starts when its frame ends
   sim.Receive(ArmBytes(0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07), kT0);
@@ -210,7 +214,7 @@ TEST(simPace, PollsTakeOnlyWhatTheLineHasSent) {
   EXPECT_FALSE(sim.NextDeadline());
 }
 
-TEST(simPace, RepliesQueueBehindEachOther) {
+TEST(SimPace, RepliesQueueBehindEachOther) {
   TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt(ArmBytes(0xFF, 0xFF, 0x14, 0x02, 0x07, 0x09), kT0);
   rig.SendEndingAt(ArmBytes(0xFF, 0xFF, 0x14, 0x02, 0x07, 0x08), kT0 + 100 * kMs);
@@ -224,7 +228,7 @@ TEST(simPace, RepliesQueueBehindEachOther) {
 
 // ---- Framing at the model -------------------------------------------------
 
-TEST(simFramingModel, CutCommandIsDroppedAfterAPauseAndTheNextOneWorks) {
+TEST(SimFramingModel, CutCommandIsDroppedAfterAPauseAndTheNextOneWorks) {
   TSimHarness rig(MakeI2cScene());
   rig.SendEndingAt({0xFF, 0xFF, 0x14, 0x02}, kT0);  // cut short
   rig.SendEndingAt(kStartUpArm, kT0 + 2 * kFrameGapNs);
@@ -233,7 +237,7 @@ TEST(simFramingModel, CutCommandIsDroppedAfterAPauseAndTheNextOneWorks) {
   EXPECT_EQ(reply[0], kStatusDone);
 }
 
-TEST(simFramingModel, ZeroBytesInsideACommandAreNoBreak) {
+TEST(SimFramingModel, ZeroBytesInsideACommandAreNoBreak) {
   // The idle LCD bus reads 0x00: trigger on exactly that, with divider 0 (256).
   TSimHarness rig(MakeLcdScene());
   rig.SendEndingAt(ArmBytes(0x00, 0x00, 0x00, 0x02, 0x07, 0x00), kT0);
@@ -242,7 +246,7 @@ TEST(simFramingModel, ZeroBytesInsideACommandAreNoBreak) {
   EXPECT_EQ(rig.Received()[1 + 256], 0x00);
 }
 
-TEST(simFramingModel, RandomBytesNeverBreakIt) {
+TEST(SimFramingModel, RandomBytesNeverBreakIt) {
   std::mt19937 random(20240521);
   for (auto scene : {ESceneKind::I2c, ESceneKind::Lcd, ESceneKind::Counter}) {
     TSimHarness rig(MakeScene(scene));

@@ -20,7 +20,7 @@ std::variant<TSimOptions, std::string> Parse(std::vector<std::string_view> args)
   return ParseOptions(args);
 }
 
-TEST(simOptions, DefaultsAndEveryOptionInBothForms) {
+TEST(SimOptions, DefaultsAndEveryOptionInBothForms) {
   const auto defaults = Parse({});
   ASSERT_TRUE(std::holds_alternative<TSimOptions>(defaults));
   const auto& d = std::get<TSimOptions>(defaults);
@@ -41,27 +41,26 @@ TEST(simOptions, DefaultsAndEveryOptionInBothForms) {
   EXPECT_TRUE(a.help);
 }
 
-class simBadOptions : public ::testing::TestWithParam<std::vector<std::string_view>> {};
+class SimBadOptions : public ::testing::TestWithParam<std::vector<std::string_view>> {};
 
-TEST_P(simBadOptions, AreRefusedWithAReason) {
+TEST_P(SimBadOptions, AreRefusedWithAReason) {
   const auto result = Parse(GetParam());
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
   EXPECT_FALSE(std::get<std::string>(result).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, simBadOptions,
-    ::testing::Values(std::vector<std::string_view>{"--com", "0"},
-                      std::vector<std::string_view>{"--com", "5"},
-                      std::vector<std::string_view>{"--com", "2x"},
-                      std::vector<std::string_view>{"--com"},
-                      std::vector<std::string_view>{"--scene", "spi"},
-                      std::vector<std::string_view>{"--fault", "late"},
-                      std::vector<std::string_view>{"--ports-file="},
-                      std::vector<std::string_view>{"--verbose"},
-                      std::vector<std::string_view>{"i2c"}));
+INSTANTIATE_TEST_SUITE_P(Table, SimBadOptions,
+                         ::testing::Values(std::vector<std::string_view>{"--com", "0"},
+                                           std::vector<std::string_view>{"--com", "5"},
+                                           std::vector<std::string_view>{"--com", "2x"},
+                                           std::vector<std::string_view>{"--com"},
+                                           std::vector<std::string_view>{"--scene", "spi"},
+                                           std::vector<std::string_view>{"--fault", "late"},
+                                           std::vector<std::string_view>{"--ports-file="},
+                                           std::vector<std::string_view>{"--verbose"},
+                                           std::vector<std::string_view>{"i2c"}));
 
-class simPortsFile : public ::testing::Test {
+class SimPortsFile : public ::testing::Test {
  protected:
   void SetUp() override {
     m_dir = std::filesystem::temp_directory_path() /
@@ -83,7 +82,7 @@ class simPortsFile : public ::testing::Test {
   std::filesystem::path m_dir;
 };
 
-TEST_F(simPortsFile, SetsItsLineAndKeepsTheOthers) {
+TEST_F(SimPortsFile, SetsItsLineAndKeepsTheOthers) {
   std::ofstream(Path()) << "/dev/ttyUSB0\n\n/dev/ttyS2\n/dev/ttyACM3\n";
   ASSERT_FALSE(WritePortsFile(Path(), 2, "/dev/pts/7"));
   EXPECT_EQ(Read(), "/dev/ttyUSB0\n/dev/pts/7\n/dev/ttyS2\n/dev/ttyACM3\n");
@@ -92,13 +91,13 @@ TEST_F(simPortsFile, SetsItsLineAndKeepsTheOthers) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);
 }
 
-TEST_F(simPortsFile, MissingFileIsCreated) {
+TEST_F(SimPortsFile, MissingFileIsCreated) {
   ASSERT_FALSE(WritePortsFile(Path(), 4, "/dev/pts/3"));
   EXPECT_EQ(link::PortDevice(3, Path()), "/dev/pts/3");
   EXPECT_EQ(link::PortDevice(0, Path()), "/dev/ttyS0");
 }
 
-TEST_F(simPortsFile, UnwritableFolderIsReported) {
+TEST_F(SimPortsFile, UnwritableFolderIsReported) {
   EXPECT_TRUE(WritePortsFile((m_dir / "no" / "such" / "RUVA.PORTS").string(), 2, "/dev/pts/1"));
 }
 

@@ -3,13 +3,12 @@
 // hang; nothing is timed.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -132,7 +131,7 @@ class TSerialEnd {
 const std::vector<std::uint8_t> kStartUpArm = {0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07, 0x00};
 const std::vector<std::uint8_t> kCounterPattern = {0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07, 0x07};
 
-TEST(simProcess, AnswersThroughThePtyAgainAfterTheDeviceIsReopened) {
+TEST(SimProcess, AnswersThroughThePtyAgainAfterTheDeviceIsReopened) {
   TSimProcess sim({"--scene", "counter"});
   const std::string device = sim.ReadLine();
   ASSERT_FALSE(device.empty());
@@ -154,11 +153,12 @@ TEST(simProcess, AnswersThroughThePtyAgainAfterTheDeviceIsReopened) {
   EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 1, reply.end()), ruva::sim::TestPattern(7));
 }
 
-class simProcessStop : public ::testing::TestWithParam<int> {};
+class SimProcessStop : public ::testing::TestWithParam<int> {};
 
-TEST_P(simProcessStop, PublishesItsDeviceAndExitsCleanlyOnTheSignal) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("ruva-sim-process-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
+TEST_P(SimProcessStop, PublishesItsDeviceAndExitsCleanlyOnTheSignal) {
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("ruva-sim-process-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
   std::filesystem::create_directories(dir);
   const std::string map = (dir / ruva::link::kPortMapFileName).string();
   std::ofstream(map) << "/dev/ttyUSB0\n";
@@ -174,9 +174,9 @@ TEST_P(simProcessStop, PublishesItsDeviceAndExitsCleanlyOnTheSignal) {
   std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, simProcessStop, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, SimProcessStop, ::testing::Values(SIGTERM, SIGINT));
 
-TEST(simProcess, BadArgumentsExitWithTwoAndPublishNothing) {
+TEST(SimProcess, BadArgumentsExitWithTwoAndPublishNothing) {
   for (const char* bad : {"--com=9", "--scene=spi", "--bogus"}) {
     TSimProcess sim({bad});
     EXPECT_EQ(sim.ReadLine(), "") << bad;
@@ -192,7 +192,7 @@ bool Gone(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
-TEST(simProcess, EndsWhenItsParentEnds) {
+TEST(SimProcess, EndsWhenItsParentEnds) {
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const pid_t parent = fork();

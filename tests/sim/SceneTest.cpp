@@ -25,27 +25,27 @@ struct EdgeCase {
   TNanos atOrBefore;
 };
 
-class simSceneEdges : public ::testing::TestWithParam<EdgeCase> {};
+class SimSceneEdges : public ::testing::TestWithParam<EdgeCase> {};
 
-TEST_P(simSceneEdges, FoundExactlyAcrossPeriodsAndBeforeTimeZero) {
+TEST_P(SimSceneEdges, FoundExactlyAcrossPeriodsAndBeforeTimeZero) {
   const auto& c = GetParam();
   const TScene scene = SmallScene();
   EXPECT_EQ(scene.EdgeAtOrAfter(c.t, c.edge), c.atOrAfter);
   EXPECT_EQ(scene.EdgeAtOrBefore(c.t, c.edge), c.atOrBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, simSceneEdges,
-    ::testing::Values(EdgeCase{"OnRise", 20, EEdge::Rising, 20, 20},
-                      EdgeCase{"JustAfterRise", 21, EEdge::Rising, 80, 20},
-                      EdgeCase{"JustBeforeRise", 19, EEdge::Rising, 20, -40},
-                      EdgeCase{"FallWrapsToNextPeriod", 51, EEdge::Falling, 110, 50},
-                      EdgeCase{"NegativeTime", -15, EEdge::Falling, -10, -70},
-                      EdgeCase{"FarFuture", 6'000'000'005, EEdge::Rising, 6'000'000'020,
-                               5'999'999'960}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SimSceneEdges,
+                         ::testing::Values(EdgeCase{"OnRise", 20, EEdge::Rising, 20, 20},
+                                           EdgeCase{"JustAfterRise", 21, EEdge::Rising, 80, 20},
+                                           EdgeCase{"JustBeforeRise", 19, EEdge::Rising, 20, -40},
+                                           EdgeCase{"FallWrapsToNextPeriod", 51, EEdge::Falling,
+                                                    110, 50},
+                                           EdgeCase{"NegativeTime", -15, EEdge::Falling, -10, -70},
+                                           EdgeCase{"FarFuture", 6'000'000'005, EEdge::Rising,
+                                                    6'000'000'020, 5'999'999'960}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(simScene, ValuesRepeatWithThePeriodAndConstantCh0HasNoEdges) {
+TEST(SimScene, ValuesRepeatWithThePeriodAndConstantCh0HasNoEdges) {
   const TScene scene = SmallScene();
   EXPECT_EQ(scene.PeriodNs(), 60);
   EXPECT_EQ(scene.At(35), 0x03);
@@ -56,7 +56,7 @@ TEST(simScene, ValuesRepeatWithThePeriodAndConstantCh0HasNoEdges) {
   EXPECT_FALSE(flat.EdgeAtOrBefore(0, EEdge::Falling));
 }
 
-TEST(simScene, CounterSceneCountsWithCh0Fastest) {
+TEST(SimScene, CounterSceneCountsWithCh0Fastest) {
   const TScene scene = MakeCounterScene();
   for (TNanos step : {0, 1, 2, 127, 255, 256, 1000})
     EXPECT_EQ(scene.At(step * kCounterStepNs + 5 * kUs), step & 0xFF) << step;
@@ -106,22 +106,23 @@ std::vector<std::string> ReadI2c(const std::vector<std::uint8_t>& samples) {
 std::vector<std::uint8_t> SampleScene(const TScene& scene, TNanos from, TNanos period,
                                       std::size_t count) {
   std::vector<std::uint8_t> samples(count);
-  for (std::size_t i = 0; i < count; ++i) samples[i] = scene.At(from + static_cast<TNanos>(i) * period);
+  for (std::size_t i = 0; i < count; ++i)
+    samples[i] = scene.At(from + static_cast<TNanos>(i) * period);
   return samples;
 }
 
-TEST(simI2cScene, OneCycleAtTenMicrosecondsReadsAsWritesReadsAckNackRestartAndStops) {
+TEST(SimI2cScene, OneCycleAtTenMicrosecondsReadsAsWritesReadsAckNackRestartAndStops) {
   const TScene scene = MakeI2cScene();
   const TNanos cycle = 3;
   const auto samples = SampleScene(scene, cycle * kI2cCycleNs, 10 * kUs, kI2cCycleNs / (10 * kUs));
-  const std::vector<std::string> expected = {
-      "S", "A0+", "10+", "33+", "55+", "P",                              // write
-      "S", "A0+", "10+", "Sr",  "A1+", "33+", "55+", "C3-", "P",         // read back
-      "S", "90-", "P"};                                                  // nobody at 0x48
+  const std::vector<std::string> expected = {"S",   "A0+", "10+", "33+", "55+", "P",  // write
+                                             "S",   "A0+", "10+", "Sr",  "A1+", "33+",
+                                             "55+", "C3-", "P",   // read back
+                                             "S",   "90-", "P"};  // nobody at 0x48
   EXPECT_EQ(ReadI2c(samples), expected);
 }
 
-TEST(simI2cScene, EveryStartUpWindowShowsEachTransferWhole) {
+TEST(SimI2cScene, EveryStartUpWindowShowsEachTransferWhole) {
   // 2048 samples of 10 µs from any phase, as a capture at the start-up
   // settings takes them; the cycle's data digit is written as '#'.
   const TScene scene = MakeI2cScene();
@@ -164,7 +165,7 @@ std::vector<Strobe> ReadStrobes(const std::vector<std::uint8_t>& s) {
   return strobes;
 }
 
-TEST(simLcdScene, InitialisesIn4BitModeThenWritesTheText) {
+TEST(SimLcdScene, InitialisesIn4BitModeThenWritesTheText) {
   const TScene scene = MakeLcdScene();
   const TNanos cycle = 7;
   const auto strobes =
@@ -184,9 +185,12 @@ TEST(simLcdScene, InitialisesIn4BitModeThenWritesTheText) {
     EXPECT_EQ(high.rs, low.rs);
     EXPECT_GE(high.width, 3u);  // several samples wide at 10 µs
     const auto byte = static_cast<std::uint8_t>(high.nibble << 4 | low.nibble);
-    if (high.read) sawRead = true;
-    else if (high.rs) text += static_cast<char>(byte);
-    else commands.push_back(byte);
+    if (high.read)
+      sawRead = true;
+    else if (high.rs)
+      text += static_cast<char>(byte);
+    else
+      commands.push_back(byte);
   }
   EXPECT_TRUE(sawRead);
   EXPECT_EQ(text, "RuVA v0.21LCD demo #7");

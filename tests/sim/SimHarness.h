@@ -16,7 +16,8 @@ inline constexpr TNanos kSecond = 1'000'000'000;
 
 class TSimHarness {
  public:
-  explicit TSimHarness(TScene scene, EFault fault = EFault::None) : m_sim(std::move(scene), fault) {}
+  explicit TSimHarness(TScene scene, EFault fault = EFault::None)
+      : m_sim(std::move(scene), fault) {}
 
   // Sends bytes back to back at the line's pace, the last one arriving at t.
   void SendEndingAt(const std::vector<std::uint8_t>& bytes, TNanos t) {
