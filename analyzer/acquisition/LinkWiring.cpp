@@ -12,7 +12,7 @@ using ruva::platform::TLedColor;
 void SelectPort(TForm1& f, std::uint8_t n) {
   f.Link().Close();
   if (n <= 3) {
-    for (int i = 0; i < 4; ++i) f.ComItems[i]->setChecked(i == n);
+    for (std::size_t i = 0; i < std::size(f.ComItems); ++i) f.ComItems[i]->setChecked(i == n);
     f.Link().SetComPort(n);
   }
   if (f.Link().Open()) ResetInstrument(f);

@@ -86,7 +86,7 @@ void TForm1::ConnectHandlers() {
   connect(COM21, &QAction::triggered, this, &TForm1::COM21Click);
   connect(COM31, &QAction::triggered, this, &TForm1::COM31Click);
   connect(COM41, &QAction::triggered, this, &TForm1::COM41Click);
-  for (TPanel* w : {Panel1Rept}) connect(w, &TPanel::clicked, this, &TForm1::Panel1ReptClick);
+  connect(Panel1Rept, &TPanel::clicked, this, &TForm1::Panel1ReptClick);
   for (auto* w : {Label18, Label19})
     connect(w, &ruva::platform::TClickLabel::clicked, this, &TForm1::Panel1ReptClick);
   connect(Edit_Triggerword, &QLineEdit::textChanged, this, &TForm1::Edit_TriggerwordChange);
