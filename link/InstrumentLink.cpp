@@ -54,7 +54,9 @@ std::optional<std::uint8_t> TInstrumentLink::ReadLinkConfig() const {
   return ReadLinkConfigFile(ConfigPath());
 }
 
-bool TInstrumentLink::WriteLinkConfig() const { return WriteLinkConfigFile(ConfigPath(), m_comPort); }
+bool TInstrumentLink::WriteLinkConfig() const {
+  return WriteLinkConfigFile(ConfigPath(), m_comPort);
+}
 
 std::string TInstrumentLink::ConfigPath() const {
   return m_workDir.empty() ? kLinkConfigFileName : m_workDir + "/" + kLinkConfigFileName;

@@ -17,9 +17,9 @@ struct TSerialSettings {
   bool parity = false;
   bool hwHandshaking = false;
   bool swHandshaking = false;
-  int inBufSize = 4096;        // receive queue, and the most one receive event delivers
-  int outBufSize = 2048;       // transmit queue
-  int pollingDelayMs = 50;     // receive events are at most this often
+  int inBufSize = 4096;     // receive queue, and the most one receive event delivers
+  int outBufSize = 2048;    // transmit queue
+  int pollingDelayMs = 50;  // receive events are at most this often
   bool enableDtrOnOpen = false;
   int outputTimeoutMs = 4000;  // a send gives up after this long without progress
 };

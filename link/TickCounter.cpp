@@ -6,7 +6,8 @@ TTickCounter::TTickCounter(IEventPump& pump, TimerSwitch timerSwitch, FieldReset
     : m_pump(pump), m_timerSwitch(std::move(timerSwitch)), m_fieldReset(std::move(fieldReset)) {}
 
 bool TTickCounter::TimedWait(int limitTicks, const std::function<bool()>& done, bool atLeastOnce) {
-  const std::uint64_t deadline = m_now + static_cast<std::uint64_t>(limitTicks < 0 ? 0 : limitTicks);
+  const std::uint64_t deadline =
+      m_now + static_cast<std::uint64_t>(limitTicks < 0 ? 0 : limitTicks);
   if (m_fieldReset) m_fieldReset();
   if (m_active++ == 0 && m_timerSwitch) m_timerSwitch(true);
   if (atLeastOnce) m_pump.ProcessPending();

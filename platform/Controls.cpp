@@ -47,7 +47,9 @@ class TUpperCaseValidator : public QValidator {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
-void TEdit::SetCharCaseUpper(bool on) { setValidator(on ? new TUpperCaseValidator(this) : nullptr); }
+void TEdit::SetCharCaseUpper(bool on) {
+  setValidator(on ? new TUpperCaseValidator(this) : nullptr);
+}
 
 void TEdit::SetTextQuiet(const QString& text) {
   ++m_quiet;

@@ -5,9 +5,7 @@
 
 namespace ruva::platform {
 
-TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void TPaintBox::resizeEvent(QResizeEvent*) {
   if (m_image.size() != size()) {

@@ -24,13 +24,14 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
     m_port.clearError();
     return false;
   }
-  const bool ok = m_port.setBaudRate(s.baud) &&
-                  m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
-                  m_port.setParity(s.parity ? QSerialPort::EvenParity : QSerialPort::NoParity) &&
-                  m_port.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
-                  m_port.setFlowControl(s.hwHandshaking   ? QSerialPort::HardwareControl
-                                        : s.swHandshaking ? QSerialPort::SoftwareControl
-                                                          : QSerialPort::NoFlowControl);
+  const bool ok =
+      m_port.setBaudRate(s.baud) &&
+      m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
+      m_port.setParity(s.parity ? QSerialPort::EvenParity : QSerialPort::NoParity) &&
+      m_port.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+      m_port.setFlowControl(s.hwHandshaking   ? QSerialPort::HardwareControl
+                            : s.swHandshaking ? QSerialPort::SoftwareControl
+                                              : QSerialPort::NoFlowControl);
   if (!ok) {
     m_port.close();
     m_port.clearError();
@@ -103,7 +104,8 @@ void TQtSerialPort::DeliverPending() {
   if (!m_port.isOpen()) return;
   const QByteArray chunk = m_port.read(m_settings.inBufSize);
   if (!chunk.isEmpty())
-    Deliver(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<int>(chunk.size()));
+    Deliver(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
+            static_cast<int>(chunk.size()));
   if (m_port.isOpen() && m_port.bytesAvailable() > 0 && !m_poll.isActive())
     m_poll.start(m_settings.pollingDelayMs);
 }

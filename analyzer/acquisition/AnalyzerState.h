@@ -27,9 +27,9 @@ struct TAnalyzerState {
   std::uint8_t AutoRepeat = 0;      // arm again when a capture ends
   std::uint8_t ScreenLock = 0;      // keep the visible range on a new capture
   std::array<std::uint8_t, kSampleCount> Samples{};  // 0 = oldest; bit n = CH n
-  std::int16_t ViewFirst = 0;       // first visible sample
-  std::int16_t ViewLast = 0;        // last visible sample
-  std::int32_t SampleTime = 0;      // microseconds per sample; 1 with an external clock
+  std::int16_t ViewFirst = 0;                        // first visible sample
+  std::int16_t ViewLast = 0;                         // last visible sample
+  std::int32_t SampleTime = 0;  // microseconds per sample; 1 with an external clock
   std::int16_t Cursor1 = 0;
   std::int16_t Cursor2 = 0;
   std::int16_t PreTriggerOffset = 0;  // sample index of the trigger point, 0..1792
@@ -39,10 +39,10 @@ struct TAnalyzerState {
   std::uint8_t DragActive = 0;        // the overview bar is being dragged
   std::int16_t DragLastX = 0;
   TShortString<255> CaptureFileName;
-  TShortString<2> TimeUnit;           // "Sp", "us" or "ms"
-  std::int16_t TimerTicks = 0;        // ticks since the current timed wait began
+  TShortString<2> TimeUnit;     // "Sp", "us" or "ms"
+  std::int16_t TimerTicks = 0;  // ticks since the current timed wait began
   TShortString<255> Remarks;
-  std::uint8_t RemarksEditing = 0;    // the report pane is the remark editor
+  std::uint8_t RemarksEditing = 0;  // the report pane is the remark editor
 };
 
 }  // namespace ruva::analyzer

@@ -34,7 +34,8 @@ void TimingCheck(TForm1& f) {
 
 // Modes with the internal clock never show " EXT. " in the list.
 void InternalClockKept(TForm1& f) {
-  if (ItemIndex(*f.ComboBox1) == kExtClockIndex) SetItemIndex(*f.ComboBox1, kDefaultInternalClockIndex);
+  if (ItemIndex(*f.ComboBox1) == kExtClockIndex)
+    SetItemIndex(*f.ComboBox1, kDefaultInternalClockIndex);
 }
 
 void SetChannel0Label(TForm1& f, const char* text, const QColor& color) {
@@ -75,9 +76,9 @@ void StateMode(TForm1& f) {
   if (f.RadioButton6->isChecked()) f.RadioButton5->SetChecked(true);
   ApplyPreTriggerIndex(f, 0);
   // Edge buttons keep their checked state and the field its text.
-  for (QWidget* w : std::initializer_list<QWidget*>{f.Edit_Triggerword, f.ComboBox1, f.ComboBox2,
-                                                    f.RadioButton1, f.RadioButton2, f.RadioButton3,
-                                                    f.RadioButton4})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{f.Edit_Triggerword, f.ComboBox1, f.ComboBox2, f.RadioButton1,
+                                       f.RadioButton2, f.RadioButton3, f.RadioButton4})
     w->setEnabled(false);
 }
 

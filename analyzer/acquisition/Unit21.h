@@ -29,7 +29,7 @@ class QPushButton;
 namespace ruva::analyzer {
 
 inline constexpr const char* kAnalyzerCaption = "RuVA v0.21/ra";
-inline constexpr int kClientWidth = 581;   // 589 x 432 with frame, caption and menu
+inline constexpr int kClientWidth = 581;  // 589 x 432 with frame, caption and menu
 inline constexpr int kClientHeight = 386;
 
 // What the window needs from outside; the program passes the real ones,
@@ -90,8 +90,8 @@ class TForm1 : public QMainWindow {
   ruva::platform::TRadioButton* RadioButton2 = nullptr;  // ext. trigger -
   ruva::platform::TRadioButton* RadioButton3 = nullptr;  // ext. clock +
   ruva::platform::TRadioButton* RadioButton4 = nullptr;  // ext. clock -
-  QComboBox* ComboBox1 = nullptr;  // sample clock
-  QComboBox* ComboBox2 = nullptr;  // pre-trigger
+  QComboBox* ComboBox1 = nullptr;                        // sample clock
+  QComboBox* ComboBox2 = nullptr;                        // pre-trigger
   ruva::platform::TPanel* Panel2 = nullptr;
   QLabel* Label11 = nullptr;
   ruva::platform::TClickLabel* Lab_C1Pos = nullptr;

@@ -35,8 +35,8 @@ W* Place(W* w, int x, int y, int width, int height, const char* name) {
   return w;
 }
 
-QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, const char* name, const QString& text,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
+QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, const char* name,
+                  const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
   auto* l = Place(new QLabel(text, parent), x, y, w, h, name);
   l->setAlignment(align);
   return l;
@@ -78,8 +78,8 @@ void TForm1::BuildControls(QWidget* c) {
   SetColors(PaintBox1, Qt::black, Qt::white);
   PaintBox1->Image().fill(Qt::black);
 
-  for (auto [label, x, name, text] :
-       {std::tuple{&Label22, 48, "Label22", "0000"}, std::tuple{&Label23, 548, "Label23", "2047"}}) {
+  for (auto [label, x, name, text] : {std::tuple{&Label22, 48, "Label22", "0000"},
+                                      std::tuple{&Label23, 548, "Label23", "2047"}}) {
     *label = MakeLabel(c, x, 208, 28, 15, name, text, Qt::AlignRight | Qt::AlignVCenter);
     (*label)->setFont(ArialFont(12));
     SetColors(*label, Qt::black, Qt::white);
@@ -148,10 +148,11 @@ void TForm1::BuildControls(QWidget* c) {
     const char* text;
     const char* hint;
   };
-  for (const TEdge& e : {TEdge{&RadioButton1, 272, "RadioButton1", "+", "Ext. Trigger, rising Edge"},
-                         TEdge{&RadioButton2, 288, "RadioButton2", "-", "Ext. Trigger, falling Edge"},
-                         TEdge{&RadioButton3, 312, "RadioButton3", "+", "Ext. Clock, rising Edge"},
-                         TEdge{&RadioButton4, 328, "RadioButton4", "-", "Ext. Clock, falling Edge"}}) {
+  for (const TEdge& e :
+       {TEdge{&RadioButton1, 272, "RadioButton1", "+", "Ext. Trigger, rising Edge"},
+        TEdge{&RadioButton2, 288, "RadioButton2", "-", "Ext. Trigger, falling Edge"},
+        TEdge{&RadioButton3, 312, "RadioButton3", "+", "Ext. Clock, rising Edge"},
+        TEdge{&RadioButton4, 328, "RadioButton4", "-", "Ext. Clock, falling Edge"}}) {
     *e.button = Place(new TRadioButton(e.text, c), 188, e.y, 29, 17, e.name);
     (*e.button)->setToolTip(e.hint);
     (*e.button)->setFont(CourierFont(13));

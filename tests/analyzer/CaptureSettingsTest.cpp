@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "analyzer/FormFixture.h"
 #include "analyzer/acquisition/CaptureSettings.h"
 #include "analyzer/acquisition/SettingsTables.h"
-#include "analyzer/FormFixture.h"
 #include "platform/Controls.h"
 
 namespace ruva::analyzer {
@@ -20,11 +20,20 @@ class CaptureSettings : public test::FormFixture {
   // Reaches a mode of 0..4 the way a user does.
   void EnterMode(int mode) {
     switch (mode) {
-      case 1: Click(f.RadioButton3); break;
-      case 2: Click(f.RadioButton4); break;
-      case 3: Click(f.RadioButton1); break;
-      case 4: Click(f.RadioButton2); break;
-      default: break;
+      case 1:
+        Click(f.RadioButton3);
+        break;
+      case 2:
+        Click(f.RadioButton4);
+        break;
+      case 3:
+        Click(f.RadioButton1);
+        break;
+      case 4:
+        Click(f.RadioButton2);
+        break;
+      default:
+        break;
     }
     ASSERT_EQ(f.State.SourceMode, mode);
   }
@@ -73,23 +82,38 @@ const TTransition kTransitions[] = {
     {TEvent::State, "state", [](int) { return 5; }},
 };
 
-class SourceModeTransitions
-    : public CaptureSettings,
-      public ::testing::WithParamInterface<std::tuple<int, std::size_t>> {};
+class SourceModeTransitions : public CaptureSettings,
+                              public ::testing::WithParamInterface<std::tuple<int, std::size_t>> {};
 
 TEST_P(SourceModeTransitions, FollowTheTableAndKeepControlsConsistent) {
   const auto [from, index] = GetParam();
   const TTransition& t = kTransitions[index];
   EnterMode(from);
   switch (t.event) {
-    case TEvent::Rb1: Click(f.RadioButton1); break;
-    case TEvent::Rb2: Click(f.RadioButton2); break;
-    case TEvent::Rb3: Click(f.RadioButton3); break;
-    case TEvent::Rb4: Click(f.RadioButton4); break;
-    case TEvent::ExtClock: Choose(f.ComboBox1, 0); break;
-    case TEvent::InternalClock: Choose(f.ComboBox1, 5); break;
-    case TEvent::ClickWord: Click(f.Edit_Triggerword); break;
-    case TEvent::State: Click(f.RadioButton5); break;
+    case TEvent::Rb1:
+      Click(f.RadioButton1);
+      break;
+    case TEvent::Rb2:
+      Click(f.RadioButton2);
+      break;
+    case TEvent::Rb3:
+      Click(f.RadioButton3);
+      break;
+    case TEvent::Rb4:
+      Click(f.RadioButton4);
+      break;
+    case TEvent::ExtClock:
+      Choose(f.ComboBox1, 0);
+      break;
+    case TEvent::InternalClock:
+      Choose(f.ComboBox1, 5);
+      break;
+    case TEvent::ClickWord:
+      Click(f.Edit_Triggerword);
+      break;
+    case TEvent::State:
+      Click(f.RadioButton5);
+      break;
   }
   EXPECT_EQ(f.State.SourceMode, t.to(from));
   if (f.State.SourceMode == 5) {
@@ -99,18 +123,20 @@ TEST_P(SourceModeTransitions, FollowTheTableAndKeepControlsConsistent) {
     Click(f.RadioButton6);
     EXPECT_EQ(f.State.SourceMode, from);
   }
-  if (t.event == TEvent::InternalClock && (from == 0 || from == 3 || from == 4))
+  if (t.event == TEvent::InternalClock && (from == 0 || from == 3 || from == 4)) {
     EXPECT_EQ(f.State.ClockDivider, 100) << "the chosen clock is applied";
+  }
   ExpectConsistentTiming();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SourceModeTransitions,
-    ::testing::Combine(::testing::Range(0, 5), ::testing::Range<std::size_t>(0, std::size(kTransitions))),
-    [](const auto& info) {
-      return "from" + std::to_string(std::get<0>(info.param)) + "_" +
-             kTransitions[std::get<1>(info.param)].name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, SourceModeTransitions,
+                         ::testing::Combine(::testing::Range(0, 5),
+                                            ::testing::Range<std::size_t>(0,
+                                                                          std::size(kTransitions))),
+                         [](const auto& info) {
+                           return "from" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  kTransitions[std::get<1>(info.param)].name;
+                         });
 
 TEST_F(CaptureSettings, TypedWordsAreCapitalisedAndParsed) {
   f.Edit_Triggerword->clear();
@@ -192,9 +218,9 @@ TEST_F(CaptureSettings, StateThenTimingRestoresDefaults) {
   EXPECT_EQ(f.State.PreTriggerOffset, 0);
   EXPECT_EQ(f.State.TimeUnit.Str(), "Sp");
   EXPECT_EQ(f.Edit_Triggerword->text(), "1100");
-  for (QWidget* w : std::initializer_list<QWidget*>{f.Edit_Triggerword, f.ComboBox1, f.ComboBox2,
-                                                    f.RadioButton1, f.RadioButton2, f.RadioButton3,
-                                                    f.RadioButton4})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{f.Edit_Triggerword, f.ComboBox1, f.ComboBox2, f.RadioButton1,
+                                       f.RadioButton2, f.RadioButton3, f.RadioButton4})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
   Click(f.RadioButton6);

@@ -57,7 +57,9 @@ class FormFixture : public ::testing::Test {
     list->setCurrentIndex(position);
     emit list->activated(position);
   }
-  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2)); }
+  static void Click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+  }
 };
 
 }  // namespace ruva::test

@@ -24,9 +24,9 @@ INSTANTIATE_TEST_SUITE_P(
     Words, TriggerWord,
     ::testing::Values(TWordCase{"XXXXXXXX", 0xFF, 0xFF}, TWordCase{"10X0HL1X", 0xAB, 0x21},
                       TWordCase{"  EXT.  ", 0xFF, 0xFF}, TWordCase{"", 0xFF, 0xFF},
-                      TWordCase{"1", 0xFF, 0xFE},         // padded on the high side
+                      TWordCase{"1", 0xFF, 0xFE},  // padded on the high side
                       TWordCase{"01", 0xFD, 0xFC}, TWordCase{"HL", 0xFE, 0xFC},
-                      TWordCase{"hl", 0xFF, 0xFF},        // lower case counts as other
+                      TWordCase{"hl", 0xFF, 0xFF},  // lower case counts as other
                       TWordCase{"00000000", 0x00, 0x00}, TWordCase{"11111111", 0xFF, 0x00},
                       TWordCase{"0000000011", 0x00, 0x00},  // beyond the eighth: ignored
                       TWordCase{"1?0-", 0xFD, 0xF5}));

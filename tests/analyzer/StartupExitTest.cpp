@@ -90,7 +90,8 @@ struct TConfigCase {
   char written;        // RUVA.CFG after EXIT
 };
 
-class StartupConfig : public test::FormFixture, public ::testing::WithParamInterface<TConfigCase> {};
+class StartupConfig : public test::FormFixture,
+                      public ::testing::WithParamInterface<TConfigCase> {};
 
 TEST_P(StartupConfig, SelectsOpensResetsAndExitStores) {
   const TConfigCase& c = GetParam();
@@ -174,7 +175,8 @@ struct THostCase {
   bool tenPoint;
 };
 
-class StartupHostFont : public test::FormFixture, public ::testing::WithParamInterface<THostCase> {};
+class StartupHostFont : public test::FormFixture,
+                        public ::testing::WithParamInterface<THostCase> {};
 
 TEST_P(StartupHostFont, OldHostsGetTheTenPointFont) {
   hostVersion = GetParam().version;

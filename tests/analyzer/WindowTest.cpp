@@ -28,14 +28,22 @@ struct TPlaceCase {
 
 TEST_F(Window, ControlsSitWhereDesignedAndFitTheClientArea) {
   const TPlaceCase cases[] = {
-      {"PaintBox1", 56, 8, 512, 197},      {"Label22", 48, 208, 28, 15},
-      {"PaintBox2", 84, 212, 457, 9},      {"Panel5", 4, 4, 41, 221},
-      {"Edit_Triggerword", 104, 280, 77, 21}, {"ComboBox1", 104, 315, 77, 22},
-      {"ComboBox2", 104, 348, 77, 22},     {"RadioButton4", 188, 328, 29, 17},
-      {"Panel2", 232, 264, 189, 117},      {"Panel3", 428, 280, 149, 101},
-      {"Memo1", 48, 4, 529, 220},          {"cbScreenLock", 516, 236, 51, 17},
-      {"ButtonStart", 8, 8, 69, 25},       {"Panel1Rept", 84, 12, 53, 45},
-      {"Lab_C2Pos", 107, 21, 74, 16},      {"Label8", 4, 180, 31, 16},
+      {"PaintBox1", 56, 8, 512, 197},
+      {"Label22", 48, 208, 28, 15},
+      {"PaintBox2", 84, 212, 457, 9},
+      {"Panel5", 4, 4, 41, 221},
+      {"Edit_Triggerword", 104, 280, 77, 21},
+      {"ComboBox1", 104, 315, 77, 22},
+      {"ComboBox2", 104, 348, 77, 22},
+      {"RadioButton4", 188, 328, 29, 17},
+      {"Panel2", 232, 264, 189, 117},
+      {"Panel3", 428, 280, 149, 101},
+      {"Memo1", 48, 4, 529, 220},
+      {"cbScreenLock", 516, 236, 51, 17},
+      {"ButtonStart", 8, 8, 69, 25},
+      {"Panel1Rept", 84, 12, 53, 45},
+      {"Lab_C2Pos", 107, 21, 74, 16},
+      {"Label8", 4, 180, 31, 16},
   };
   for (const auto& c : cases) {
     auto* w = f.findChild<QWidget*>(c.name);
@@ -90,12 +98,18 @@ TEST_F(Window, NoCaptionIsClipped) {
 
 TEST_F(Window, HintsAndFixedTexts) {
   const std::pair<const char*, const char*> hints[] = {
-      {"Button3", "Click to find Triggermark"}, {"CheckBox2", "Show all Triggerevents"},
-      {"ZoomIn", "Zoom-In"},                    {"ZoomOut", "Zoom-Out"},
-      {"cbScreenLock", "Lock Screenposition"},  {"Edit_Triggerword", "0=low, 1=high, X=don't care"},
-      {"RadioButton1", "Ext. Trigger, rising Edge"}, {"RadioButton2", "Ext. Trigger, falling Edge"},
-      {"RadioButton3", "Ext. Clock, rising Edge"},   {"RadioButton4", "Ext. Clock, falling Edge"},
-      {"ComboBox2", "Position of Triggermark"},      {"Lab_C1Pos", "Click to find Cursor-1"},
+      {"Button3", "Click to find Triggermark"},
+      {"CheckBox2", "Show all Triggerevents"},
+      {"ZoomIn", "Zoom-In"},
+      {"ZoomOut", "Zoom-Out"},
+      {"cbScreenLock", "Lock Screenposition"},
+      {"Edit_Triggerword", "0=low, 1=high, X=don't care"},
+      {"RadioButton1", "Ext. Trigger, rising Edge"},
+      {"RadioButton2", "Ext. Trigger, falling Edge"},
+      {"RadioButton3", "Ext. Clock, rising Edge"},
+      {"RadioButton4", "Ext. Clock, falling Edge"},
+      {"ComboBox2", "Position of Triggermark"},
+      {"Lab_C1Pos", "Click to find Cursor-1"},
       {"Lab_C2Pos", "Click to find Cursor-2"},
   };
   for (auto [name, hint] : hints) {
@@ -111,8 +125,7 @@ TEST_F(Window, HintsAndFixedTexts) {
   EXPECT_EQ(f.Edit_Triggerword->maxLength(), 8);
   EXPECT_FALSE(f.Memo1->isVisible());
   EXPECT_TRUE(f.Memo1->isReadOnly());
-  for (int k = 0; k < 8; ++k)
-    EXPECT_EQ(f.ChannelLabels[k]->text(), QString("CH %1").arg(7 - k));
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(f.ChannelLabels[k]->text(), QString("CH %1").arg(7 - k));
 }
 
 TEST_F(Window, MenuTree) {
@@ -158,11 +171,13 @@ TEST_F(Window, AutoRepeatToggleFromPanelAndBothLabels) {
 TEST_F(Window, KeyPreviewSeesKeysBeforeTheFocusedControl) {
   QSignalSpy spy(&f, &TForm1::keyPreviewed);
   f.activateWindow();
-  for (QWidget* target : std::initializer_list<QWidget*>{f.ComboBox1, f.Edit_Triggerword, f.ButtonStart}) {
+  for (QWidget* target :
+       std::initializer_list<QWidget*>{f.ComboBox1, f.Edit_Triggerword, f.ButtonStart}) {
     target->setFocus();
     spy.clear();
     QTest::keyClick(target, Qt::Key_Right);
-    ASSERT_EQ(spy.count(), 1) << target->objectName().toStdString() << ": seen once, not per parent";
+    ASSERT_EQ(spy.count(), 1) << target->objectName().toStdString()
+                              << ": seen once, not per parent";
     EXPECT_EQ(spy.at(0).at(0).toInt(), int(Qt::Key_Right));
   }
   // The key still reaches the control after the window has seen it.

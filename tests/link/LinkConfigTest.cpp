@@ -22,16 +22,16 @@ TEST_P(LinkConfigRead, FirstByteOrNothing) {
   EXPECT_EQ(ReadLinkConfigFile(dir.File("RUVA.CFG")), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LinkConfigRead,
-    ::testing::Values(TReadCase{"missing", std::nullopt, std::nullopt},
-                      TReadCase{"empty", std::string(), std::nullopt},
-                      TReadCase{"com3", std::string("\x02", 1), 2},
-                      TReadCase{"above3", std::string("\x07", 1), 7},
-                      TReadCase{"zero", std::string("\0", 1), 0},
-                      TReadCase{"long", std::string("\x01garbage\xff\x00", 10), 1},
-                      TReadCase{"byte255", std::string("\xff", 1), 255}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, LinkConfigRead,
+                         ::testing::Values(TReadCase{"missing", std::nullopt, std::nullopt},
+                                           TReadCase{"empty", std::string(), std::nullopt},
+                                           TReadCase{"com3", std::string("\x02", 1), 2},
+                                           TReadCase{"above3", std::string("\x07", 1), 7},
+                                           TReadCase{"zero", std::string("\0", 1), 0},
+                                           TReadCase{"long", std::string("\x01garbage\xff\x00", 10),
+                                                     1},
+                                           TReadCase{"byte255", std::string("\xff", 1), 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkConfig, UnreadableFileIsLikeMissing) {
   test::TTempDir dir;

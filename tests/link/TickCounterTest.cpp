@@ -11,7 +11,11 @@ namespace {
 // scheduled for a tick run as events of that tick (nested waits among them).
 class TFakeTicks : public IEventPump {
  public:
-  TTickCounter counter{*this, [this](bool on) { timerOn = on; ++switches; },
+  TTickCounter counter{*this,
+                       [this](bool on) {
+                         timerOn = on;
+                         ++switches;
+                       },
                        [this] { field = 0; }};
   std::map<std::uint64_t, std::function<void()>> at;
   bool timerOn = false;
@@ -37,7 +41,7 @@ class TFakeTicks : public IEventPump {
 struct TNestCase {
   const char* name;
   int outerLimit;
-  int nestedAt;     // tick at which the nested wait starts (0: none)
+  int nestedAt;  // tick at which the nested wait starts (0: none)
   int nestedLimit;
   int outerDoneAt;  // tick at which the outer condition comes true (0: never)
   int innerEnd;     // expected tick at which the nested wait returns
@@ -56,8 +60,9 @@ TEST_P(TimedWaitNesting, EachWaitEndsAtItsOwnLimit) {
       innerEnd = t.counter.Now();
       EXPECT_TRUE(t.timerOn) << "the outer wait still needs the timer";
     };
-  const bool done = t.counter.TimedWait(
-      c.outerLimit, [&] { return c.outerDoneAt && t.counter.Now() >= std::uint64_t(c.outerDoneAt); });
+  const bool done = t.counter.TimedWait(c.outerLimit, [&] {
+    return c.outerDoneAt && t.counter.Now() >= std::uint64_t(c.outerDoneAt);
+  });
   EXPECT_EQ(t.counter.Now(), std::uint64_t(c.outerEnd));
   EXPECT_EQ(innerEnd, std::uint64_t(c.innerEnd));
   EXPECT_EQ(done, c.outerDoneAt != 0 && c.outerDoneAt <= c.outerEnd);
@@ -68,16 +73,15 @@ TEST_P(TimedWaitNesting, EachWaitEndsAtItsOwnLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, TimedWaitNesting,
-    ::testing::Values(
-        TNestCase{"plain_reset", 6, 0, 0, 0, 0, 6},
-        TNestCase{"condition_first", 12, 0, 0, 4, 0, 4},
-        // A reset chosen from the menu during the 12-tick BREAK wait.
-        TNestCase{"reset_inside_break_wait", 12, 3, 6, 0, 9, 12},
-        TNestCase{"reset_outlasting_break_wait", 12, 10, 6, 0, 16, 16},
-        TNestCase{"answer_during_nested_reset", 12, 2, 6, 5, 8, 8},
-        // A reset inside a reset.
-        TNestCase{"reset_inside_reset", 6, 2, 6, 0, 8, 8},
-        TNestCase{"reset_at_end_of_reset", 6, 5, 6, 0, 11, 11}),
+    ::testing::Values(TNestCase{"plain_reset", 6, 0, 0, 0, 0, 6},
+                      TNestCase{"condition_first", 12, 0, 0, 4, 0, 4},
+                      // A reset chosen from the menu during the 12-tick BREAK wait.
+                      TNestCase{"reset_inside_break_wait", 12, 3, 6, 0, 9, 12},
+                      TNestCase{"reset_outlasting_break_wait", 12, 10, 6, 0, 16, 16},
+                      TNestCase{"answer_during_nested_reset", 12, 2, 6, 5, 8, 8},
+                      // A reset inside a reset.
+                      TNestCase{"reset_inside_reset", 6, 2, 6, 0, 8, 8},
+                      TNestCase{"reset_at_end_of_reset", 6, 5, 6, 0, 11, 11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimedWait, ProgramFieldRestartsAtEveryWait) {
@@ -109,7 +113,8 @@ TEST(TimedWait, QuittingEndsEveryWaitAtOnce) {
 
 TEST(TimedWait, AtLeastOnceRunsEventsBeforeTheFirstTest) {
   TFakeTicks t;
-  t.counter.TimedWait(5, [] { return true; }, /*atLeastOnce=*/true);
+  t.counter.TimedWait(
+      5, [] { return true; }, /*atLeastOnce=*/true);
   EXPECT_EQ(t.processed, 1);
   t.processed = 0;
   t.counter.TimedWait(5, [] { return true; });
