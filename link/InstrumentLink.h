@@ -50,8 +50,6 @@ class TInstrumentLink {
 
   std::string ConfigPath() const;
   std::string PortMapPath() const;
-  const TSerialSettings& Settings() const { return m_settings; }
-  ISerialPort& Port() { return m_port; }
 
  private:
   ISerialPort& m_port;

@@ -15,7 +15,6 @@ void TPaintBox::resizeEvent(QResizeEvent*) {
 }
 
 void TPaintBox::paintEvent(QPaintEvent*) {
-  if (m_onPaint) m_onPaint();
   QPainter p(this);
   p.drawImage(0, 0, m_image);
 }

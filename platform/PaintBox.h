@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QWidget>
-#include <functional>
 
 namespace ruva::platform {
 
@@ -13,8 +12,6 @@ class TPaintBox : public QWidget {
  public:
   explicit TPaintBox(QWidget* parent);
   QImage& Image() { return m_image; }
-  // Called before each paint so the owner can bring the image up to date.
-  void SetPaintHandler(std::function<void()> h) { m_onPaint = std::move(h); }
 
  signals:
   void mousePressed(Qt::MouseButton button, int x, int y);
@@ -30,7 +27,6 @@ class TPaintBox : public QWidget {
 
  private:
   QImage m_image;
-  std::function<void()> m_onPaint;
 };
 
 }  // namespace ruva::platform

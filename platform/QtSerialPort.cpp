@@ -59,7 +59,6 @@ void TQtSerialPort::Flush() {
 
 bool TQtSerialPort::SetDtr(bool on) {
   if (!m_port.isOpen()) return false;
-  m_dtr = on;
   const bool ok = m_port.setDataTerminalReady(on);
   if (!ok) m_port.clearError();  // no modem lines (a pseudo-terminal): harmless
   return ok;

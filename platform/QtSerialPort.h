@@ -29,7 +29,6 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   bool SetRts(bool on) override;
   int Send(const std::uint8_t* data, int count) override;
 
-  bool Dtr() const { return m_dtr; }
   // Writes out what is queued, blocking up to timeoutMs; no event loop runs.
   void WaitUntilSent(int timeoutMs);
   // Read, write and resource errors seen since construction (storms show here).
@@ -45,7 +44,6 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   QTimer m_poll;
   ruva::link::TSerialSettings m_settings;
   bool m_losing = false;
-  bool m_dtr = false;
   int m_deviceErrors = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "analyzer/acquisition/SettingsTables.h"
+
 namespace ruva::sim {
 namespace {
 
@@ -12,16 +14,10 @@ TNanos FloorDiv(TNanos a, TNanos b) {
 }
 
 TNanos RangeStepNs(std::uint8_t range) {
-  switch (range) {
-    case 3:
-      return 4'000;
-    case 4:
-      return 16'000;
-    case 5:
-      return 64'000;
-    default:
-      return 500;  // range 2, and the ranges that do not exist
-  }
+  using ruva::analyzer::kClockRangeStepNs;
+  // Ranges that do not exist run with the step of range 2.
+  return range >= 2 && range < kClockRangeStepNs.size() ? kClockRangeStepNs[range]
+                                                        : kClockRangeStepNs[2];
 }
 
 bool IsEdgeTriggerMode(std::uint8_t mode) { return mode == 3 || mode == 4; }

@@ -45,6 +45,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/InstrumentLink.h"
 #include "sim/Capture.h"
 #include "sim/Framing.h"
 #include "sim/Scene.h"
@@ -56,8 +57,8 @@ enum class EFault : std::uint8_t { None, Silent, LateBreak, Junk, Short };
 // "none", "silent", "late-break", "junk", "short"; anything else: nullopt.
 std::optional<EFault> FaultFromName(std::string_view name);
 
-inline constexpr std::uint8_t kStatusDone = 0x44;  // "D"
-inline constexpr TNanos kBytesPerSecond = 3840;    // 38400 baud, 10 bits a byte
+inline constexpr std::uint8_t kStatusDone = ruva::link::StatusDone;  // "D"
+inline constexpr TNanos kBytesPerSecond = 3840;                      // 38400 baud, 10 bits a byte
 inline constexpr TNanos kLateBreakDelayNs = 2'000'000'000;
 inline constexpr std::size_t kShortReplySamples = 1000;
 inline constexpr std::array<std::uint8_t, 3> kJunkBytes = {0x15, 0x3F, 0xFF};

@@ -61,7 +61,4 @@ inline constexpr std::array<std::string_view, 8> kPreTriggerTexts{
     " 0,0 %", "12,5 %", "25,0 %", "37,5 %", "50,0 %", "62,5 %", "75,0 %", "87,5 %"};
 inline constexpr int kPreTriggerBlock = 256;  // samples per eighth of the buffer
 
-// No selection in a list reads as this position.
-inline constexpr std::uint8_t kNoSelection = 255;
-
 }  // namespace ruva::analyzer

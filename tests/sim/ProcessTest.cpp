@@ -131,26 +131,26 @@ class TSerialEnd {
 const std::vector<std::uint8_t> kStartUpArm = {0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07, 0x00};
 const std::vector<std::uint8_t> kCounterPattern = {0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07, 0x07};
 
+// Opens the device, sends the command and returns the 2048 samples of a "D" reply.
+std::vector<std::uint8_t> Capture(const std::string& device,
+                                  const std::vector<std::uint8_t>& command) {
+  TSerialEnd port(device);
+  EXPECT_TRUE(port.IsOpen());
+  port.Send(command);
+  const auto reply = port.Receive(2049);
+  EXPECT_EQ(reply.size(), 2049u);
+  if (reply.size() != 2049u) return {};
+  EXPECT_EQ(reply[0], 0x44);
+  return {reply.begin() + 1, reply.end()};
+}
+
 TEST(SimProcess, AnswersThroughThePtyAgainAfterTheDeviceIsReopened) {
   TSimProcess sim({"--scene", "counter"});
   const std::string device = sim.ReadLine();
   ASSERT_FALSE(device.empty());
-  {
-    TSerialEnd port(device);
-    ASSERT_TRUE(port.IsOpen());
-    port.Send(kStartUpArm);
-    const auto reply = port.Receive(2049);
-    ASSERT_EQ(reply.size(), 2049u);
-    EXPECT_EQ(reply[0], 0x44);
-  }
-  TSerialEnd port(device);
-  ASSERT_TRUE(port.IsOpen());
-  port.Send(kCounterPattern);
-  const auto reply = port.Receive(2049);
-  ASSERT_EQ(reply.size(), 2049u);
-  EXPECT_EQ(reply[0], 0x44);
-  // Every byte value passes unchanged: CR, LF, XON, XOFF, ^C, DEL included.
-  EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 1, reply.end()), ruva::sim::TestPattern(7));
+  EXPECT_EQ(Capture(device, kStartUpArm).size(), 2048u);
+  // Reopened; every byte value passes unchanged: CR, LF, XON, XOFF, ^C, DEL included.
+  EXPECT_EQ(Capture(device, kCounterPattern), ruva::sim::TestPattern(7));
 }
 
 class SimProcessStop : public ::testing::TestWithParam<int> {};
