@@ -13,11 +13,10 @@
 
 #include "link/SerialPort.h"
 #include "link/TickCounter.h"
+#include "link/WireContract.h"
 
 namespace ruva::link {
 
-inline constexpr std::uint8_t BreakByte = 0x00;   // stop whatever runs; answered by "D"
-inline constexpr std::uint8_t StatusDone = 0x44;  // "D": finished or stopped
 inline constexpr int kResetPulseTicks = 6;        // DTR low for at least this many ticks
 
 class TInstrumentLink {

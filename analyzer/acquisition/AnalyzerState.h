@@ -11,10 +11,11 @@
 #include <cstdint>
 
 #include "analyzer/acquisition/ShortString.h"
+#include "link/WireContract.h"
 
 namespace ruva::analyzer {
 
-inline constexpr int kSampleCount = 2048;
+inline constexpr int kSampleCount = ruva::link::kSampleCount;
 
 struct TAnalyzerState {
   std::uint8_t TriggerValue = 0;    // value bits; bit n = CH n; don't-care bits are 1 too

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/WireContract.h"
+
 namespace ruva::analyzer {
 
 struct TTriggerEncoding {
@@ -55,7 +57,7 @@ inline constexpr std::uint8_t kExtClockIndex = 0;
 inline constexpr std::uint8_t kDefaultInternalClockIndex = 3;  // " 10 us"
 
 // Sample period step of each internal clock range, in nanoseconds (index = range).
-inline constexpr std::array<std::int32_t, 6> kClockRangeStepNs{0, 0, 500, 4000, 16000, 64000};
+inline constexpr const auto& kClockRangeStepNs = ruva::link::kClockRangeStepNs;
 
 inline constexpr std::array<std::string_view, 8> kPreTriggerTexts{
     " 0,0 %", "12,5 %", "25,0 %", "37,5 %", "50,0 %", "62,5 %", "75,0 %", "87,5 %"};
