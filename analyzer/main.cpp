@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include "analyzer/acquisition/Unit21.h"
+#include "analyzer/Unit21.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 
+#include "analyzer/Unit21.h"
 #include "analyzer/acquisition/SettingsTables.h"
-#include "analyzer/acquisition/Unit21.h"
 
 namespace ruva::analyzer {
 

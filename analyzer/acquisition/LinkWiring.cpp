@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QPushButton>
 
-#include "analyzer/acquisition/Unit21.h"
+#include "analyzer/Unit21.h"
 
 namespace ruva::analyzer {
 

@@ -3,10 +3,10 @@
 #include <QOperatingSystemVersion>
 #include <QPushButton>
 
+#include "analyzer/Unit21.h"
 #include "analyzer/acquisition/CaptureSettings.h"
 #include "analyzer/acquisition/LinkWiring.h"
 #include "analyzer/acquisition/SettingsTables.h"
-#include "analyzer/acquisition/Unit21.h"
 
 namespace ruva::analyzer {
 

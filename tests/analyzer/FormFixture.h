@@ -9,7 +9,7 @@
 #include <QTest>
 #include <memory>
 
-#include "analyzer/acquisition/Unit21.h"
+#include "analyzer/Unit21.h"
 #include "support/FakeSerialPort.h"
 #include "support/TempDir.h"
 

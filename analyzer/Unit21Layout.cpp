@@ -9,9 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "analyzer/acquisition/Colors.h"
+#include "analyzer/Colors.h"
+#include "analyzer/Unit21.h"
 #include "analyzer/acquisition/SettingsTables.h"
-#include "analyzer/acquisition/Unit21.h"
 
 namespace ruva::analyzer {
 

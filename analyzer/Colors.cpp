@@ -1,4 +1,4 @@
-#include "analyzer/acquisition/Colors.h"
+#include "analyzer/Colors.h"
 
 #include <QStringList>
 

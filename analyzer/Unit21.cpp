@@ -1,4 +1,4 @@
-#include "analyzer/acquisition/Unit21.h"
+#include "analyzer/Unit21.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "analyzer/Colors.h"
 #include "analyzer/acquisition/CaptureSettings.h"
-#include "analyzer/acquisition/Colors.h"
 #include "analyzer/acquisition/LinkWiring.h"
 #include "analyzer/acquisition/Reception.h"
 #include "analyzer/acquisition/SettingsTables.h"
