@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "analyzer/acquisition/SettingsTables.h"
-
 namespace ruva::sim {
 namespace {
 
@@ -14,7 +12,7 @@ TNanos FloorDiv(TNanos a, TNanos b) {
 }
 
 TNanos RangeStepNs(std::uint8_t range) {
-  using ruva::analyzer::kClockRangeStepNs;
+  using link::kClockRangeStepNs;
   // Ranges that do not exist run with the step of range 2.
   return range >= 2 && range < kClockRangeStepNs.size() ? kClockRangeStepNs[range]
                                                         : kClockRangeStepNs[2];
@@ -137,14 +135,14 @@ std::vector<std::uint8_t> HistorySamples(const TScene& scene, const TArmCommand&
 
 std::vector<std::uint8_t> TestPattern(std::uint8_t mode) {
   std::vector<std::uint8_t> pattern;
-  if (mode < 7 || mode > 9) return pattern;
+  if (mode < link::kModeBinaryCounter || mode > link::kModeWalkingZero) return pattern;
   pattern.resize(kSampleCount);
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     switch (mode) {
-      case 7:
+      case link::kModeBinaryCounter:
         pattern[i] = static_cast<std::uint8_t>(i & 0xFF);
         break;
-      case 8:
+      case link::kModeAA55Pattern:
         pattern[i] = (i % 2 == 0) ? 0xAA : 0x55;
         break;
       default:

@@ -29,13 +29,13 @@
 #include <optional>
 #include <vector>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "link/WireContract.h"
 #include "sim/Framing.h"
 #include "sim/Scene.h"
 
 namespace ruva::sim {
 
-inline constexpr std::size_t kSampleCount = ruva::analyzer::kSampleCount;
+inline constexpr std::size_t kSampleCount = ruva::link::kSampleCount;
 inline constexpr std::size_t kMaxTriggerSearch = std::size_t{1} << 22;  // sample instants
 
 struct TSampleClock {

@@ -6,8 +6,12 @@ namespace ruva::sim {
 namespace {
 
 std::uint32_t Count16(std::uint8_t low, std::uint8_t high) {
-  const std::uint32_t word = low | (static_cast<std::uint32_t>(high) << 8);
-  return 65536u - word;  // word 0 stands for 65536
+  return link::CountFromWord(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+bool IsArmMode(std::uint8_t mode) {
+  return mode <= link::kModeLastSource ||
+         (mode >= link::kModeBinaryCounter && mode <= link::kModeWalkingZero);
 }
 
 }  // namespace
@@ -38,8 +42,8 @@ std::optional<TNanos> TFrameAssembler::Deadline() const {
 }
 
 std::optional<TCommand> ParseCommand(std::span<const std::uint8_t, kCommandLength> b) {
-  const std::uint8_t mode = b[6];
-  if (mode <= 5 || (mode >= 7 && mode <= 9)) {
+  const std::uint8_t mode = b[kCommandLength - 1];
+  if (IsArmMode(mode)) {
     TArmCommand arm;
     arm.triggerValue = b[0];
     arm.triggerMask = b[1];
@@ -49,7 +53,7 @@ std::optional<TCommand> ParseCommand(std::span<const std::uint8_t, kCommandLengt
     arm.mode = mode;
     return arm;
   }
-  if (mode >= 10 && mode <= 13) {
+  if (mode >= link::kPulseModeFirst && mode <= link::kPulseModeLast) {
     TPulseCommand pulse;
     pulse.countTi = Count16(b[0], b[1]);
     pulse.countTp = Count16(b[2], b[3]);
@@ -63,14 +67,15 @@ std::optional<TCommand> ParseCommand(std::span<const std::uint8_t, kCommandLengt
 std::vector<TCommand> ParseFrame(const TFrame& frame) {
   const auto tail = frame.Tail();
   if (frame.length == 1) {
-    if (tail[0] == 0x00) return {TBreakCommand{}};
+    if (tail[0] == link::BreakByte) return {TBreakCommand{}};
     return {};
   }
   if (frame.length < kCommandLength) return {};
   const auto command = ParseCommand(tail.last<kCommandLength>());
   if (!command) return {};
   // A break and a command that followed it within the gap.
-  if (frame.length == kCommandLength + 1 && tail[0] == 0x00) return {TBreakCommand{}, *command};
+  if (frame.length == kCommandLength + 1 && tail[0] == link::BreakByte)
+    return {TBreakCommand{}, *command};
   return {*command};
 }
 

@@ -42,12 +42,13 @@
 #include <variant>
 #include <vector>
 
+#include "link/WireContract.h"
 #include "sim/Scene.h"
 
 namespace ruva::sim {
 
 inline constexpr TNanos kFrameGapNs = 20'000'000;  // 20 ms of silence ends a frame
-inline constexpr std::size_t kCommandLength = 7;
+inline constexpr std::size_t kCommandLength = ruva::link::kCommandLength;
 
 struct TBreakCommand {
   bool operator==(const TBreakCommand&) const = default;
@@ -68,8 +69,8 @@ struct TPulseCommand {
   std::uint32_t countTp = 0;     // 1..65536
   std::uint32_t burstCount = 0;  // 1..65536
   std::uint8_t mode = 0;         // 10..13
-  bool Burst() const { return mode & 1; }
-  bool Coarse() const { return mode >= 12; }
+  bool Burst() const { return mode & ruva::link::kPulseModeBurstBit; }
+  bool Coarse() const { return mode >= ruva::link::kPulseModeCoarse; }
   bool operator==(const TPulseCommand&) const = default;
 };
 
