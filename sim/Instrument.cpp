@@ -96,6 +96,19 @@ std::vector<std::uint8_t> TSimInstrument::TakeOutput(TNanos now) {
   return out;
 }
 
+void TSimInstrument::Reset(TNanos now) {
+  // Nothing due before now is run: it would only queue replies that the
+  // reset drops anyway.
+  m_now = std::max(m_now, now);
+  m_framer = TFrameAssembler{};
+  m_phase = EPhase::Idle;
+  m_plan.reset();
+  m_pulseEndNs.reset();
+  m_lateBreaksNs.clear();
+  m_replies.clear();
+  m_lineFreeNs = m_now;
+}
+
 std::optional<TNanos> TSimInstrument::NextDeadline() const {
   std::optional<TNanos> next = NextEventNs();
   if (!m_replies.empty()) {
@@ -134,7 +147,7 @@ void TSimInstrument::RunBreak(TNanos t) {
 }
 
 void TSimInstrument::RunArm(const TArmCommand& arm, TNanos t) {
-  if (arm.mode >= 7) {
+  if (arm.mode >= link::kModeBinaryCounter) {
     m_phase = EPhase::Idle;
     Reply(TestPattern(arm.mode), true);
     return;

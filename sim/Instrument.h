@@ -22,6 +22,7 @@
 //                       reply is still going out.
 //   any command while a capture or pulses run replaces them without an answer.
 //   Replies queue and go out in order.
+//   reset (Reset)       whatever runs stops, nothing more goes out, idle.
 //
 // Replies, instrument to program:
 //   [0]        "D" (0x44): done, or stopped by a break
@@ -45,7 +46,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/InstrumentLink.h"
+#include "link/WireContract.h"
 #include "sim/Capture.h"
 #include "sim/Framing.h"
 #include "sim/Scene.h"
@@ -80,6 +81,12 @@ class TSimInstrument {
   void Advance(TNanos now);
   // Advances to now and returns the bytes that the line has sent by now.
   std::vector<std::uint8_t> TakeOutput(TNanos now);
+  // The reset pulse, at now: an armed capture, running pulses, breaks still
+  // waiting to take effect and a command whose frame is still open are
+  // abandoned without an answer; every reply byte not yet taken with
+  // TakeOutput is dropped, a reply half sent included. Idle afterwards, with
+  // the line free, so the next command is served as after power-up.
+  void Reset(TNanos now);
 
   // The next time at which Advance or TakeOutput would change something on
   // its own; nullopt when only new input can.

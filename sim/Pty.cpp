@@ -1,6 +1,7 @@
 #include "sim/Pty.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,6 +43,11 @@ std::variant<TPty, std::string> OpenPty() {
   cfsetispeed(&tio, B38400);
   cfsetospeed(&tio, B38400);
   if (tcsetattr(pty.slaveFd, TCSANOW, &tio) != 0) return fail("tcsetattr");
+
+  // A pty has no DTR; the programs' flush of both queues, which packet mode
+  // reports, is what stands for the reset pulse.
+  int packetMode = 1;
+  if (ioctl(pty.masterFd, TIOCPKT, &packetMode) != 0) return fail("ioctl TIOCPKT");
 
   const int flags = fcntl(pty.masterFd, F_GETFL);
   if (flags < 0 || fcntl(pty.masterFd, F_SETFL, flags | O_NONBLOCK) != 0)

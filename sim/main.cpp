@@ -7,6 +7,8 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -86,6 +88,20 @@ void WriteOut(int fd, const std::vector<std::uint8_t>& bytes) {
   }
 }
 
+// A program flushed its queues: the reset pulse, as far as a pty can tell.
+// The model stops at once; what it already wrote but the program has not read
+// yet would reach the program after its flush, so it goes too. That flush of
+// our own comes back as one more status byte, taken here so that it does not
+// count as a second reset.
+void ResetOnFlush(const ruva::sim::TPty& pty, ruva::sim::TSimInstrument& sim, TNanos t) {
+  sim.Reset(t);
+  tcflush(pty.slaveFd, TCIFLUSH);
+  // Read one byte only: the status byte alone, never the data behind it.
+  std::uint8_t status = 0;
+  while (read(pty.masterFd, &status, 1) < 0 && errno == EINTR) {
+  }
+}
+
 int Serve(const ruva::sim::TPty& pty, ruva::sim::TSimInstrument& sim, const sigset_t& waitMask,
           pid_t parent) {
   const TNanos origin = MonotonicNs();
@@ -111,9 +127,12 @@ int Serve(const ruva::sim::TPty& pty, ruva::sim::TSimInstrument& sim, const sigs
     if (ready < 0 && errno != EINTR) return 1;
 
     if (ready > 0 && (fd.revents & POLLIN)) {
+      // Packet mode: a status byte first, then the data if it is TIOCPKT_DATA.
       const ssize_t n = read(pty.masterFd, buffer.data(), buffer.size());
-      if (n > 0) {
-        sim.Receive({buffer.data(), static_cast<std::size_t>(n)}, now());
+      if (n > 0 && buffer[0] == TIOCPKT_DATA) {
+        sim.Receive({buffer.data() + 1, static_cast<std::size_t>(n - 1)}, now());
+      } else if (n > 0 && (buffer[0] & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE))) {
+        ResetOnFlush(pty, sim, now());
       } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
         masterPausedUntil = now() + kHangupPauseNs;
       }
