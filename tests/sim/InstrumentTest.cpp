@@ -1,5 +1,5 @@
-// The instrument model on a fake clock: breaks, pulses, faults, the pace of
-// the line, and input it must survive.
+// The instrument model on a fake clock: breaks, pulses, faults, the reset,
+// the pace of the line, and input it must survive.
 
 #include <gtest/gtest.h>
 
@@ -183,6 +183,75 @@ TEST(SimFaults, ShortCutsTheSamplesButNotTheD) {
   ASSERT_EQ(reply.size(), 1 + kShortReplySamples);
   EXPECT_EQ(reply[0], kStatusDone);
 }
+
+// ---- Reset ----------------------------------------------------------------
+
+const std::vector<std::uint8_t> kCounterPatternArm = ArmBytes(0xFF, 0xFF, 0x14, 0x02, 0x07, 0x07);
+
+struct ResetCase {
+  const char* name;
+  EFault fault;
+  std::vector<std::vector<std::uint8_t>> commands;  // 100 ms apart, the first at kT0
+  TNanos resetAfterNs;                              // after the last command
+  bool partlySent;                                  // a reply is half out at the reset
+};
+
+class SimReset : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(SimReset, StopsWhatRunsSendsNothingMoreAndServesTheNextCommand) {
+  const ResetCase& c = GetParam();
+  TSimHarness rig(MakeCounterScene(), c.fault);
+  TNanos last = kT0;
+  for (const auto& command : c.commands) {
+    rig.SendEndingAt(command, last);
+    last += 100 * kMs;
+  }
+  const TNanos resetAt = last - 100 * kMs + c.resetAfterNs;
+  rig.RunUntil(resetAt);
+  const std::size_t before = rig.Received().size();
+  ASSERT_TRUE(rig.Sim().NextDeadline() || rig.Sim().Phase() != EPhase::Idle);  // something runs
+  ASSERT_LT(before, 2049u);
+  EXPECT_EQ(before > 0, c.partlySent);
+
+  rig.Sim().Reset(resetAt);
+  EXPECT_EQ(rig.Sim().Phase(), EPhase::Idle);
+  EXPECT_FALSE(rig.Sim().Sending());
+  EXPECT_FALSE(rig.Sim().NextDeadline());
+
+  // As after power-up: a break right away gets "D" alone (after its delay
+  // under late-break, as any break), and nothing of the old work follows.
+  const TNanos breakAt = resetAt + kMs;
+  rig.SendEndingAt(kBreak, breakAt);
+  ASSERT_EQ(rig.RunUntil(breakAt + 30 * kSecond), std::vector<std::uint8_t>{kStatusDone});
+  const TNanos breakDelay = c.fault == EFault::LateBreak ? kLateBreakDelayNs : 0;
+  EXPECT_LT(rig.Arrivals().back(), breakAt + breakDelay + 100 * kMs);
+  rig.SendEndingAt(kCounterPatternArm, rig.Now() + kMs);
+  const auto reply = rig.RunUntil(rig.Now() + kSecond);
+  ASSERT_EQ(reply.size(), 2049u);
+  EXPECT_EQ(reply[0], kStatusDone);
+  EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 1, reply.end()), TestPattern(7));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimReset,
+    ::testing::Values(
+        ResetCase{"ArmedWithoutTrigger", EFault::None, {kNeverArm}, kSecond, false},
+        // 1.28 ms a sample: the capture would end 2.3 s after the arm.
+        ResetCase{"ArmedCapturing",
+                  EFault::None,
+                  {ArmBytes(0xFF, 0xFF, 0x14, 0x05, 0x07, 0x00)},
+                  kSecond,
+                  false},
+        ResetCase{"LateBreakPending", EFault::LateBreak, {kNeverArm, kBreak}, kSecond, false},
+        ResetCase{
+            "ContinuousPulses", EFault::None, {PulseBytes(1997, 1997, 100, 10)}, kSecond, false},
+        // 100 periods of 1 ms: "D" would come 100 ms after the command.
+        ResetCase{"BurstRunning", EFault::None, {PulseBytes(1997, 1997, 100, 11)}, 50 * kMs, false},
+        ResetCase{
+            "ReplyHalfSent", EFault::None, {kCounterPatternArm}, kFrameGapNs + kReplyNs / 2, true},
+        // The command's frame is still open: it never takes effect.
+        ResetCase{"CommandNotYetEnded", EFault::None, {kCounterPatternArm}, 5 * kMs, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Pace -----------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "link/PortMap.h"
+#include "link/WireContract.h"
 #include "sim/Capture.h"
 
 namespace {
@@ -111,6 +112,24 @@ class TSerialEnd {
   void Send(const std::vector<std::uint8_t>& bytes) {
     for (std::uint8_t b : bytes) ASSERT_EQ(write(m_fd, &b, 1), 1);
   }
+  // What a program's flush of both queues does: the reset as ruva-sim sees it.
+  void Flush() { ASSERT_EQ(tcflush(m_fd, TCIOFLUSH), 0); }
+  // Everything that arrives within ms.
+  std::vector<std::uint8_t> ReceiveFor(int ms) {
+    std::vector<std::uint8_t> got;
+    std::uint8_t buffer[512];
+    pollfd fd{m_fd, POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (auto now = std::chrono::steady_clock::now(); now < end;
+         now = std::chrono::steady_clock::now()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+      if (poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
+      const ssize_t n = read(m_fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  }
   // Reads until count bytes have come (or the guard time ran out).
   std::vector<std::uint8_t> Receive(std::size_t count) {
     std::vector<std::uint8_t> got;
@@ -151,6 +170,50 @@ TEST(SimProcess, AnswersThroughThePtyAgainAfterTheDeviceIsReopened) {
   EXPECT_EQ(Capture(device, kStartUpArm).size(), 2048u);
   // Reopened; every byte value passes unchanged: CR, LF, XON, XOFF, ^C, DEL included.
   EXPECT_EQ(Capture(device, kCounterPattern), ruva::sim::TestPattern(7));
+}
+
+TEST(SimProcess, FlushOfBothQueuesResetsItSoALateBreakNeverAnswers) {
+  TSimProcess sim({"--scene", "counter", "--fault", "late-break"});
+  const std::string device = sim.ReadLine();
+  ASSERT_FALSE(device.empty());
+  TSerialEnd port(device);
+  ASSERT_TRUE(port.IsOpen());
+  // Armed on a word the counter never shows at its sample instants, then a
+  // break that takes effect only 2 s after it arrives. The pauses end each
+  // frame (20 ms of silence), so the break is no part of the arm command.
+  port.Send({0x81, 0x00, 0x00, 0x00, 0x07, 0x07, 0x02});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  port.Send({ruva::link::BreakByte});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  port.Flush();
+  // Without the reset "D" and 2048 samples would come about 1.9 s from here.
+  const auto late = port.ReceiveFor(2500);
+  EXPECT_TRUE(late.empty()) << late.size() << " bytes after the reset";
+
+  port.Send(kCounterPattern);
+  const auto pattern = port.Receive(2049);
+  ASSERT_EQ(pattern.size(), 2049u);
+  EXPECT_EQ(pattern[0], ruva::link::StatusDone);
+  EXPECT_EQ(std::vector<std::uint8_t>(pattern.begin() + 1, pattern.end()),
+            ruva::sim::TestPattern(7));
+}
+
+TEST(SimProcess, FlushDuringAReplyStopsItMidway) {
+  TSimProcess sim({"--scene", "counter"});
+  const std::string device = sim.ReadLine();
+  ASSERT_FALSE(device.empty());
+  TSerialEnd port(device);
+  ASSERT_TRUE(port.IsOpen());
+  port.Send(kCounterPattern);
+  const auto head = port.Receive(500);  // about 0.13 s of the 0.53 s reply
+  ASSERT_GE(head.size(), 500u);
+  ASSERT_LT(head.size(), 2049u);
+  port.Flush();
+  // The rest would be out within 0.4 s.
+  const auto rest = port.ReceiveFor(1000);
+  EXPECT_TRUE(rest.empty()) << rest.size() << " bytes after the reset";
+  port.Send(kCounterPattern);
+  EXPECT_EQ(port.Receive(2049).size(), 2049u);
 }
 
 class SimProcessStop : public ::testing::TestWithParam<int> {};
