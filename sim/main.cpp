@@ -4,6 +4,10 @@
 // publishes it in a port map, then serves the programs until SIGTERM or
 // SIGINT (exit 0) or until its parent process ends. Exit 2: bad arguments;
 // exit 1: the pseudo-terminal or the port map could not be set up.
+//
+// A pty carries no DTR, so the reset pulse is taken from the flush of the
+// queues that precedes it: a tcflush on the slave, reported on the master in
+// packet mode, resets the instrument (TSimInstrument::Reset).
 
 #include <poll.h>
 #include <signal.h>
