@@ -10,17 +10,29 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "analyzer/ChartHost.h"
 #include "analyzer/Colors.h"
+#include "analyzer/acquisition/CaptureControl.h"
 #include "analyzer/acquisition/CaptureSettings.h"
 #include "analyzer/acquisition/LinkWiring.h"
 #include "analyzer/acquisition/Reception.h"
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/acquisition/StartupExit.h"
+#include "analyzer/view/Navigation.h"
 #include "platform/QtSerialPort.h"
 
 namespace ruva::analyzer {
 
 using ruva::platform::TPanel;
+
+std::string LatinText(const QString& text) {
+  std::string out;
+  const QList<uint> codes = text.toUcs4();
+  out.reserve(static_cast<std::size_t>(codes.size()));
+  // One byte per character: beyond Latin-1 a character reads as "X" (don't care).
+  for (uint c : codes) out.push_back(c <= 0xFF ? static_cast<char>(c) : 'X');
+  return out;
+}
 
 TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
   m_port = deps.port;
@@ -50,6 +62,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
   BuildControls(client);
   BuildMenu();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  m_chartHost = std::make_unique<TChartHost>(*this);
 
   m_link = std::make_unique<ruva::link::TInstrumentLink>(
       *m_port, ruva::link::kAnalyzerSerialSettings, kDesignPort, deps.workDir);
@@ -57,6 +70,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
       m_pump, [this](bool on) { on ? Timer1->start() : Timer1->stop(); },
       [this] { State.TimerTicks = 0; });
   Timer1->setInterval(deps.tickIntervalMs);
+  Timer1->setTimerType(Qt::PreciseTimer);  // the reset pulse and BREAK count their ticks
   m_port->SetReceiveHandler(
       [this](const std::uint8_t* data, int count) { CommPortDriver1ReceiveData(data, count); });
   m_port->SetLostHandler([this] { OnPortLost(); });
@@ -78,6 +92,8 @@ TForm1::~TForm1() {
 
 double TForm1::HostVersion() const { return m_hostVersion(); }
 
+void TForm1::RedrawView(int first, int last) { view::RedrawView(State, *m_chartHost, first, last); }
+
 void TForm1::ConnectHandlers() {
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(Button7, &QPushButton::clicked, this, &TForm1::ButtonExitClick);
@@ -86,6 +102,30 @@ void TForm1::ConnectHandlers() {
   connect(COM21, &QAction::triggered, this, &TForm1::COM21Click);
   connect(COM31, &QAction::triggered, this, &TForm1::COM31Click);
   connect(COM41, &QAction::triggered, this, &TForm1::COM41Click);
+  connect(ButtonStart, &QPushButton::clicked, this, &TForm1::ButtonStartClick);
+  connect(ButtonBreak, &QPushButton::clicked, this, &TForm1::ButtonBreakClick);
+  connect(BinaryCounter1, &QAction::triggered, this, &TForm1::BinaryCounter1Click);
+  connect(AA55Pattern1, &QAction::triggered, this, &TForm1::AA55Pattern1Click);
+  connect(WalkingZero1, &QAction::triggered, this, &TForm1::WalkingZero1Click);
+  connect(ZoomIn, &QPushButton::clicked, this, &TForm1::ZoomInClick);
+  connect(ZoomOut, &QPushButton::clicked, this, &TForm1::ZoomOutClick);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(Lab_C1Pos, &ruva::platform::TClickLabel::clicked, this, &TForm1::Lab_C1PosClick);
+  connect(Lab_C2Pos, &ruva::platform::TClickLabel::clicked, this, &TForm1::Lab_C2PosClick);
+  connect(CheckBox2, &QCheckBox::clicked, this, &TForm1::CheckBox2Click);
+  connect(cbScreenLock, &QCheckBox::clicked, this, &TForm1::cbScreenLockClick);
+  connect(PaintBox1, &ruva::platform::TPaintBox::mousePressed, this,
+          [this](Qt::MouseButton b, int x, int y) { PaintBox1MouseDown(b, x, y); });
+  connect(PaintBox2, &ruva::platform::TPaintBox::mousePressed, this,
+          [this](Qt::MouseButton b, int x, int y) { PaintBox2MouseDown(b, x, y); });
+  connect(PaintBox2, &ruva::platform::TPaintBox::mouseMoved, this,
+          [this](Qt::MouseButtons, int x, int y) { PaintBox2MouseMove(x, y); });
+  connect(PaintBox2, &ruva::platform::TPaintBox::mouseReleased, this,
+          [this](Qt::MouseButton, int, int) { PaintBox2MouseUp(); });
   connect(Panel1Rept, &TPanel::clicked, this, &TForm1::Panel1ReptClick);
   for (auto* w : {Label18, Label19})
     connect(w, &ruva::platform::TClickLabel::clicked, this, &TForm1::Panel1ReptClick);
@@ -147,7 +187,73 @@ void TForm1::ButtonExitClick() {
   RunExit(*this);
 }
 
-void TForm1::FormKeyDown(int& key, Qt::KeyboardModifiers) { emit keyPreviewed(key); }
+void TForm1::FormKeyDown(int& key, Qt::KeyboardModifiers mods) {
+  emit keyPreviewed(key);
+  int vk = 0;
+  switch (key) {
+    case Qt::Key_PageUp:
+      vk = view::kVkPrior;
+      break;
+    case Qt::Key_PageDown:
+      vk = view::kVkNext;
+      break;
+    case Qt::Key_Home:
+      vk = view::kVkHome;
+      break;
+    case Qt::Key_End:
+      vk = view::kVkEnd;
+      break;
+    default:
+      return;  // every other key goes on to the focused control
+  }
+  const view::TShiftState shift{.shift = mods.testFlag(Qt::ShiftModifier),
+                                .ctrl = mods.testFlag(Qt::ControlModifier),
+                                .alt = mods.testFlag(Qt::AltModifier)};
+  view::FormKeyDown(State, *m_chartHost, vk, shift);
+  if (vk == 0) key = 0;
+}
+
+void TForm1::ButtonStartClick() {
+  State.CaptureFileName = "";
+  setWindowTitle(kAnalyzerCaption);
+  ArmCapture(*this);
+}
+
+void TForm1::ButtonBreakClick() { BreakCapture(*this); }
+void TForm1::BinaryCounter1Click() { CaptureTestPattern(*this, ruva::link::kModeBinaryCounter); }
+void TForm1::AA55Pattern1Click() { CaptureTestPattern(*this, ruva::link::kModeAA55Pattern); }
+void TForm1::WalkingZero1Click() { CaptureTestPattern(*this, ruva::link::kModeWalkingZero); }
+
+void TForm1::ZoomInClick() { view::ZoomInClick(State, *m_chartHost); }
+void TForm1::ZoomOutClick() { view::ZoomOutClick(State, *m_chartHost); }
+void TForm1::Button1Click() { view::Button1Click(State, *m_chartHost); }
+void TForm1::Button2Click() { view::Button2Click(State, *m_chartHost); }
+void TForm1::Button3Click() { view::Button3Click(State, *m_chartHost); }
+void TForm1::Button4Click() { view::Button4Click(State, *m_chartHost); }
+void TForm1::Button5Click() { view::Button5Click(State, *m_chartHost); }
+void TForm1::Lab_C1PosClick() { view::Lab_C1PosClick(State, *m_chartHost); }
+void TForm1::Lab_C2PosClick() { view::Lab_C2PosClick(State, *m_chartHost); }
+void TForm1::CheckBox2Click() { view::CheckBox2Click(State, *m_chartHost); }
+void TForm1::cbScreenLockClick() { State.ScreenLock = cbScreenLock->isChecked() ? 1 : 0; }
+
+namespace {
+view::EMouseButton ViewButton(Qt::MouseButton b) {
+  if (b == Qt::LeftButton) return view::EMouseButton::Left;
+  if (b == Qt::RightButton) return view::EMouseButton::Right;
+  return view::EMouseButton::Middle;
+}
+}  // namespace
+
+void TForm1::PaintBox1MouseDown(Qt::MouseButton button, int x, int y) {
+  view::PaintBox1MouseDown(State, *m_chartHost, ViewButton(button), x, y);
+}
+void TForm1::PaintBox2MouseDown(Qt::MouseButton button, int x, int y) {
+  view::PaintBox2MouseDown(State, *m_chartHost, ViewButton(button), x, y);
+}
+void TForm1::PaintBox2MouseMove(int x, int y) {
+  view::PaintBox2MouseMove(State, *m_chartHost, x, y);
+}
+void TForm1::PaintBox2MouseUp() { view::PaintBox2MouseUp(State); }
 
 void TForm1::Panel1ReptClick() { SetAutoRepeat(*this, State.AutoRepeat == 0); }
 
@@ -167,7 +273,7 @@ void TForm1::COM41Click() { SelectPort(*this, 3); }
 
 void TForm1::Edit_TriggerwordChange() {
   if (Edit_Triggerword->isEnabled() && !Edit_Triggerword->WritingFromCode())
-    ParseTriggerWord(*this, Edit_Triggerword->text().toStdString());
+    ParseTriggerWord(*this, LatinText(Edit_Triggerword->text()));
 }
 
 void TForm1::Edit_TriggerwordClick() {
@@ -208,7 +314,11 @@ void TForm1::RadioButton4Click() {
 void TForm1::RadioButton5Click() { ApplySourceMode(*this, 5); }
 void TForm1::RadioButton6Click() { SelectTimingDisplay(*this); }
 
-void TForm1::OnPortLost() { emit portLost(); }
+void TForm1::OnPortLost() {
+  // The capture wait ends; what had arrived is kept, and drawn after a "D".
+  State.Acquiring = 0;
+  emit portLost();
+}
 
 void SetAutoRepeat(TForm1& f, bool on) {
   f.State.AutoRepeat = on ? 1 : 0;

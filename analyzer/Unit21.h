@@ -28,6 +28,8 @@ class QPushButton;
 
 namespace ruva::analyzer {
 
+class TChartHost;
+
 inline constexpr const char* kAnalyzerCaption = "RuVA v0.21/ra";
 inline constexpr int kClientWidth = 581;  // 589 x 432 with frame, caption and menu
 inline constexpr int kClientHeight = 386;
@@ -54,6 +56,9 @@ class TForm1 : public QMainWindow {
   ruva::platform::TQtEventPump& Pump() { return m_pump; }
   ruva::platform::IMessageBoxes& Boxes() { return *m_boxes; }
   double HostVersion() const;
+  TChartHost& ChartHost() { return *m_chartHost; }
+  // Draws the whole picture for first..last (callers pass ViewFirst, ViewLast).
+  void RedrawView(int first, int last);
   bool StartupDone() const { return m_startupDone; }
 
   // Controls, by their design names.
@@ -152,6 +157,26 @@ class TForm1 : public QMainWindow {
   void FormKeyDown(int& key, Qt::KeyboardModifiers mods);
   void Panel1ReptClick();
   void Timer1Timer();
+  void ButtonStartClick();
+  void ButtonBreakClick();
+  void BinaryCounter1Click();
+  void AA55Pattern1Click();
+  void WalkingZero1Click();
+  void ZoomInClick();
+  void ZoomOutClick();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Lab_C1PosClick();
+  void Lab_C2PosClick();
+  void CheckBox2Click();
+  void cbScreenLockClick();
+  void PaintBox1MouseDown(Qt::MouseButton button, int x, int y);
+  void PaintBox2MouseDown(Qt::MouseButton button, int x, int y);
+  void PaintBox2MouseMove(int x, int y);
+  void PaintBox2MouseUp();
   void CommPortDriver1ReceiveData(const std::uint8_t* data, int count);
   void COM11Click();
   void COM21Click();
@@ -193,11 +218,15 @@ class TForm1 : public QMainWindow {
   ruva::platform::TQtEventPump m_pump;
   std::unique_ptr<ruva::link::TInstrumentLink> m_link;
   std::unique_ptr<ruva::link::TTickCounter> m_ticks;
+  std::unique_ptr<TChartHost> m_chartHost;
   ruva::platform::TRadioGroup m_edgeGroup;     // RadioButton1..4
   ruva::platform::TRadioGroup m_displayGroup;  // RadioButton5, 6
   bool m_startupDone = false;
   bool m_exiting = false;
 };
+
+// The field's text one byte per character (Latin-1); any other character is "X".
+std::string LatinText(const QString& text);
 
 // SetAutoRepeat: the flag and the look of the auto-repeat panel.
 void SetAutoRepeat(TForm1& f, bool on);

@@ -269,9 +269,9 @@ void TForm1::BuildMenu() {
 
   TestSamples = bar->addMenu("Test-Samples");
   TestSamples->setObjectName("TestSamples");
-  BinaryCounter1 = item(TestSamples, "BinaryCounter1", "Binary-Counter", false);
-  AA55Pattern1 = item(TestSamples, "AA55Pattern1", "AA-55-Pattern", false);
-  WalkingZero1 = item(TestSamples, "WalkingZero1", "Walking-Zero", false);
+  BinaryCounter1 = item(TestSamples, "BinaryCounter1", "Binary-Counter", true);
+  AA55Pattern1 = item(TestSamples, "AA55Pattern1", "AA-55-Pattern", true);
+  WalkingZero1 = item(TestSamples, "WalkingZero1", "Walking-Zero", true);
 
   Analyze = bar->addMenu("Analyze");
   Analyze->setObjectName("Analyze");

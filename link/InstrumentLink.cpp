@@ -41,6 +41,10 @@ int TInstrumentLink::SendByte(std::uint8_t b) {
   return m_port.Send(&b, 1);
 }
 
+void TInstrumentLink::WriteOut() {
+  if (m_port.IsOpen()) m_port.WriteOut();
+}
+
 void TInstrumentLink::ResetPulse(TTickCounter& ticks, bool flushFirst) {
   if (!m_port.IsOpen()) return;
   if (flushFirst) Flush();

@@ -17,7 +17,7 @@
 
 namespace ruva::link {
 
-inline constexpr int kResetPulseTicks = 6;        // DTR low for at least this many ticks
+inline constexpr int kResetPulseTicks = 6;  // DTR low for at least this many ticks
 
 class TInstrumentLink {
  public:
@@ -38,6 +38,8 @@ class TInstrumentLink {
   void SetRts(bool on);
   // One byte through one send call; the result is the port's (see ISerialPort).
   int SendByte(std::uint8_t b);
+  // Hands the queued bytes to the device before a wait begins (see ISerialPort).
+  void WriteOut();
 
   // The reset pulse: optionally flush both queues, DTR off, a timed wait of
   // kResetPulseTicks, DTR on, RTS on. Nothing if the port is closed.

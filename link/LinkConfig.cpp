@@ -1,6 +1,8 @@
 #include "link/LinkConfig.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace ruva::link {
 
@@ -13,14 +15,35 @@ std::optional<std::uint8_t> ReadLinkConfigFile(const std::string& path) {
   return static_cast<std::uint8_t>(c);
 }
 
-bool WriteLinkConfigFile(const std::string& path, std::uint8_t portNumber) {
-  const std::string tmp = path + ".new";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+namespace {
+
+// The folder takes no new file, but the file itself may be writable.
+bool WriteInPlace(const std::string& path, std::uint8_t portNumber) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
   if (!f) return false;
   const bool written = std::fputc(portNumber, f) != EOF;
   const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (!written || !closed) return false;
+  std::filesystem::resize_file(path, 1, ec);
+  return !ec;
+}
+
+}  // namespace
+
+bool WriteLinkConfigFile(const std::string& path, std::uint8_t portNumber) {
+  const std::string tmp = path + ".new";
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return WriteInPlace(path, portNumber);
+  const bool written = std::fputc(portNumber, f) != EOF;
+  const bool closed = std::fclose(f) == 0;
+  std::error_code ec;
+  // std::filesystem::rename replaces an existing file on every platform;
+  // std::rename does not on Windows.
+  if (written && closed) std::filesystem::rename(tmp, path, ec);
+  if (!written || !closed || ec) {
+    std::filesystem::remove(tmp, ec);
     return false;
   }
   return true;

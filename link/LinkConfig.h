@@ -19,7 +19,8 @@ inline constexpr const char* kLinkConfigFileName = "RUVA.CFG";
 std::optional<std::uint8_t> ReadLinkConfigFile(const std::string& path);
 
 // Replaces the file with the one byte. Written beside it and renamed over it,
-// so a failed write leaves the old file as it was. True on success.
+// so a failed write leaves the old file as it was; where the folder takes no
+// new file, an existing regular file is rewritten in place. True on success.
 bool WriteLinkConfigFile(const std::string& path, std::uint8_t portNumber);
 
 }  // namespace ruva::link

@@ -50,6 +50,9 @@ class ISerialPort {
   // Queues the bytes; never runs the event loop. Returns the count queued,
   // negated after a time-out, 0 when closed.
   virtual int Send(const std::uint8_t* data, int count) = 0;
+  // Hands what Send queued to the device now, without blocking and without
+  // running the event loop, so that a later Flush cannot drop it.
+  virtual void WriteOut() {}
 
   void SetReceiveHandler(ReceiveHandler h) { m_onReceive = std::move(h); }
   void SetLostHandler(LostHandler h) { m_onLost = std::move(h); }

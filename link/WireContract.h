@@ -38,14 +38,14 @@
 
 namespace ruva::link {
 
-inline constexpr int kSampleCount = 2048;           // capture memory, samples
+inline constexpr int kSampleCount = 2048;  // capture memory, samples
 inline constexpr int kCaptureReplyLength = 1 + kSampleCount;
-inline constexpr int kCommandLength = 7;            // arm and pulse start command
-inline constexpr std::uint8_t BreakByte = 0x00;     // stop whatever runs; answered by "D"
-inline constexpr std::uint8_t StatusDone = 0x44;    // "D": finished or stopped
-inline constexpr std::uint8_t StatusBlank = 0x20;   // what a program stores before a reply
-inline constexpr int kCaptureBreakTicks = 12;       // the analyzer's wait for "D" after a break
-inline constexpr int kPulseBreakTicks = 5;          // the generator's wait for "D" after a break
+inline constexpr int kCommandLength = 7;           // arm and pulse start command
+inline constexpr std::uint8_t BreakByte = 0x00;    // stop whatever runs; answered by "D"
+inline constexpr std::uint8_t StatusDone = 0x44;   // "D": finished or stopped
+inline constexpr std::uint8_t StatusBlank = 0x20;  // what a program stores before a reply
+inline constexpr int kCaptureBreakTicks = 12;      // the analyzer's wait for "D" after a break
+inline constexpr int kPulseBreakTicks = 5;         // the generator's wait for "D" after a break
 
 // Mode byte of the arm command.
 inline constexpr std::uint8_t kModeLastSource = 5;  // 0..5: capture of the inputs
@@ -70,7 +70,7 @@ struct TArmFields {
 };
 
 constexpr TCommandBytes ArmFrame(const TArmFields& a) {
-  return {a.triggerValue, a.triggerMask,    a.clockDivider, a.clockRange,
+  return {a.triggerValue,   a.triggerMask,    a.clockDivider, a.clockRange,
           a.preTriggerCode, a.preTriggerCode, a.mode};
 }
 
@@ -103,9 +103,12 @@ struct TPulseFields {
 constexpr TCommandBytes PulseStartFrame(const TPulseFields& p) {
   const std::uint16_t ti = CountWord(p.countTi), tp = CountWord(p.countTp),
                       tn = CountWord(p.burstCount);
-  return {static_cast<std::uint8_t>(ti & 0xFF), static_cast<std::uint8_t>(ti >> 8),
-          static_cast<std::uint8_t>(tp & 0xFF), static_cast<std::uint8_t>(tp >> 8),
-          static_cast<std::uint8_t>(tn & 0xFF), static_cast<std::uint8_t>(tn >> 8),
+  return {static_cast<std::uint8_t>(ti & 0xFF),
+          static_cast<std::uint8_t>(ti >> 8),
+          static_cast<std::uint8_t>(tp & 0xFF),
+          static_cast<std::uint8_t>(tp >> 8),
+          static_cast<std::uint8_t>(tn & 0xFF),
+          static_cast<std::uint8_t>(tn >> 8),
           p.mode};
 }
 

@@ -14,6 +14,12 @@ void TPaintBox::resizeEvent(QResizeEvent*) {
   }
 }
 
+void TPaintBox::ShowPixels(const std::uint32_t* bits, int width, int height) {
+  m_image = QImage(reinterpret_cast<const uchar*>(bits), width, height,
+                   static_cast<qsizetype>(width) * 4, QImage::Format_RGB32);
+  update();
+}
+
 void TPaintBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, m_image);

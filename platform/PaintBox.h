@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 
 namespace ruva::platform {
 
@@ -12,6 +13,9 @@ class TPaintBox : public QWidget {
  public:
   explicit TPaintBox(QWidget* parent);
   QImage& Image() { return m_image; }
+  // Shows width x height pixels of 0xFFRRGGBB owned by the caller, without
+  // copying them; the buffer must outlive the box or the next call.
+  void ShowPixels(const std::uint32_t* bits, int width, int height);
 
  signals:
   void mousePressed(Qt::MouseButton button, int x, int y);

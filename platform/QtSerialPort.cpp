@@ -88,6 +88,10 @@ int TQtSerialPort::Send(const std::uint8_t* data, int count) {
   return n < 0 ? 0 : static_cast<int>(n);
 }
 
+void TQtSerialPort::WriteOut() {
+  if (m_port.isOpen()) m_port.flush();
+}
+
 void TQtSerialPort::WaitUntilSent(int timeoutMs) {
   QElapsedTimer t;
   t.start();

@@ -28,6 +28,7 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   bool SetDtr(bool on) override;
   bool SetRts(bool on) override;
   int Send(const std::uint8_t* data, int count) override;
+  void WriteOut() override;
 
   // Writes out what is queued, blocking up to timeoutMs; no event loop runs.
   void WaitUntilSent(int timeoutMs);

@@ -19,6 +19,7 @@ void SelectPort(TForm1& f, std::uint8_t n) {
 }
 
 void ResetInstrument(TForm1& f) {
+  if (f.Pump().Quitting()) return;  // the program is ending: nothing more goes out
   f.Pump().ProcessPending();
   f.LED1->SetColor(TLedColor::lcYellow);
   f.LED1->SetLit(true);

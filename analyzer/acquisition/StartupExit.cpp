@@ -42,7 +42,9 @@ void RunStartup(TForm1& f) {
   f.State.DragActive = 0;
   f.State.CaptureFileName = "";
   f.State.RemarksEditing = 0;
-  f.Pump().ProcessPending();  // the window paints itself before the port opens
+  // The window paints itself before the port opens: the empty chart of 0..2047.
+  f.RedrawView(f.State.ViewFirst, f.State.ViewLast);
+  f.Pump().ProcessPending();
   if (const auto port = f.Link().ReadLinkConfig())
     SelectPort(f, *port);
   else

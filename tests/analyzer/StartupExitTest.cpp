@@ -35,7 +35,7 @@ TEST_F(Startup, StateAndWindowAfterStartup) {
   EXPECT_EQ(f.ComboBox2->currentText(), "12,5 %");
   EXPECT_EQ(f.Label8->text(), "CH 0");
   EXPECT_EQ(f.Label8->palette().color(QPalette::WindowText), QColor(Qt::black));
-  EXPECT_EQ(f.Label22->text(), "0000");
+  EXPECT_EQ(f.Label22->text(), "0");
   EXPECT_EQ(f.Label23->text(), "2047");
   EXPECT_EQ(f.LED1->Color(), TLedColor::lcGreen);
   EXPECT_FALSE(f.LED1->Lit());

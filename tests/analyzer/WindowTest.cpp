@@ -147,8 +147,10 @@ TEST_F(Window, MenuTree) {
   // What is built works; what comes later is there but disabled.
   EXPECT_TRUE(f.Exit1->isEnabled());
   for (QAction* a : f.ComItems) EXPECT_TRUE(a->isEnabled() && a->isCheckable());
-  for (QAction* a : {f.Load1, f.Save1, f.Info1, f.Setup1, f.Print2, f.BinaryCounter1,
-                     f.AA55Pattern1, f.WalkingZero1, f.I2C1, f.LCD1, f.Dump1, f.Copy1, f.Help1})
+  for (QAction* a : {f.BinaryCounter1, f.AA55Pattern1, f.WalkingZero1})
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  for (QAction* a :
+       {f.Load1, f.Save1, f.Info1, f.Setup1, f.Print2, f.I2C1, f.LCD1, f.Dump1, f.Copy1, f.Help1})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
 

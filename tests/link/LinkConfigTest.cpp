@@ -47,6 +47,19 @@ TEST(LinkConfig, WriteReplacesWithOneByte) {
   EXPECT_FALSE(dir.Exists("RUVA.CFG.new"));
 }
 
+TEST(LinkConfig, WriteFallsBackToTheFileInPlaceWhenNoNewFileCanBeMade) {
+  test::TTempDir dir;
+  dir.Write("RUVA.CFG", "\x01old");
+  std::filesystem::create_directory(dir.File("RUVA.CFG.new"));  // the side file cannot be made
+  ASSERT_TRUE(WriteLinkConfigFile(dir.File("RUVA.CFG"), 2));
+  EXPECT_EQ(dir.Read("RUVA.CFG"), std::string("\x02", 1));
+  // With no file to rewrite, nothing is written.
+  std::filesystem::create_directory(dir.File("other"));
+  std::filesystem::create_directory(dir.File("other/RUVA.CFG.new"));
+  EXPECT_FALSE(WriteLinkConfigFile(dir.File("other/RUVA.CFG"), 2));
+  EXPECT_FALSE(dir.Exists("other/RUVA.CFG"));
+}
+
 TEST(LinkConfig, FailedWriteLeavesNothingBehind) {
   test::TTempDir dir;
   EXPECT_FALSE(WriteLinkConfigFile(dir.File("no/such/folder/RUVA.CFG"), 1));

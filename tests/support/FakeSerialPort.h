@@ -54,6 +54,10 @@ class TFakeSerialPort : public ruva::link::ISerialPort {
     return count;
   }
 
+  void WriteOut() override {
+    if (m_open) Log("writeout");
+  }
+
   void Inject(const std::vector<std::uint8_t>& chunk) {
     Deliver(chunk.data(), static_cast<int>(chunk.size()));
   }
