@@ -88,7 +88,7 @@ constexpr TCursorKind kCursor2{&TAnalyzerState::Cursor2, kGreen,
 // Returns whether it drew.
 bool PlaceCursor(const TCursorKind& kind, TAnalyzerState& s, IViewHost& host, int position,
                  bool eraseOld) {
-  const int p = ClampSample(position);
+  const int p = position;
   bool drew = false;
   if (InView(s, p)) {
     ICanvas& chart = host.Chart();
@@ -98,7 +98,7 @@ bool PlaceCursor(const TCursorKind& kind, TAnalyzerState& s, IViewHost& host, in
     s.*kind.field = static_cast<std::int16_t>(p);
     drew = true;
   }
-  const std::uint8_t sample = s.Samples[static_cast<std::size_t>(p)];
+  const std::uint8_t sample = s.Samples[static_cast<std::size_t>(ClampSample(p))];
   host.SetReadout(kind.pos, TimeText(s, p));
   host.SetReadout(EReadout::Label21, TimeText(s, std::int64_t{s.Cursor2} - s.Cursor1));
   host.SetReadout(kind.bin, BinText(sample));

@@ -9,9 +9,10 @@
 //
 // Bad input: the drawing assumes 0 <= ViewFirst <= ViewLast <= 2047 and sample
 // positions in 0..2047, but never reads outside Samples. Every entry point
-// clamps what it is handed: indices to 0..2047, a view with last < first to the
-// single sample first. Clamping changes what is drawn and read, never the view
-// in the state.
+// clamps what it is handed: a view's ends to 0..2047 and a view with last <
+// first to the single sample first; a marker position outside 0..2047 is
+// outside the view (not drawn), and a readout of it shows the nearest sample.
+// Clamping changes what is drawn and read, never the view in the state.
 
 #include <cstdint>
 #include <string>
@@ -71,7 +72,7 @@ void RedrawView(TAnalyzerState& s, IViewHost& host, int first, int last);
 // the old band first when eraseOld and the old cursor is visible, draws the
 // new band and sets Cursor1 (Cursor2). Outside the view nothing is drawn and
 // the cursor stays. The readouts (position, delta, bin, hex, dec) are set from
-// position in every case. position is clamped to 0..2047 first.
+// position in every case (the sample shown is the nearest one in 0..2047).
 void PlaceCursor1(TAnalyzerState& s, IViewHost& host, int position, bool eraseOld);
 void PlaceCursor2(TAnalyzerState& s, IViewHost& host, int position, bool eraseOld);
 
