@@ -136,7 +136,9 @@ void DrawTraces(const TAnalyzerState& s, ICanvas& chart, TSampleRange range) {
         chart.MoveTo(0, y);
       else if (level != prevLevel)
         chart.LineTo(prevX, y);  // the edge, at the left boundary of the new level
-      chart.LineTo(x, y);
+      // The pen stands at (prevX, y): a line to x = prevX would draw nothing,
+      // and below one pixel per sample most of them are such lines.
+      if (x != prevX) chart.LineTo(x, y);
       prevLevel = level;
       prevX = x;
     }

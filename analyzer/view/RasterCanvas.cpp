@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace ruva::analyzer::view {
 
@@ -51,7 +52,10 @@ void TRasterCanvas::Resize(int width, int height) {
   m_pixels.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), kAlpha);
   m_penX = 0;
   m_penY = 0;
+  ForgetKnownRun();
 }
+
+void TRasterCanvas::ForgetKnownRun() { m_knownBottom = m_knownTop; }
 
 std::uint32_t TRasterCanvas::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
@@ -65,6 +69,7 @@ TRgb TRasterCanvas::At(int x, int y) const {
 }
 
 void TRasterCanvas::SetPen(TRgb color, int width, EPenStyle style, EPenMode mode) {
+  ForgetKnownRun();
   m_penRgb = Pack(color) & ~kAlpha;
   m_penWidth = std::clamp(width, 1, 2);
   m_penStyle = style;
@@ -79,10 +84,23 @@ void TRasterCanvas::FillRect(int left, int top, int right, int bottom) {
   right = std::min(right, m_width);
   bottom = std::min(bottom, m_height);
   if (left >= right || top >= bottom) return;
-  for (int y = top; y < bottom; ++y) {
-    std::uint32_t* row = m_pixels.data() + static_cast<std::size_t>(y) * m_width;
-    std::fill(row + left, row + right, m_brush);
+  ForgetKnownRun();
+  const std::size_t stride = static_cast<std::size_t>(m_width);
+  std::uint32_t* first = m_pixels.data() + static_cast<std::size_t>(top) * stride;
+  if (left == 0 && right == m_width) {
+    // Whole rows are one contiguous block: fill one row, then double the
+    // filled part with block copies (the chart is cleared on every redraw).
+    const std::size_t total = static_cast<std::size_t>(bottom - top) * stride;
+    std::fill(first, first + stride, m_brush);
+    for (std::size_t done = stride; done < total;) {
+      const std::size_t n = std::min(done, total - done);
+      std::memcpy(first + done, first, n * sizeof(std::uint32_t));
+      done += n;
+    }
+    return;
   }
+  for (int y = top; y < bottom; ++y, first += stride)
+    std::fill(first + left, first + right, m_brush);
 }
 
 void TRasterCanvas::MoveTo(int x, int y) {
@@ -147,10 +165,41 @@ void TRasterCanvas::HorizontalRun(int x0, int x1, int y) {
 void TRasterCanvas::VerticalRun(int x, int y0, int y1) {
   y0 = std::max(y0, 0);
   y1 = std::min(y1, m_height);
-  for (int column = x - (m_penWidth - 1); column <= x; ++column) {
-    if (column < 0 || column >= m_width) continue;
-    for (int y = y0; y < y1; ++y)
-      Apply(m_pixels[static_cast<std::size_t>(y) * m_width + column], m_penRgb, m_penMode);
+  if (y0 >= y1) return;
+  if (m_penMode == EPenMode::Copy) {
+    // Where many samples share a column their edges pile up there; a copy of
+    // the pen colour over pixels known to hold it changes nothing.
+    if (x == m_knownX && y0 >= m_knownTop && y1 <= m_knownBottom) return;
+    if (x == m_knownX && y0 <= m_knownBottom && y1 >= m_knownTop) {
+      m_knownTop = std::min(m_knownTop, y0);
+      m_knownBottom = std::max(m_knownBottom, y1);
+    } else {
+      m_knownX = x;
+      m_knownTop = y0;
+      m_knownBottom = y1;
+    }
+  }
+  const int x0 = std::max(x - (m_penWidth - 1), 0);
+  const int x1 = std::min(x + 1, m_width);
+  if (x0 >= x1) return;
+  // Row by row, so a width-2 run writes its two pixels side by side.
+  const std::size_t stride = static_cast<std::size_t>(m_width);
+  std::uint32_t* row = m_pixels.data() + static_cast<std::size_t>(y0) * stride;
+  const std::uint32_t rgb = m_penRgb;
+  const int count = x1 - x0;
+  switch (m_penMode) {
+    case EPenMode::Copy:
+      for (int y = y0; y < y1; ++y, row += stride)
+        for (int k = 0; k < count; ++k) row[x0 + k] = kAlpha | rgb;
+      break;
+    case EPenMode::Xor:
+      for (int y = y0; y < y1; ++y, row += stride)
+        for (int k = 0; k < count; ++k) row[x0 + k] ^= rgb;
+      break;
+    case EPenMode::Mask:
+      for (int y = y0; y < y1; ++y, row += stride)
+        for (int k = 0; k < count; ++k) row[x0 + k] &= kAlpha | rgb;
+      break;
   }
 }
 

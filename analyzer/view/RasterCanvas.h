@@ -54,6 +54,7 @@ class TRasterCanvas : public ICanvas {
   void VerticalRun(int x, int y0, int y1);    // y0 <= y < y1, solid
   void SpanRow(int x0, int x1, int y);        // clipped, x0 <= x < x1
   void GeneralLine(int x0, int y0, int x1, int y1);
+  void ForgetKnownRun();
 
   int m_width = 0;
   int m_height = 0;
@@ -65,6 +66,12 @@ class TRasterCanvas : public ICanvas {
   std::uint32_t m_brush = 0xFF000000u;
   int m_penX = 0;
   int m_penY = 0;
+  // Rows m_knownTop <= y < m_knownBottom of the last solid vertical copy run,
+  // at column m_knownX (and its width-2 neighbour), hold the pen colour. Only a
+  // new pen, a fill or a resize can change that: copy lines write the pen colour.
+  int m_knownX = 0;
+  int m_knownTop = 0;
+  int m_knownBottom = 0;
 };
 
 }  // namespace ruva::analyzer::view

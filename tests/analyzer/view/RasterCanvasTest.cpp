@@ -118,6 +118,35 @@ TEST(RasterCanvas, XorTwiceRestoresForEveryPenAndDirection) {
       }
 }
 
+TEST(RasterCanvas, PiledVerticalRunsDrawAfterANewPenOrFill) {
+  TRasterCanvas c(8, 12);
+  auto run = [&c](TRgb color, int width, EPenMode mode, int y0, int y1) {
+    c.SetPen(color, width, EPenStyle::Solid, mode);
+    c.MoveTo(4, y0);
+    c.LineTo(4, y1);
+  };
+  run(kWhite, 1, EPenMode::Copy, 2, 8);
+  run({1, 2, 3}, 1, EPenMode::Copy, 3, 6);  // inside the white run, another colour
+  EXPECT_EQ(c.At(4, 4), (TRgb{1, 2, 3}));
+  run(kWhite, 2, EPenMode::Copy, 3, 6);  // same column, now two pixels wide
+  EXPECT_EQ(c.At(3, 4), kWhite);
+  run(kWhite, 1, EPenMode::Xor, 7, 3);  // upwards, end point 3 left out
+  EXPECT_EQ(c.At(4, 4), (TRgb{0, 0, 0}));
+  EXPECT_EQ(c.At(4, 3), kWhite);
+  c.SetBrush({9, 9, 9});
+  c.FillRect(0, 0, 8, 12);
+  c.SetPen(kWhite, 1, EPenStyle::Solid, EPenMode::Copy);
+  c.MoveTo(4, 2);
+  c.LineTo(4, 8);
+  c.MoveTo(4, 8);
+  c.LineTo(4, 2);  // piled on: the union, 2..8
+  for (int y = 0; y < 12; ++y) EXPECT_EQ(c.At(4, y), y >= 2 && y <= 8 ? kWhite : (TRgb{9, 9, 9}));
+  c.FillRect(0, 0, 8, 12);
+  c.MoveTo(4, 2);
+  c.LineTo(4, 8);  // same pen, but the fill came between
+  EXPECT_EQ(c.At(4, 5), kWhite);
+}
+
 TEST(RasterCanvas, XorAndMaskActOnColourBitsAlphaStays) {
   TRasterCanvas c(4, 1);
   c.SetBrush({128, 128, 128});
