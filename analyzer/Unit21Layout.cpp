@@ -91,6 +91,7 @@ void TForm1::BuildControls(QWidget* c) {
   PaintBox3 = Place(new TPaintBox(c), 428, 264, 149, 10, "PaintBox3");
 
   Panel5 = MakePanel(c, 4, 4, 41, 221, "Panel5", TBevel::Lowered);
+  Panel5->SetInnerBevel(TBevel::Raised);
   static const char* kChannelNames[8] = {"Label1", "Label2", "Label3", "Label4",
                                          "Label5", "Label6", "Label7", "Label8"};
   for (int k = 0; k < 8; ++k) {
@@ -101,6 +102,7 @@ void TForm1::BuildControls(QWidget* c) {
   SetColors(Label8, kBtnFace, kDarkPurple);
 
   Panel4 = MakePanel(c, 48, 228, 529, 29, "Panel4", TBevel::Lowered, kBtnShadow);
+  Panel4->SetInnerBevel(TBevel::Raised);
   RadioButton6 = Place(new TRadioButton("TIMING", Panel4), 16, 8, 65, 17, "RadioButton6");
   RadioButton5 = Place(new TRadioButton("STATE", Panel4), 92, 8, 65, 17, "RadioButton5");
   for (auto* b : {RadioButton6, RadioButton5}) {
@@ -113,7 +115,8 @@ void TForm1::BuildControls(QWidget* c) {
   Button2 = MakeButton(c, 268, 232, 29, 21, "Button2", "<");
   Panel1 = MakePanel(c, 308, 228, 37, 53, "Panel1", TBevel::Lowered, kBtnShadow);
   Button3 = MakeButton(Panel1, 4, 4, 29, 21, "Button3", "T", "Click to find Triggermark");
-  SetTextColor(Button3, Qt::red);
+  SetColors(Button3, kBtnFace, Qt::red);  // a button face, not the panel's shadow grey
+  Button3->setAutoFillBackground(false);
   CheckBox2 = Place(new QCheckBox(Panel1), 8, 32, 17, 17, "CheckBox2");
   CheckBox2->setToolTip("Show all Triggerevents");
   Button4 = MakeButton(c, 356, 232, 29, 21, "Button4", ">");
@@ -183,7 +186,9 @@ void TForm1::BuildControls(QWidget* c) {
   SetColors(Lab_C1Pos, kAqua, kWindowText);
   Lab_C1Bin = MakeReadout(Panel2, 9, 41, 64, "Lab_C1Bin", "00000000", kAqua);
   Lab_C1Dec = MakeReadout(Panel2, 49, 57, 24, "Lab_C1Dec", "000", kAqua);
-  Lab_C1Hex = MakeReadout(Panel2, 57, 73, 16, "Lab_C1Hex", "00", kAqua);
+  // The hex readouts are 4 pixels wider than designed: "DC" in the free bold
+  // sans needs 19 pixels.
+  Lab_C1Hex = MakeReadout(Panel2, 53, 73, 20, "Lab_C1Hex", "00", kAqua);
   Label15 = MakeLabel(Panel2, 82, 40, 24, 16, "Label15", "BIN");
   Label17 = MakeLabel(Panel2, 81, 57, 28, 16, "Label17", "DEC");
   Label16 = MakeLabel(Panel2, 81, 73, 28, 16, "Label16", "HEX");
@@ -194,7 +199,7 @@ void TForm1::BuildControls(QWidget* c) {
   SetColors(Lab_C2Pos, kLime, kWindowText);
   Lab_C2Bin = MakeReadout(Panel2, 117, 41, 64, "Lab_C2Bin", "00000000", kLime);
   Lab_C2Dec = MakeReadout(Panel2, 117, 57, 24, "Lab_C2Dec", "000", kLime);
-  Lab_C2Hex = MakeReadout(Panel2, 117, 73, 16, "Lab_C2Hex", "00", kLime);
+  Lab_C2Hex = MakeReadout(Panel2, 117, 73, 20, "Lab_C2Hex", "00", kLime);
   Label14 = MakeLabel(Panel2, 9, 93, 80, 16, "Label14", "Delta C2-C1:");
   for (auto* l : {Label11, Label15, Label17, Label16, Label12, Label14}) SetTextColor(l, Qt::white);
   Label21 = MakeLabel(Panel2, 93, 93, 88, 16, "Label21", "00000000", Qt::AlignCenter);
@@ -212,6 +217,7 @@ void TForm1::BuildControls(QWidget* c) {
   Label19 = Place(new TClickLabel("REPT.", Panel1Rept), 8, 24, 44, 16, "Label19");
 
   Panel7 = MakePanel(c, 4, 228, 41, 29, "Panel7", TBevel::Lowered);
+  Panel7->SetInnerBevel(TBevel::Raised);
   LED1 = Place(new TLED(Panel7), 14, 8, 12, 13, "LED1");
 
   Memo1 = Place(new QPlainTextEdit(c), 48, 4, 529, 220, "Memo1");

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QValidator>
 
 namespace ruva::platform {
@@ -72,9 +73,37 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) { setAutoFillBackground(true); 
 
 void TPanel::SetBevel(TBevel outer, int width) {
   m_bevel = outer;
-  setFrameShape(outer == TBevel::None ? QFrame::NoFrame : QFrame::Panel);
-  setFrameShadow(outer == TBevel::Lowered ? QFrame::Sunken : QFrame::Raised);
-  setLineWidth(width);
+  m_width = width < 1 ? 1 : width;
+  setFrameShape(QFrame::NoFrame);  // the bevels are painted here, in the design's colours
+  update();
+}
+
+void TPanel::SetInnerBevel(TBevel inner) {
+  m_inner = inner;
+  update();
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  static const QColor kHighlight(255, 255, 255), kShadow(128, 128, 128);
+  QPainter p(this);
+  QRect r = rect();
+  p.fillRect(r, palette().color(QPalette::Window));
+  // One line of a bevel: top and left in one colour, bottom and right in the
+  // other; the top-right and bottom-left corners belong to the lower colour.
+  auto frame = [&p, &r](const QColor& top, const QColor& bottom) {
+    const int x0 = r.left(), y0 = r.top(), x1 = r.right(), y1 = r.bottom();
+    p.fillRect(QRect(QPoint(x0, y0), QPoint(x1 - 1, y0)), top);
+    p.fillRect(QRect(QPoint(x0, y0 + 1), QPoint(x0, y1 - 1)), top);
+    p.fillRect(QRect(QPoint(x1, y0), QPoint(x1, y1)), bottom);
+    p.fillRect(QRect(QPoint(x0, y1), QPoint(x1 - 1, y1)), bottom);
+    r.adjust(1, 1, -1, -1);
+  };
+  for (TBevel b : {m_bevel, m_inner}) {
+    if (b == TBevel::None) continue;
+    const bool raised = b == TBevel::Raised;
+    for (int i = 0; i < m_width && r.width() > 1 && r.height() > 1; ++i)
+      frame(raised ? kHighlight : kShadow, raised ? kShadow : kHighlight);
+  }
 }
 
 void TPanel::mousePressEvent(QMouseEvent* e) {
@@ -92,21 +121,39 @@ void SetItemIndex(QComboBox& list, std::uint8_t position) {
   list.setCurrentIndex(position < list.count() ? position : -1);
 }
 
+namespace {
+
+void SetEnabledText(QPalette& p, QPalette::ColorRole role, const QColor& text) {
+  p.setColor(QPalette::Active, role, text);
+  p.setColor(QPalette::Inactive, role, text);
+}
+
+// Disabled text is grey, as the old desktop drew it: button shadow on a light
+// face, button face on a dark one, so that it stays readable but plainly off.
+void SetDisabledText(QPalette& p, const QColor& background) {
+  const QColor grey = background.lightness() > 150 ? QColor(128, 128, 128) : QColor(192, 192, 192);
+  for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    p.setColor(QPalette::Disabled, role, grey);
+}
+
+}  // namespace
+
 void SetColors(QWidget* w, const QColor& background, const QColor& text) {
   QPalette p = w->palette();
   p.setColor(QPalette::Window, background);
   p.setColor(QPalette::Button, background);
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::ButtonText, text);
+  SetEnabledText(p, QPalette::WindowText, text);
+  SetEnabledText(p, QPalette::ButtonText, text);
+  SetDisabledText(p, background);
   w->setPalette(p);
   w->setAutoFillBackground(true);
 }
 
 void SetTextColor(QWidget* w, const QColor& text) {
   QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::ButtonText, text);
-  p.setColor(QPalette::Text, text);
+  SetEnabledText(p, QPalette::WindowText, text);
+  SetEnabledText(p, QPalette::ButtonText, text);
+  SetEnabledText(p, QPalette::Text, text);
   w->setPalette(p);
 }
 

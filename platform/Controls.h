@@ -80,22 +80,31 @@ class TClickLabel : public QLabel {
   void mousePressEvent(QMouseEvent* e) override;
 };
 
+// A panel with the old toolkit's two bevels: the outer one at the edge, the
+// inner one just inside it, each `width` lines of highlight white (255) and
+// button shadow (128): raised lit at the top left, lowered at the bottom right.
 class TPanel : public QFrame {
   Q_OBJECT
  public:
   explicit TPanel(QWidget* parent);
   enum class TBevel { None, Raised, Lowered };
-  // The panel's outer bevel and its width.
+  // The panel's outer bevel and the width of each bevel.
   void SetBevel(TBevel outer, int width = 1);
+  void SetInnerBevel(TBevel inner);
   TBevel Bevel() const { return m_bevel; }
+  TBevel InnerBevel() const { return m_inner; }
+  int BevelWidth() const { return m_width; }
  signals:
   void clicked();
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   TBevel m_bevel = TBevel::None;
+  TBevel m_inner = TBevel::None;
+  int m_width = 1;
 };
 
 // A drop-down list position as the programs read it: 255 when nothing is
@@ -103,7 +112,9 @@ class TPanel : public QFrame {
 std::uint8_t ItemIndex(const QComboBox& list);
 void SetItemIndex(QComboBox& list, std::uint8_t position);
 
-// Background and text colour of a widget.
+// Background and text colour of a widget. The text colour is for the enabled
+// states only; disabled text is grey against the background, whatever the
+// enabled colour.
 void SetColors(QWidget* w, const QColor& background, const QColor& text);
 void SetTextColor(QWidget* w, const QColor& text);
 

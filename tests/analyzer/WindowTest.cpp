@@ -154,18 +154,52 @@ TEST_F(Window, MenuTree) {
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
 
+TEST_F(Window, DisabledControlsLookDisabled) {
+  ASSERT_FALSE(f.ButtonBreak->isEnabled());
+  ASSERT_TRUE(f.ButtonStart->isEnabled());
+  auto text = [](QWidget* w) {
+    return w->palette().color(w->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                              QPalette::ButtonText);
+  };
+  EXPECT_EQ(text(f.ButtonStart), QColor(Qt::black));
+  EXPECT_EQ(text(f.ButtonBreak), QColor(128, 128, 128));
+  EXPECT_EQ(f.menuBar()->palette().color(QPalette::Disabled, QPalette::ButtonText),
+            QColor(128, 128, 128))
+      << "the disabled Help title";
+  // The T button has a button face of its own, not its panel's shadow grey.
+  EXPECT_EQ(f.Button3->palette().color(QPalette::Button), QColor(192, 192, 192));
+  EXPECT_EQ(f.Button3->palette().color(QPalette::ButtonText), QColor(Qt::red));
+}
+
+// Lowered outer and raised inner bevel: shadow, then highlight at the top left;
+// highlight, then shadow at the bottom right.
+TEST_F(Window, PanelBevelsHaveBothLinesInTheDesignColours) {
+  const QRgb shadow = qRgb(128, 128, 128), white = qRgb(255, 255, 255);
+  for (ruva::platform::TPanel* p : {f.Panel4, f.Panel5, f.Panel7}) {
+    SCOPED_TRACE(p->objectName().toStdString());
+    const QImage img = p->grab().toImage();
+    const int r = img.width() - 1, b = img.height() - 1;
+    EXPECT_EQ(img.pixel(0, 0), shadow);
+    EXPECT_EQ(img.pixel(1, 1), white);
+    EXPECT_EQ(img.pixel(r, b), white);
+    EXPECT_EQ(img.pixel(r - 1, b - 1), shadow);
+    EXPECT_EQ(img.pixel(r / 2, 0), shadow);
+    EXPECT_EQ(img.pixel(r / 2, 1), white);
+  }
+}
+
 TEST_F(Window, AutoRepeatToggleFromPanelAndBothLabels) {
   for (QWidget* w : std::initializer_list<QWidget*>{f.Panel1Rept, f.Label18, f.Label19}) {
     SCOPED_TRACE(w->objectName().toStdString());
     Click(w);
     EXPECT_EQ(f.State.AutoRepeat, 1);
     EXPECT_EQ(f.Panel1Rept->Bevel(), ruva::platform::TPanel::TBevel::Lowered);
-    EXPECT_EQ(f.Panel1Rept->lineWidth(), 2);
+    EXPECT_EQ(f.Panel1Rept->BevelWidth(), 2);
     EXPECT_EQ(f.Label18->palette().color(QPalette::WindowText), QColor(Qt::white));
     Click(w);
     EXPECT_EQ(f.State.AutoRepeat, 0);
     EXPECT_EQ(f.Panel1Rept->Bevel(), ruva::platform::TPanel::TBevel::Raised);
-    EXPECT_EQ(f.Panel1Rept->lineWidth(), 1);
+    EXPECT_EQ(f.Panel1Rept->BevelWidth(), 1);
     EXPECT_EQ(f.Label19->palette().color(QPalette::WindowText), QColor(Qt::black));
   }
 }
