@@ -37,19 +37,35 @@ TEST(TriggerWord, TextOfAnEncodingShowsXOneZero) {
   EXPECT_EQ(TriggerWordText({0xFF, 0xFF}), "XXXXXXXX");
 }
 
-TEST(ClockTable, InternalClocksAreDividerTimesRangeStep) {
-  for (std::size_t i = 1; i < kClockTable.size(); ++i) {
+// The list as the instrument and the read-outs know it, written out.
+TEST(ClockTable, RowsAreTheInstrumentsClocks) {
+  struct TRow {
+    const char* text;
+    int divider, range, sampleTimeUs;
+    const char* unit;
+  };
+  const TRow expected[] = {{" EXT. ", 0, 0, 1, "Sp"},      {"  2 us", 4, 2, 2, "us"},
+                           {"  5 us", 10, 2, 5, "us"},     {" 10 us", 20, 2, 10, "us"},
+                           {" 20 us", 40, 2, 20, "us"},    {" 50 us", 100, 2, 50, "us"},
+                           {"100 us", 200, 2, 100, "us"},  {"200 us", 50, 3, 200, "us"},
+                           {"500 us", 125, 3, 500, "us"},  {"  1 ms", 250, 3, 1000, "ms"},
+                           {"  2 ms", 125, 4, 2000, "ms"}, {"  4 ms", 250, 4, 4000, "ms"},
+                           {"  8 ms", 125, 5, 8000, "ms"}, {" 16 ms", 250, 5, 16000, "ms"}};
+  ASSERT_EQ(kClockTable.size(), std::size(expected));
+  for (std::size_t i = 0; i < kClockTable.size(); ++i) {
     const TClockRow& r = kClockTable[i];
-    ASSERT_GE(r.range, 2);
-    ASSERT_LE(r.range, 5);
-    EXPECT_EQ(static_cast<std::int64_t>(r.divider) * kClockRangeStepNs[r.range],
-              static_cast<std::int64_t>(r.sampleTimeUs) * 1000)
-        << r.text;
-    EXPECT_EQ(r.text.size(), 6u);
-    EXPECT_EQ(r.unit, r.sampleTimeUs >= 1000 ? "ms" : "us");
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(r.text, expected[i].text);
+    EXPECT_EQ(r.divider, expected[i].divider);
+    EXPECT_EQ(r.range, expected[i].range);
+    EXPECT_EQ(r.sampleTimeUs, expected[i].sampleTimeUs);
+    EXPECT_EQ(r.unit, expected[i].unit);
   }
-  EXPECT_EQ(kClockTable[0].range, 0);
-  EXPECT_EQ(kClockTable[0].unit, "Sp");
+  // Sample period steps of ranges 2..5, in ns: 0.5, 4, 16 and 64 us.
+  EXPECT_EQ(kClockRangeStepNs[2], 500);
+  EXPECT_EQ(kClockRangeStepNs[3], 4000);
+  EXPECT_EQ(kClockRangeStepNs[4], 16000);
+  EXPECT_EQ(kClockRangeStepNs[5], 64000);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -158,15 +159,24 @@ TEST_F(Startup, ResetShowsItsStatesAndRestoresStart) {
   EXPECT_FALSE(f.ButtonBreak->isEnabled());
 }
 
+// Measured by the timer itself and by the wall clock, not by the counter that
+// sets the pulse's deadline.
 TEST_F(Startup, DtrIsLowForAtLeastSixTicks) {
   TForm1& f = Make(false);
-  std::uint64_t low = 0, high = 0;
+  f.Timer1->setInterval(5);
+  int timeouts = 0, low = -1, high = -1;
+  QObject::connect(f.Timer1, &QTimer::timeout, [&] { ++timeouts; });
+  QElapsedTimer clock;
+  qint64 lowAt = 0, highAt = 0;
   port.onCall = [&](const std::string& call) {
-    if (call == "dtr 0") low = f.Ticks().Now();
-    if (call == "dtr 1") high = f.Ticks().Now();
+    if (call == "dtr 0") low = timeouts, lowAt = clock.elapsed();
+    if (call == "dtr 1") high = timeouts, highAt = clock.elapsed();
   };
+  clock.start();
   f.FormActivate();
-  EXPECT_GE(high - low, 6u);
+  ASSERT_GE(low, 0);
+  EXPECT_GE(high - low, 6);
+  EXPECT_GE(highAt - lowAt, 6 * 5 - 1);  // a precise timer never fires early
   EXPECT_FALSE(f.Timer1->isActive());
 }
 
@@ -243,13 +253,20 @@ TEST_F(Startup, ExitDuringAResetStoresThePortAndEnds) {
   EXPECT_FALSE(port.IsOpen());
 }
 
+// After the device went away nothing reopens it behind the user's back: the
+// port stays closed until START or a port choice, and EXIT still stores it.
 TEST_F(Startup, LostDeviceIsReportedOnceAndThePortStaysClosed) {
   TForm1& f = Make();
   int lost = 0;
   QObject::connect(&f, &TForm1::portLost, [&] { ++lost; });
+  port.log.clear();
   port.Lose();
+  f.Ticks().TimedWait(3, [] { return false; });
+  f.Panel1Rept->clicked();
+  f.ZoomIn->click();
   EXPECT_EQ(lost, 1);
   EXPECT_FALSE(f.Link().IsOpen());
+  EXPECT_TRUE(port.log.empty()) << port.log.front();
   f.Exit1->trigger();
   EXPECT_EQ(dir.Read("RUVA.CFG"), "\x01");
 }
