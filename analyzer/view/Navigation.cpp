@@ -135,8 +135,10 @@ void Lab_C2PosClick(TAnalyzerState& s, IViewHost& host) {
 
 void PaintBox1MouseDown(TAnalyzerState& s, IViewHost& host, EMouseButton button, int x, int /*y*/) {
   if (button == EMouseButton::Middle) return;
+  const int width = host.Chart().Width();
+  if (width <= 0) return;  // no chart, no column to click on
   const int n = std::max(Length(s), 1);
-  const double pps = static_cast<double>(host.Chart().Width()) / n;
+  const double pps = static_cast<double>(width) / n;
   const int sample = s.ViewFirst + static_cast<int>(x / pps);  // truncates toward zero
   if (button == EMouseButton::Left)
     PlaceCursor1(s, host, sample, true);
@@ -158,8 +160,8 @@ void PaintBox2MouseMove(TAnalyzerState& s, IViewHost& host, int x, int y) {
   const ICanvas& strip = host.Overview();
   // Moves outside the strip arrive while the button is held; the next move
   // inside is measured from the last position inside.
-  if (s.DragActive == 0 || x == s.DragLastX || x < 0 || x > strip.Width() || y < 0 ||
-      y > strip.Height())
+  if (s.DragActive == 0 || strip.Width() <= 0 || x == s.DragLastX || x < 0 || x > strip.Width() ||
+      y < 0 || y > strip.Height())
     return;
   const int old = s.ViewFirst;
   const int d = RoundHalfEven(static_cast<double>(kLastSample) / strip.Width() * (x - s.DragLastX));

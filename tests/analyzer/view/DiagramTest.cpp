@@ -6,6 +6,7 @@
 #include "analyzer/view/FakeViewHost.h"
 #include "analyzer/view/Navigation.h"
 #include "analyzer/view/RasterCanvas.h"
+#include "analyzer/view/RecordingCanvas.h"
 
 namespace ruva::analyzer::view {
 namespace {
@@ -76,6 +77,22 @@ TEST_F(Diagram, ThirtyTwoSampleViewHasTwoPixelTracesAndHatchedCursor) {
   EXPECT_EQ(host.chart.At(81, 193), kBlack);
 }
 
+TEST_F(Diagram, MarkerBandIsOneColumnUpToTwoPixelsPerSampleThenAHatch) {
+  struct TBand {
+    int first, last, cursor;
+    std::vector<int> columns;
+  };
+  for (const TBand& band :
+       {TBand{0, 2047, 1001, {250}}, TBand{0, 511, 250, {250}}, TBand{0, 255, 101, {202}},
+        TBand{0, 127, 101, {405, 407}}, TBand{0, 203, 101, {254}}}) {  // 2.5 pixels: x + 1 only
+    s = StateWithView(band.first, band.last);
+    s.Cursor1 = static_cast<std::int16_t>(band.cursor);
+    s.Cursor2 = s.PreTriggerOffset = 3000;
+    Redraw();
+    EXPECT_EQ(ColumnsOf(host.chart, kBlankY, kCyan), band.columns) << band.last;
+  }
+}
+
 TEST_F(Diagram, ChannelHighOverTheWindowIsOneLineWithNoEdgeAtZero) {
   for (auto [first, last] : {std::pair{0, 2047}, {100, 163}, {1000, 1015}}) {
     s = StateWithView(first, last);
@@ -130,6 +147,31 @@ TEST_F(Diagram, MovedCursorLooksLikeAFreshRedraw) {
   const auto moved = Pixels(host.chart);
   Redraw();
   EXPECT_EQ(moved, Pixels(host.chart));
+}
+
+// Moving a cursor must not cost a redraw: only the old and the new band.
+TEST_F(Diagram, ClickDrawsOnlyTheTwoBands) {
+  class TRecordingHost : public TFakeViewHost {
+   public:
+    TRecordingCanvas recorder{512, 197};
+    ICanvas& Chart() override { return recorder; }
+  } recording;
+  s = StateWithView(100, 163);  // 4 strokes per band
+  s.Cursor2 = 110;
+  PaintBox1MouseDown(s, recording, EMouseButton::Right, 200, 5);
+  int lines = 0;
+  for (const TCanvasCall& call : recording.recorder.Calls()) {
+    EXPECT_NE(call.kind, TCanvasCall::EKind::Fill);
+    if (call.kind == TCanvasCall::EKind::Pen) {
+      EXPECT_EQ(call.color, kGreen);
+      EXPECT_EQ(call.mode, EPenMode::Xor);
+    }
+    if (call.kind == TCanvasCall::EKind::Line) ++lines;
+  }
+  EXPECT_EQ(lines, 8);
+  EXPECT_EQ(s.Cursor2, 125);
+  EXPECT_EQ(recording.redraws, 0);
+  EXPECT_EQ(recording.changes, 1);
 }
 
 TEST_F(Diagram, OverviewBarShowsTheViewInTheBuffer) {
