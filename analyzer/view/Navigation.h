@@ -6,7 +6,8 @@
 //
 // They keep a valid view valid (0 <= ViewFirst <= ViewLast <= 2047); zoom out
 // from a window of 1025..2047 samples, which only a loaded file can hold,
-// shows the whole buffer. With an invalid view they still compute, and
+// shows the whole buffer; "<" and ">" on a window under 4 samples (no quarter
+// to move by) keep it and redraw. With an invalid view they still compute, and
 // RedrawView clamps what it draws.
 
 #include <cstdint>
