@@ -1,0 +1,59 @@
+#include "platform/EnhancedEdit.h"
+
+#include <QKeyEvent>
+#include <QValidator>
+
+namespace ruva::platform {
+
+namespace {
+class TUpperCase : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+}  // namespace
+
+TEnhancedEdit::TEnhancedEdit(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, &TEnhancedEdit::changed);
+  SetColor(m_color);
+}
+
+void TEnhancedEdit::SetCharCaseUpper(bool on) { setValidator(on ? new TUpperCase(this) : nullptr); }
+
+void TEnhancedEdit::SetColor(const QColor& c) {
+  m_color = c;
+  QPalette p = palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    p.setColor(group, QPalette::Base, c);
+  setPalette(p);
+}
+
+void TEnhancedEdit::keyPressEvent(QKeyEvent* e) {
+  const QString typed = e->text();
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  const bool esc = e->key() == Qt::Key_Escape;
+  if (enter)
+    emit keyPressed(QChar(13));
+  else if (esc)
+    emit keyPressed(QChar(27));
+  else if (!typed.isEmpty() && (typed[0].isPrint() || typed[0] == QChar(8)))
+    emit keyPressed(typed[0]);
+  if (esc && m_escRestores) setText(m_entryText);
+  if (!enter && !esc) QLineEdit::keyPressEvent(e);
+  e->accept();
+}
+
+void TEnhancedEdit::mousePressEvent(QMouseEvent* e) {
+  QLineEdit::mousePressEvent(e);
+  if (e->button() == Qt::LeftButton) emit mouseDown();
+}
+
+void TEnhancedEdit::focusInEvent(QFocusEvent* e) {
+  m_entryText = text();
+  QLineEdit::focusInEvent(e);
+}
+
+}  // namespace ruva::platform

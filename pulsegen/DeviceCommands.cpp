@@ -1,0 +1,97 @@
+#include "pulsegen/DeviceCommands.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "pulsegen/Look.h"
+#include "pulsegen/StartCommand.h"
+#include "pulsegen/Takt_u01.h"
+
+namespace ruva::pulsegen {
+
+using ruva::platform::TLedColor;
+
+namespace {
+
+void ShowOutcome(TForm1& f) {
+  const bool done = f.State.StatusByte == ruva::link::StatusDone;
+  f.LED1->SetColor(done ? TLedColor::lcGreen : TLedColor::lcYellow);
+  SetCaption(f.Label3, done ? "Idle" : "NoConnect");
+}
+
+}  // namespace
+
+void OpenLink(TForm1& f) {
+  if (const auto port = f.Link().ReadLinkConfig()) f.Link().SetComPort(*port);
+  if (!f.Link().Open())
+    f.Boxes().Show(&f, "Interface not available!", "COM-Port Error",
+                   ruva::platform::TBoxIcon::Error);
+}
+
+void ResetGenerator(TForm1& f) {
+  f.LED1->SetColor(TLedColor::lcYellow);
+  if (!f.Link().IsOpen()) return;
+  f.LED1->SetLit(true);
+  f.Link().ResetPulse(f.Ticks(), /*flushFirst=*/false);
+  f.LED1->SetLit(false);
+}
+
+void StartOutput(TForm1& f) {
+  TPulseGenState& s = f.State;
+  if (!f.Link().IsOpen() || s.SettingsInvalid == 1) return;
+  if (s.Running == 1) StopOutput(f);
+  f.Link().Flush();
+  s.ByteReceived = 0;
+  s.StatusByte = ruva::link::StatusBlank;
+  s.ModeByte = StartModeByte(s, f.CheckBoxBURST->isChecked());
+  const auto command = StartCommandBytes(s);
+  if (!f.Link().IsOpen()) return;
+  for (std::uint8_t b : command) f.Link().SendByte(b);
+  s.Running = 1;
+  SetControlEnabled(f.ButtonSTART, false);
+  SetControlEnabled(f.ButtonBREAK, true);
+  f.LED1->SetColor(TLedColor::lcRed);
+  SetCaption(f.Label3, "Running");
+  f.Ticks().Wait([&s] { return s.ByteReceived == 1 || s.Running == 0; }, /*atLeastOnce=*/true);
+  s.Running = 0;
+  if (s.SettingsInvalid != 1) SetControlEnabled(f.ButtonSTART, true);
+  SetControlEnabled(f.ButtonBREAK, false);
+  ShowOutcome(f);
+}
+
+void StopOutput(TForm1& f) {
+  TPulseGenState& s = f.State;
+  if (!f.Link().IsOpen()) return;
+  f.LED1->SetColor(TLedColor::lcYellow);
+  SetCaption(f.Label3, "BREAK");
+  f.Link().SendByte(ruva::link::BreakByte);
+  f.Ticks().TimedWait(
+      ruva::link::kPulseBreakTicks, [&s] { return s.ByteReceived == 1; }, /*atLeastOnce=*/true);
+  if (s.StatusByte == ruva::link::StatusDone) {
+    ShowOutcome(f);
+  } else {
+    ResetGenerator(f);
+    SetCaption(f.Label3, "NoConnect");
+  }
+  s.Running = 0;
+  SetControlEnabled(f.ButtonBREAK, false);
+}
+
+void ApplyBurstSwitch(TForm1& f) {
+  if (f.State.Running == 1) StopOutput(f);
+  const QString count = QString::number(f.State.BurstCount);
+  if (f.CheckBoxBURST->isChecked()) {
+    SetControlEnabled(f.EditTN, true);
+    f.EditTN->SetColor(kWindow);
+    f.EditTN->setText(count);
+    SetCaption(f.LabelBURST, "BURST");
+  } else {
+    f.EditTN->setText(count);
+    f.EditTN->SetColor(kSilver);
+    SetControlEnabled(f.EditTN, false);
+    SetCaption(f.LabelBURST, "CONT.");
+  }
+}
+
+}  // namespace ruva::pulsegen
