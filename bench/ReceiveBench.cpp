@@ -25,6 +25,21 @@ void BM_ReceiveReply(benchmark::State& st) {
 }
 BENCHMARK(BM_ReceiveReply)->Arg(1)->Arg(192)->Arg(4096);
 
+// A full 4096-byte chunk, the most one receive event delivers: the reply and
+// 2047 surplus bytes that are dropped.
+void BM_ReceiveChunk4096(benchmark::State& st) {
+  std::vector<std::uint8_t> chunk(4096, 0x5A);
+  chunk[0] = 'D';
+  ruva::analyzer::TAnalyzerState s;
+  for (auto _ : st) {
+    s.ReceiveIndex = -1;
+    ruva::analyzer::ReceiveBytes(s, chunk.data(), static_cast<int>(chunk.size()));
+    benchmark::DoNotOptimize(s.Samples.data());
+  }
+  st.SetBytesProcessed(st.iterations() * 4096);
+}
+BENCHMARK(BM_ReceiveChunk4096);
+
 void BM_EncodeTriggerWord(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(ruva::analyzer::EncodeTriggerWord("10X0HL1X"));
 }

@@ -1,0 +1,97 @@
+// What a capture costs the machine: the CPU that an armed wait burns while the
+// instrument waits for its trigger, and the time from START to the drawn
+// diagram against ruva-sim, as a share of the 2049 bytes' wire time.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "analyzer/Unit21.h"
+#include "link/WireContract.h"
+#include "platform/QtSerialPort.h"
+#include "support/FakeSerialPort.h"
+#include "support/SimProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using ruva::analyzer::TForm1;
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// An armed capture that never triggers (the fake port never answers) for one
+// second; then BREAK, whose reset ends it. Only the armed second is counted.
+void BM_ArmedWaitCpu(benchmark::State& st) {
+  ruva::test::TTempDir dir;
+  ruva::test::TFakeSerialPort port;
+  port.devices = {"/dev/ttyS1"};
+  ruva::analyzer::TForm1Deps deps;
+  deps.port = &port;
+  deps.workDir = dir.Path();
+  TForm1 f(deps);
+  f.show();
+  f.FormActivate();
+  double share = 0;
+  for (auto _ : st) {
+    double cpu0 = 0, cpu1 = 0;
+    QElapsedTimer wall;
+    QTimer::singleShot(50, &f, [&] {
+      cpu0 = CpuSeconds();
+      wall.start();
+    });
+    QTimer::singleShot(1050, &f, [&] {
+      cpu1 = CpuSeconds();
+      share = (cpu1 - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+      f.ButtonBreak->click();
+    });
+    f.ButtonStart->click();
+  }
+  st.counters["cpu_share_pct"] = share * 100;
+}
+BENCHMARK(BM_ArmedWaitCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// START to the redraw against the simulated instrument at 38400 baud.
+void BM_StartToDiagram(benchmark::State& st) {
+  ruva::test::TSimProcess sim;
+  ruva::test::TTempDir dir;
+  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
+  ruva::platform::TQtSerialPort port;
+  ruva::analyzer::TForm1Deps deps;
+  deps.port = &port;
+  deps.workDir = dir.Path();
+  TForm1 f(deps);
+  f.show();
+  f.FormActivate();
+  const double wire = ruva::link::kCaptureReplyLength * 10.0 / 38400.0;
+  double total = 0;
+  for (auto _ : st) {
+    QElapsedTimer t;
+    t.start();
+    f.ButtonStart->click();
+    const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    st.SetIterationTime(s);
+    total += s;
+    if (f.State.BufferFull != 1) st.SkipWithError("no complete reply");
+  }
+  st.counters["ratio_to_wire_time"] = total / static_cast<double>(st.iterations()) / wire;
+}
+BENCHMARK(BM_StartToDiagram)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
