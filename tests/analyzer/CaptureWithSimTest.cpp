@@ -70,8 +70,9 @@ TEST_F(CaptureWithSim, StartCapturesTheI2cSceneAndDrawsIt) {
   f.ButtonStart->click();
   EXPECT_EQ(f.State.StatusByte, 'D');
   EXPECT_EQ(f.State.BufferFull, 1);
-  // 2048 samples of 10 us over 100 us bits: SCL (CH 0) toggles ~400 times.
-  EXPECT_GT(Edges(f.State, 0x01), 300);
+  // 20 ms of 100 us bits: SCL (CH 0) toggles hundreds of times, wherever the
+  // capture falls in the scene's traffic cycle.
+  EXPECT_GT(Edges(f.State, 0x01), 100);
   EXPECT_GT(Edges(f.State, 0x02), 10);
   const auto& chart = f.ChartHost().ChartPixels();
   int yellowOnCh0High = 0;
