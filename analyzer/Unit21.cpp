@@ -120,6 +120,7 @@ void TForm1::ConnectHandlers() {
   connect(cbScreenLock, &QCheckBox::clicked, this, &TForm1::cbScreenLockClick);
   connect(PaintBox1, &ruva::platform::TPaintBox::mousePressed, this,
           [this](Qt::MouseButton b, int x, int y) { PaintBox1MouseDown(b, x, y); });
+  connect(PaintBox1, &ruva::platform::TPaintBox::wheeled, this, &TForm1::PaintBox1Wheel);
   connect(PaintBox2, &ruva::platform::TPaintBox::mousePressed, this,
           [this](Qt::MouseButton b, int x, int y) { PaintBox2MouseDown(b, x, y); });
   connect(PaintBox2, &ruva::platform::TPaintBox::mouseMoved, this,
@@ -254,6 +255,23 @@ void TForm1::PaintBox2MouseMove(int x, int y) {
   view::PaintBox2MouseMove(State, *m_chartHost, x, y);
 }
 void TForm1::PaintBox2MouseUp() { view::PaintBox2MouseUp(State); }
+
+void TForm1::PaintBox1Wheel(QPoint angleDelta, Qt::KeyboardModifiers mods, int x) {
+  constexpr int kNotch = 120;  // fine-grained wheels and touchpads send parts of one
+  const bool scroll = mods.testFlag(Qt::ShiftModifier) || angleDelta.x() != 0;
+  // Shift+wheel may arrive as a sideways turn; either way away from the user
+  // (or to the left) scrolls left.
+  int& rest = scroll ? m_wheelRest.rx() : m_wheelRest.ry();
+  rest += scroll ? (angleDelta.x() != 0 ? angleDelta.x() : angleDelta.y()) : angleDelta.y();
+  while (rest >= kNotch || rest <= -kNotch) {
+    const bool forward = rest > 0;
+    rest += forward ? -kNotch : kNotch;
+    if (scroll)
+      view::ChartWheelScroll(State, *m_chartHost, !forward);
+    else
+      view::ChartWheelZoom(State, *m_chartHost, x, forward);
+  }
+}
 
 void TForm1::Panel1ReptClick() { SetAutoRepeat(*this, State.AutoRepeat == 0); }
 

@@ -177,6 +177,8 @@ class TForm1 : public QMainWindow {
   void PaintBox2MouseDown(Qt::MouseButton button, int x, int y);
   void PaintBox2MouseMove(int x, int y);
   void PaintBox2MouseUp();
+  // The wheel over the chart: zoom, or with Shift (or sideways) scroll.
+  void PaintBox1Wheel(QPoint angleDelta, Qt::KeyboardModifiers mods, int x);
   void CommPortDriver1ReceiveData(const std::uint8_t* data, int count);
   void COM11Click();
   void COM21Click();
@@ -219,6 +221,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<ruva::link::TInstrumentLink> m_link;
   std::unique_ptr<ruva::link::TTickCounter> m_ticks;
   std::unique_ptr<TChartHost> m_chartHost;
+  QPoint m_wheelRest;                          // what the wheel turned short of a whole notch
   ruva::platform::TRadioGroup m_edgeGroup;     // RadioButton1..4
   ruva::platform::TRadioGroup m_displayGroup;  // RadioButton5, 6
   bool m_startupDone = false;

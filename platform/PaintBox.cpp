@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace ruva::platform {
 
@@ -31,6 +32,11 @@ void TPaintBox::mousePressEvent(QMouseEvent* e) {
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* e) {
   emit mouseMoved(e->buttons(), e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+void TPaintBox::wheelEvent(QWheelEvent* e) {
+  e->accept();
+  emit wheeled(e->angleDelta(), e->modifiers(), e->position().toPoint().x());
 }
 
 void TPaintBox::mouseReleaseEvent(QMouseEvent* e) {

@@ -21,6 +21,8 @@ class TPaintBox : public QWidget {
   void mousePressed(Qt::MouseButton button, int x, int y);
   void mouseMoved(Qt::MouseButtons buttons, int x, int y);
   void mouseReleased(Qt::MouseButton button, int x, int y);
+  // The wheel in Qt's eighths of a degree (120 = one notch); x of the pointer.
+  void wheeled(QPoint angleDelta, Qt::KeyboardModifiers modifiers, int x);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -28,6 +30,7 @@ class TPaintBox : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   QImage m_image;

@@ -1,5 +1,6 @@
 #include "analyzer/view/Navigation.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "analyzer/view/ViewMath.h"
@@ -173,6 +174,30 @@ void PaintBox2MouseMove(TAnalyzerState& s, IViewHost& host, int x, int y) {
 void PaintBox2MouseUp(TAnalyzerState& s) { s.DragActive = 0; }
 
 void CheckBox2Click(TAnalyzerState& s, IViewHost& host) { Redraw(s, host); }
+
+void ChartWheelZoom(TAnalyzerState& s, IViewHost& host, int x, bool zoomIn) {
+  if (HideReportPane(host)) return;
+  const int width = host.Chart().Width();
+  const int n = Length(s);
+  if (width <= 0 || n <= 0) return;
+  const int newLength = zoomIn ? n - 2 * (n / 4) : 2 * n;
+  if (zoomIn ? n <= 16 : newLength >= 2 * kSampleCount) return;
+  if (newLength > kSampleCount) {  // as ZoomOutClick: the doubled window does not fit
+    SetView(s, 0, kLastSample);
+  } else {
+    x = std::clamp(x, 0, width - 1);
+    // The sample under the pointer now, and the first sample that puts it
+    // under the pointer again at the new scale.
+    const int p = s.ViewFirst + static_cast<int>(x / (static_cast<double>(width) / n));
+    const int offset = static_cast<int>(x / (static_cast<double>(width) / newLength));
+    ClampKeepingLength(s, p - offset, newLength);
+  }
+  Redraw(s, host);
+}
+
+void ChartWheelScroll(TAnalyzerState& s, IViewHost& host, bool right) {
+  right ? Button4Click(s, host) : Button2Click(s, host);
+}
 
 void FormKeyDown(TAnalyzerState& s, IViewHost& host, int& key, TShiftState shift) {
   // The visible report pane gets every key, to scroll its text.

@@ -49,6 +49,15 @@ void PaintBox2MouseUp(TAnalyzerState& s);  // any button ends the drag
 // "Show all Triggerevents" changed: RedrawView.
 void CheckBox2Click(TAnalyzerState& s, IViewHost& host);
 
+// The mouse wheel over the chart. One notch zooms like "Z+" (zoomIn) or "Z-",
+// keeping the sample under the pointer (x in chart pixels) at the pointer
+// where the buffer allows; with the same lengths, bounds and do-nothing cases
+// as the buttons. A scroll notch (Shift+wheel, a horizontal wheel) moves a
+// quarter window like "<" and ">". Like the buttons, a notch that hides the
+// report pane does nothing else.
+void ChartWheelZoom(TAnalyzerState& s, IViewHost& host, int x, bool zoomIn);
+void ChartWheelScroll(TAnalyzerState& s, IViewHost& host, bool right);
+
 // Virtual key codes as the old window system had them.
 inline constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;
 struct TShiftState {

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include "analyzer/FormFixture.h"
 
@@ -202,6 +203,47 @@ TEST_F(Window, AutoRepeatToggleFromPanelAndBothLabels) {
     EXPECT_EQ(f.Panel1Rept->BevelWidth(), 1);
     EXPECT_EQ(f.Label19->palette().color(QPalette::WindowText), QColor(Qt::black));
   }
+}
+
+// The view commands from the real widgets: buttons, keys, the mouse and the wheel.
+TEST_F(Window, ViewCommandsFromTheWidgets) {
+  auto wheel = [&](QPoint delta, Qt::KeyboardModifiers mods, int x) {
+    QWheelEvent e(QPointF(x, 50), f.PaintBox1->mapToGlobal(QPointF(x, 50)), {}, delta, Qt::NoButton,
+                  mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.PaintBox1, &e);
+  };
+  auto view = [&] { return std::pair<int, int>(f.State.ViewFirst, f.State.ViewLast); };
+  f.ZoomIn->click();
+  EXPECT_EQ(view(), std::pair(512, 1535));
+  EXPECT_EQ(f.Label22->text(), "512");
+  f.ZoomOut->click();
+  wheel({0, 120}, {}, 0);  // a notch away from the user, at the left edge
+  EXPECT_EQ(view(), std::pair(0, 1023));
+  wheel({0, 60}, {}, 0);  // half a notch: nothing yet
+  EXPECT_EQ(view(), std::pair(0, 1023));
+  wheel({0, 60}, {}, 0);
+  EXPECT_EQ(view(), std::pair(0, 511));
+  wheel({0, -120}, Qt::ShiftModifier, 0);  // towards the user with Shift: right
+  EXPECT_EQ(view(), std::pair(128, 639));
+  wheel({120, 0}, {}, 0);  // tilted left
+  EXPECT_EQ(view(), std::pair(0, 511));
+  wheel({0, -120}, {}, 0);
+  EXPECT_EQ(view(), std::pair(0, 1023));
+  f.activateWindow();
+  f.Edit_Triggerword->setFocus();
+  QTest::keyClick(f.Edit_Triggerword, Qt::Key_End);  // the view takes it, not the field
+  EXPECT_EQ(view(), std::pair(1024, 2047));
+  QTest::mouseClick(f.PaintBox1, Qt::LeftButton, {}, QPoint(256, 100));
+  EXPECT_EQ(f.State.Cursor1, 1536);
+  QTest::mouseClick(f.PaintBox1, Qt::RightButton, {}, QPoint(0, 100));
+  EXPECT_EQ(f.State.Cursor2, 1024);
+  EXPECT_EQ(f.Label21->text(), "-5120us");
+  f.Memo1->show();
+  f.Button1->click();  // only hides the pane
+  EXPECT_FALSE(f.Memo1->isVisible());
+  EXPECT_EQ(view(), std::pair(1024, 2047));
+  f.Button1->click();
+  EXPECT_EQ(view(), std::pair(0, 1023));
 }
 
 TEST_F(Window, KeyPreviewSeesKeysBeforeTheFocusedControl) {

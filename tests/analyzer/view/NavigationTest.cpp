@@ -47,6 +47,21 @@ TAction Drag(int x0, std::initializer_list<std::pair<int, int>> moves) {
   };
 }
 
+TAction Wheel(int x, bool zoomIn, int notches = 1) {
+  return [=](TWorld& w) {
+    for (int i = 0; i < notches; ++i) ChartWheelZoom(w.s, w.host, x, zoomIn);
+  };
+}
+TAction WheelScroll(bool right) {
+  return [=](TWorld& w) { ChartWheelScroll(w.s, w.host, right); };
+}
+TAction Locked(TAction action) {
+  return [=](TWorld& w) {
+    w.s.ScreenLock = 1;
+    action(w);
+  };
+}
+
 TAction WithPane(TAction action) {
   return [=](TWorld& w) {
     w.host.paneVisible = true;
@@ -188,7 +203,26 @@ INSTANTIATE_TEST_SUITE_P(
         TNavCase{"SecondClickZooms", 0, 2047, WithPane(Click(ZoomInClick, 2)), 512, 1535, 1},
         TNavCase{"PaneHiddenByScroll", 100, 355, WithPane(Click(Button1Click)), 100, 355, 0},
         TNavCase{"PaneHiddenByFind", 100, 355, WithPane(Click(Button3Click)), 100, 355, 0},
-        TNavCase{"TriggerEventsSwitchRedraws", 100, 355, Click(CheckBox2Click), 100, 355, 1}),
+        TNavCase{"TriggerEventsSwitchRedraws", 100, 355, Click(CheckBox2Click), 100, 355, 1},
+        // The wheel: the sample under the pointer stays there where the buffer allows.
+        TNavCase{"WheelInAtTheCentreIsZoomIn", 0, 2047, Wheel(256, true), 512, 1535, 1},
+        TNavCase{"WheelInAtTheLeftEdge", 0, 2047, Wheel(0, true), 0, 1023, 1},
+        TNavCase{"WheelInAtTheRightEdge", 0, 2047, Wheel(511, true), 1022, 2045, 1},
+        TNavCase{"WheelInKeepsThePointedSample", 960, 1087, Wheel(100, true), 973, 1036, 1},
+        TNavCase{"WheelOutKeepsThePointedSample", 960, 1087, Wheel(100, false), 935, 1190, 1},
+        TNavCase{"WheelOutAtTheStart", 0, 15, Wheel(0, false), 0, 31, 1},
+        TNavCase{"WheelOutAtTheEnd", 2032, 2047, Wheel(511, false), 2016, 2047, 1},
+        TNavCase{"WheelOutPushedBackInside", 1792, 2047, Wheel(0, false), 1536, 2047, 1},
+        TNavCase{"WheelInAtTheSmallestDoesNothing", 1016, 1031, Wheel(300, true), 1016, 1031, 0},
+        TNavCase{"WheelOutAtTheLargestDoesNothing", 0, 2047, Wheel(300, false), 0, 2047, 0},
+        TNavCase{"WheelOutFromALongLoadedWindow", 100, 1200, Wheel(300, false), 0, 2047, 1},
+        TNavCase{"WheelDownToTheSmallest", 0, 2047, Wheel(256, true, 9), 1016, 1031, 7},
+        TNavCase{"WheelWithLockMovesAlike", 0, 2047, Locked(Wheel(0, true)), 0, 1023, 1},
+        TNavCase{"WheelScrollRight", 100, 355, WheelScroll(true), 164, 419, 1},
+        TNavCase{"WheelScrollLeft", 100, 355, WheelScroll(false), 36, 291, 1},
+        TNavCase{"WheelScrollAtTheEndDoesNothing", 1792, 2047, WheelScroll(true), 1792, 2047, 0},
+        TNavCase{"PaneHiddenByTheWheel", 0, 2047, WithPane(Wheel(256, true)), 0, 2047, 0},
+        TNavCase{"PaneHiddenByTheWheelScroll", 100, 355, WithPane(WheelScroll(true)), 100, 355, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(NavigationDrag, ReleaseOfAnyButtonEndsIt) {
