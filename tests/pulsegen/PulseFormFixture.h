@@ -16,6 +16,8 @@
 #include "support/FakeSerialPort.h"
 #include "support/TempDir.h"
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace ruva::pulsegen::test {
 
 class TRecordedBoxes : public ruva::platform::IMessageBoxes {
@@ -65,6 +67,13 @@ class TPulseRig {
     deps.workDir = dir.Path();
     deps.tickIntervalMs = 2;
     form = std::make_unique<TForm1>(deps);
+    // No wait may hang a test: closing the window ends every one of them.
+    m_watchdog.setSingleShot(true);
+    m_watchdog.callOnTimeout([this] {
+      ADD_FAILURE() << "a wait did not end";
+      form->close();
+    });
+    m_watchdog.start(20000);
     form->show();
     if (startup) form->FormActivate();
     return *form;
@@ -137,6 +146,7 @@ class TPulseRig {
     });
   }
   TBytes m_pending;
+  QTimer m_watchdog;
 };
 
 class PulseFormFixture : public ::testing::Test, public TPulseRig {};
