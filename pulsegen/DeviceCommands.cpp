@@ -48,6 +48,8 @@ void StartOutput(TForm1& f) {
   const auto command = StartCommandBytes(s);
   if (!f.Link().IsOpen()) return;
   for (std::uint8_t b : command) f.Link().SendByte(b);
+  // On the line before the wait, so that nothing nested in it can drop it.
+  f.Link().WriteOut();
   s.Running = 1;
   SetControlEnabled(f.ButtonSTART, false);
   SetControlEnabled(f.ButtonBREAK, true);
@@ -66,6 +68,7 @@ void StopOutput(TForm1& f) {
   f.LED1->SetColor(TLedColor::lcYellow);
   SetCaption(f.Label3, "BREAK");
   f.Link().SendByte(ruva::link::BreakByte);
+  f.Link().WriteOut();
   f.Ticks().TimedWait(
       ruva::link::kPulseBreakTicks, [&s] { return s.ByteReceived == 1; }, /*atLeastOnce=*/true);
   if (s.StatusByte == ruva::link::StatusDone) {

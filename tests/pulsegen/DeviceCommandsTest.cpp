@@ -79,7 +79,9 @@ TEST_F(DeviceCommands, ABurstEndsWithTheInstrumentsDone) {
   EXPECT_EQ(breaks, 0);
   EXPECT_EQ(f.State.StatusByte, 'D');
   ExpectIdleOutcome("Idle", TLedColor::lcGreen);
-  EXPECT_EQ(port.log[port.log.size() - 8], "flush") << "both queues emptied before the command";
+  const std::vector<std::string> tail(port.log.end() - 9, port.log.end());
+  EXPECT_EQ(tail.front(), "flush") << "both queues emptied before the command";
+  EXPECT_EQ(tail.back(), "writeout") << "the command goes out before the wait";
 }
 
 TEST_F(DeviceCommands, AContinuousOutputRunsUntilBreakIsAnswered) {
