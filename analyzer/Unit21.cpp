@@ -47,6 +47,10 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
     m_boxes = m_ownBoxes.get();
   }
   m_hostVersion = deps.hostVersion ? deps.hostVersion : PlatformHostVersion;
+  m_files.dialogs = deps.fileDialogs;
+  m_files.writer = deps.fileWriter;
+  m_files.printer = deps.printer;
+  m_files.workDir = deps.workDir;
 
   setObjectName("Form1");
   setWindowTitle("RuVA");
@@ -74,6 +78,9 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
   m_port->SetReceiveHandler(
       [this](const std::uint8_t* data, int count) { CommPortDriver1ReceiveData(data, count); });
   m_port->SetLostHandler([this] { OnPortLost(); });
+  m_link->SetStateChangeHandler(
+      [this] { LED1->setToolTip(QString::fromStdString(m_link->PortStateText())); });
+  LED1->setToolTip(QString::fromStdString(m_link->PortStateText()));
 
   ConnectHandlers();
   qApp->installEventFilter(this);
@@ -140,6 +147,7 @@ void TForm1::ConnectHandlers() {
   RadioButton4->SetClickHandler([this] { RadioButton4Click(); });
   RadioButton5->SetClickHandler([this] { RadioButton5Click(); });
   RadioButton6->SetClickHandler([this] { RadioButton6Click(); });
+  ConnectFileHandlers();
 }
 
 bool TForm1::event(QEvent* e) {
@@ -335,6 +343,7 @@ void TForm1::RadioButton6Click() { SelectTimingDisplay(*this); }
 void TForm1::OnPortLost() {
   // The capture wait ends; what had arrived is kept, and drawn after a "D".
   State.Acquiring = 0;
+  m_link->MarkLost();
   emit portLost();
 }
 

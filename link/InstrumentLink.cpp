@@ -16,12 +16,50 @@ void TInstrumentLink::SetComPort(std::uint8_t n) {
 bool TInstrumentLink::Open() {
   if (m_port.IsOpen()) return true;
   const auto device = PortDevice(m_comPort, PortMapPath());
-  if (!device) return false;
-  return m_port.Open(*device, m_settings);
+  m_device = device.value_or(std::string());
+  if (!device) {
+    m_failure = "no device belongs to this port";
+    SetState(EPortState::OpenFailed);
+    return false;
+  }
+  const bool ok = m_port.Open(*device, m_settings);
+  m_failure = ok ? std::string() : m_port.OpenFailure();
+  SetState(ok ? EPortState::Open : EPortState::OpenFailed);
+  return ok;
 }
 
 void TInstrumentLink::Close() {
-  if (m_port.IsOpen()) m_port.Close();
+  if (!m_port.IsOpen()) return;
+  m_port.Close();
+  SetState(EPortState::NotOpened);
+}
+
+void TInstrumentLink::MarkLost() { SetState(EPortState::Lost); }
+
+void TInstrumentLink::SetState(EPortState s) {
+  m_state = s;
+  if (m_onStateChange) m_onStateChange();
+}
+
+TInstrumentLink::EPortState TInstrumentLink::PortState() const {
+  // A loss that the port has not reported (yet) still reads as open.
+  return m_state == EPortState::Open && !m_port.IsOpen() ? EPortState::NotOpened : m_state;
+}
+
+std::string TInstrumentLink::PortStateText() const {
+  const std::string port = "COM-" + std::to_string(m_comPort + 1);
+  const std::string device = m_device.empty() ? port : port + " (" + m_device + ")";
+  switch (PortState()) {
+    case EPortState::Open:
+      return device + ": open";
+    case EPortState::Lost:
+      return device + ": the device went away; choose the port again";
+    case EPortState::OpenFailed:
+      return device + ": cannot be opened" + (m_failure.empty() ? "" : ": " + m_failure);
+    case EPortState::NotOpened:
+      break;
+  }
+  return device + ": not open";
 }
 
 void TInstrumentLink::Flush() {

@@ -8,6 +8,7 @@
 // the program.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,17 @@ class TInstrumentLink {
   // kResetPulseTicks, DTR on, RTS on. Nothing if the port is closed.
   void ResetPulse(TTickCounter& ticks, bool flushFirst);
 
+  // What the port is doing, for the LED's hint: the device behind the chosen
+  // port and whether it is open; after a failed open the reason in plain
+  // words; after a loss that the device went away.
+  enum class EPortState : std::uint8_t { NotOpened, Open, OpenFailed, Lost };
+  EPortState PortState() const;
+  std::string PortStateText() const;
+  // The device went away; the port is closed by now.
+  void MarkLost();
+  // Runs after every change of PortState (open, failed open, close, loss).
+  void SetStateChangeHandler(std::function<void()> h) { m_onStateChange = std::move(h); }
+
   // RUVA.CFG in the work folder.
   std::optional<std::uint8_t> ReadLinkConfig() const;
   bool WriteLinkConfig() const;
@@ -57,6 +69,12 @@ class TInstrumentLink {
   TSerialSettings m_settings;
   std::uint8_t m_comPort;
   std::string m_workDir;
+  std::string m_device;   // behind m_comPort at the last open
+  std::string m_failure;  // why that open failed
+  EPortState m_state = EPortState::NotOpened;
+  std::function<void()> m_onStateChange;
+
+  void SetState(EPortState s);
 };
 
 }  // namespace ruva::link

@@ -53,6 +53,8 @@ class ISerialPort {
   // Hands what Send queued to the device now, without blocking and without
   // running the event loop, so that a later Flush cannot drop it.
   virtual void WriteOut() {}
+  // Why the last Open failed, in plain words for the user (empty if unknown).
+  virtual std::string OpenFailure() const { return {}; }
 
   void SetReceiveHandler(ReceiveHandler h) { m_onReceive = std::move(h); }
   void SetLostHandler(LostHandler h) { m_onLost = std::move(h); }

@@ -1,9 +1,42 @@
 #include "platform/QtSerialPort.h"
 
 #include <QElapsedTimer>
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <vector>
 
 namespace ruva::platform {
+
+std::string DescribeOpenFailure(QSerialPort::SerialPortError error, const std::string& device,
+                                const std::string& systemText) {
+  switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+      return "there is no such device";
+    case QSerialPort::OpenError:
+      return "it is already open in this program";
+    case QSerialPort::UnsupportedOperationError:
+      return "it is not a serial port (" + systemText + ")";
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+      // Qt says "permission" also when another program holds the device.
+      struct stat st {};
+      if (access(device.c_str(), R_OK | W_OK) == 0) return "another program is using it";
+      std::string groupName = "dialout";
+      if (stat(device.c_str(), &st) == 0)
+        if (const struct group* g = getgrgid(st.st_gid)) groupName = g->gr_name;
+      return "permission denied; your user must be in the group '" + groupName +
+             "' that owns the device (log in again after adding it)";
+#else
+      return "access denied; another program may be using it";
+#endif
+    }
+    default:
+      return systemText.empty() ? "it does not open" : systemText;
+  }
+}
 
 TQtSerialPort::TQtSerialPort(QObject* parent) : QObject(parent) {
   m_poll.setSingleShot(true);
@@ -18,9 +51,11 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
   if (m_port.isOpen()) return true;
   m_settings = s;
   m_losing = false;
+  m_openFailure.clear();
   m_port.setPortName(QString::fromStdString(device));
   m_port.setReadBufferSize(0);  // chunks are cut to inBufSize on delivery
   if (!m_port.open(QIODevice::ReadWrite)) {
+    m_openFailure = DescribeOpenFailure(m_port.error(), device, m_port.errorString().toStdString());
     m_port.clearError();
     return false;
   }
@@ -33,6 +68,7 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
                             : s.swHandshaking ? QSerialPort::SoftwareControl
                                               : QSerialPort::NoFlowControl);
   if (!ok) {
+    m_openFailure = "it is not a serial port (" + m_port.errorString().toStdString() + ")";
     m_port.close();
     m_port.clearError();
     return false;

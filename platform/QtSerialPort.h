@@ -15,6 +15,10 @@
 
 namespace ruva::platform {
 
+// Why a device did not open, in plain words for the user.
+std::string DescribeOpenFailure(QSerialPort::SerialPortError error, const std::string& device,
+                                const std::string& systemText);
+
 class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   Q_OBJECT
  public:
@@ -29,6 +33,7 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   bool SetRts(bool on) override;
   int Send(const std::uint8_t* data, int count) override;
   void WriteOut() override;
+  std::string OpenFailure() const override { return m_openFailure; }
 
   // Writes out what is queued, blocking up to timeoutMs; no event loop runs.
   void WaitUntilSent(int timeoutMs);
@@ -45,6 +50,7 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   QTimer m_poll;
   ruva::link::TSerialSettings m_settings;
   bool m_losing = false;
+  std::string m_openFailure;
   int m_deviceErrors = 0;
 };
 

@@ -158,11 +158,14 @@ TEST_F(CaptureWithSim, JunkBeforeTheReplyStoresButDoesNotDraw) {
 
 TEST_F(CaptureWithSim, TheDeviceGoingAwayEndsTheWaitQuietly) {
   TForm1& f = Start({"--fault", "silent"});
+  EXPECT_EQ(f.LED1->toolTip().toStdString(), "COM-2 (" + sim->Device() + "): open");
   Deadline(8000);
   After(300, [&] { sim->Stop(); });
   f.ButtonStart->click();
   EXPECT_FALSE(f.Link().IsOpen());
   EXPECT_LE(port.DeviceErrors(), 3) << "no error storm";
+  EXPECT_TRUE(f.LED1->toolTip().endsWith("the device went away; choose the port again"))
+      << f.LED1->toolTip().toStdString();
   ExpectIdle(f);
   // The window stays usable, and the next START says what is wrong.
   f.ZoomIn->click();
@@ -170,6 +173,8 @@ TEST_F(CaptureWithSim, TheDeviceGoingAwayEndsTheWaitQuietly) {
   f.ButtonStart->click();
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "Please select another interface!");
+  EXPECT_TRUE(f.LED1->toolTip().contains("cannot be opened: there is no such device"))
+      << f.LED1->toolTip().toStdString();
   ExpectIdle(f);
 }
 

@@ -87,5 +87,29 @@ TEST_F(LinkFixture, ConfigRoundTripInTheWorkFolder) {
   EXPECT_EQ(link.ReadLinkConfig(), 3);
 }
 
+// The LED's hint: which device, and open, failed with its reason, or gone.
+TEST_F(LinkFixture, PortStateTextNamesTheDeviceAndWhatHappened) {
+  int changes = 0;
+  link.SetStateChangeHandler([&] { ++changes; });
+  EXPECT_EQ(link.PortStateText(), "COM-2: not open");
+  ASSERT_TRUE(link.Open());
+  EXPECT_EQ(link.PortStateText(), "COM-2 (/dev/ttyS1): open");
+  port.Lose();
+  link.MarkLost();
+  EXPECT_EQ(link.PortState(), TInstrumentLink::EPortState::Lost);
+  EXPECT_EQ(link.PortStateText(),
+            "COM-2 (/dev/ttyS1): the device went away; choose the port again");
+  link.SetComPort(3);
+  port.failure = "permission denied; your user must be in the group 'dialout' that owns the device";
+  EXPECT_FALSE(link.Open());
+  EXPECT_EQ(link.PortStateText(),
+            "COM-4 (/dev/ttyS3): cannot be opened: permission denied; your user must be in the "
+            "group 'dialout' that owns the device");
+  link.SetComPort(7);  // RUVA.CFG may name a port that has no device
+  EXPECT_FALSE(link.Open());
+  EXPECT_EQ(link.PortStateText(), "COM-8: cannot be opened: no device belongs to this port");
+  EXPECT_EQ(changes, 4);
+}
+
 }  // namespace
 }  // namespace ruva::link

@@ -20,6 +20,8 @@ class TFakeSerialPort : public ruva::link::ISerialPort {
   std::string openDevice;
   ruva::link::TSerialSettings openedWith;
 
+  std::string failure = "there is no such device";  // OpenFailure of a device not listed
+
   bool Open(const std::string& device, const ruva::link::TSerialSettings& s) override {
     if (m_open) return true;
     Log("open " + device);
@@ -54,6 +56,7 @@ class TFakeSerialPort : public ruva::link::ISerialPort {
     return count;
   }
 
+  std::string OpenFailure() const override { return failure; }
   void WriteOut() override {
     if (m_open) Log("writeout");
   }
