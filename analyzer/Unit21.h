@@ -29,6 +29,11 @@ class QPushButton;
 namespace ruva::analyzer {
 
 class TChartHost;
+namespace files {
+class IFileDialogs;
+class IFileWriter;
+class IChartPrinter;
+}  // namespace files
 
 inline constexpr const char* kAnalyzerCaption = "RuVA v0.21/ra";
 inline constexpr int kClientWidth = 581;  // 589 x 432 with frame, caption and menu
@@ -39,9 +44,12 @@ inline constexpr int kClientHeight = 386;
 struct TForm1Deps {
   ruva::link::ISerialPort* port = nullptr;
   ruva::platform::IMessageBoxes* boxes = nullptr;
-  std::function<double()> hostVersion;  // major + minor / 100
-  std::string workDir;                  // where RUVA.CFG and RUVA.PORTS live
-  int tickIntervalMs = 100;             // Timer1
+  std::function<double()> hostVersion;         // major + minor / 100
+  std::string workDir;                         // where RUVA.CFG and RUVA.PORTS live
+  int tickIntervalMs = 100;                    // Timer1
+  files::IFileDialogs* fileDialogs = nullptr;  // Load, Save
+  files::IFileWriter* fileWriter = nullptr;    // Save
+  files::IChartPrinter* printer = nullptr;     // Setup, Print
 };
 
 class TForm1 : public QMainWindow {
@@ -194,6 +202,16 @@ class TForm1 : public QMainWindow {
   void RadioButton4Click();
   void RadioButton5Click();
   void RadioButton6Click();
+  // File, print, dump, clipboard and help (Unit21Files.cpp).
+  void Load1Click();
+  void Save1Click();
+  void Info1Click();
+  void Memo1Change();
+  void Setup1Click();
+  void Print2Click();
+  void Dump1Click();
+  void Copy1Click();
+  void Help1Click();
 
  signals:
   // Every key the window sees before the focused control (key preview).
@@ -210,6 +228,7 @@ class TForm1 : public QMainWindow {
   void BuildControls(QWidget* client);
   void BuildMenu();
   void ConnectHandlers();
+  void ConnectFileHandlers();
   void OnPortLost();
 
   std::unique_ptr<ruva::link::ISerialPort> m_ownPort;
@@ -224,6 +243,14 @@ class TForm1 : public QMainWindow {
   QPoint m_wheelRest;                          // what the wheel turned short of a whole notch
   ruva::platform::TRadioGroup m_edgeGroup;     // RadioButton1..4
   ruva::platform::TRadioGroup m_displayGroup;  // RadioButton5, 6
+  struct {
+    files::IFileDialogs* dialogs = nullptr;
+    files::IFileWriter* writer = nullptr;
+    files::IChartPrinter* printer = nullptr;
+    std::string workDir;     // where RuVA.TXT is looked for
+    QString openName;        // OpenDialog1 keeps the name chosen last
+    QString acceptedRemark;  // the pane's text as last taken into Remarks
+  } m_files;
   bool m_startupDone = false;
   bool m_exiting = false;
 };

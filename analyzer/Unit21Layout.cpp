@@ -248,9 +248,9 @@ void TForm1::BuildMenu() {
   File1 = bar->addMenu("File");
   File1->setObjectName("File1");
   File1->setToolTipsVisible(true);
-  Load1 = item(File1, "Load1", "Load", false);
-  Save1 = item(File1, "Save1", "Save", false);
-  Info1 = item(File1, "Info1", "Info", false);
+  Load1 = item(File1, "Load1", "Load", true);
+  Save1 = item(File1, "Save1", "Save", true);
+  Info1 = item(File1, "Info1", "Info", true);
   Info1->setToolTip("Comment (max. 255 chars)");
   File1->addSeparator()->setObjectName("N1");
   Exit1 = item(File1, "Exit1", "Exit", true);
@@ -270,8 +270,8 @@ void TForm1::BuildMenu() {
 
   Print1 = bar->addMenu("Print");
   Print1->setObjectName("Print1");
-  Setup1 = item(Print1, "Setup1", "Setup", false);
-  Print2 = item(Print1, "Print2", "Print", false);
+  Setup1 = item(Print1, "Setup1", "Setup", true);
+  Print2 = item(Print1, "Print2", "Print", true);
 
   TestSamples = bar->addMenu("Test-Samples");
   TestSamples->setObjectName("TestSamples");
@@ -284,13 +284,12 @@ void TForm1::BuildMenu() {
   I2C1 = item(Analyze, "I2C1", "I2C-BUS-Analyzer", false);
   LCD1 = item(Analyze, "LCD1", "LCD  (4bit-Mode)", false);
   Analyze->addSeparator()->setObjectName("N2");
-  Dump1 = item(Analyze, "Dump1", "Dump DataBuffer", false);
+  Dump1 = item(Analyze, "Dump1", "Dump DataBuffer", true);
   Analyze->addSeparator()->setObjectName("N3");
-  Copy1 = item(Analyze, "Copy1", "Copy to ClipBoard", false);
+  Copy1 = item(Analyze, "Copy1", "Copy to ClipBoard", true);
 
   Help1 = bar->addAction("Help");
   Help1->setObjectName("Help1");
-  Help1->setEnabled(false);
 }
 
 }  // namespace ruva::analyzer

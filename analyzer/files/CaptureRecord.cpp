@@ -131,7 +131,7 @@ std::string DescribeRecordError(const TRecordError& error) {
   const std::string name = FieldName(error.Field);
   switch (error.Field) {
     case ERecordField::Length:
-      return "the file holds " + value + " bytes, a capture file " +
+      return "the file ends after " + value + " bytes; a capture file holds " +
              std::to_string(kCaptureRecordSize);
     case ERecordField::SourceMode:
       return name + " " + value + " is outside 0..5";

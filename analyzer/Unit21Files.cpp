@@ -1,0 +1,218 @@
+// The window's file, print, dump, clipboard and help commands.
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "analyzer/Unit21.h"
+#include "analyzer/acquisition/CaptureSettings.h"
+#include "analyzer/files/CaptureRecord.h"
+#include "analyzer/files/Dump.h"
+#include "analyzer/files/FileSeams.h"
+#include "analyzer/files/PrintChart.h"
+#include "analyzer/files/ReportPane.h"
+
+namespace ruva::analyzer {
+
+namespace {
+
+const QString kCaptureFilter = QStringLiteral("RuVA-DataFiles|*.DAT");
+const QString kHelpFileName = QStringLiteral("RuVA.TXT");
+const QString kPrintTitle = QStringLiteral("==RuVA==");
+const QString kIoErrorCaption = QStringLiteral("I/O Error");
+
+QString CaptionFor(const QString& path) { return QString(kAnalyzerCaption) + "  " + path; }
+
+QString FileProblem(const QString& path, const QString& why) {
+  return QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+}  // namespace
+
+void TForm1::ConnectFileHandlers() {
+  if (!m_files.dialogs) m_files.dialogs = new files::TQtFileDialogs(this);
+  if (!m_files.writer) m_files.writer = new files::TSaveFileWriter(this);
+  if (!m_files.printer) m_files.printer = new files::TQtChartPrinter(this);
+  connect(Load1, &QAction::triggered, this, &TForm1::Load1Click);
+  connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+  connect(Info1, &QAction::triggered, this, &TForm1::Info1Click);
+  connect(Setup1, &QAction::triggered, this, &TForm1::Setup1Click);
+  connect(Print2, &QAction::triggered, this, &TForm1::Print2Click);
+  connect(Dump1, &QAction::triggered, this, &TForm1::Dump1Click);
+  connect(Copy1, &QAction::triggered, this, &TForm1::Copy1Click);
+  connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+  connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm1::Memo1Change);
+}
+
+void TForm1::Save1Click() {
+  const QString preset = QString::fromStdString(State.CaptureFileName.Str());
+  const QString path = m_files.dialogs->SaveFileName(this, kCaptureFilter, preset);
+  if (path.isEmpty()) return;
+
+  files::TRecordSettings controls;
+  controls.TriggerText = LatinText(Edit_Triggerword->text()).substr(0, files::kTriggerTextCapacity);
+  controls.ClockIndex = ruva::platform::ItemIndex(*ComboBox1);
+  controls.PreTriggerIndex = ruva::platform::ItemIndex(*ComboBox2);
+  const auto bytes = files::BuildCaptureRecord(State, controls);
+  // A failed save keeps the name, the caption and the old file as they were.
+  const QString why = m_files.writer->Write(path, bytes);
+  if (!why.isEmpty()) {
+    Boxes().Show(this, FileProblem(path, why), kIoErrorCaption, ruva::platform::TBoxIcon::Error);
+    return;
+  }
+  State.CaptureFileName = path.toStdString();
+  setWindowTitle(CaptionFor(path));
+}
+
+void TForm1::Load1Click() {
+  const QString path = m_files.dialogs->OpenFileName(this, kCaptureFilter, m_files.openName);
+  if (path.isEmpty()) return;
+  m_files.openName = path;
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Boxes().Show(this, FileProblem(path, file.errorString()), kIoErrorCaption,
+                 ruva::platform::TBoxIcon::Error);
+    return;
+  }
+  const QByteArray bytes = file.read(static_cast<qint64>(files::kCaptureRecordSize));
+  const bool readFailed = file.error() != QFileDevice::NoError;
+  const QString readError = file.errorString();
+  file.close();
+  if (readFailed) {
+    Boxes().Show(this, FileProblem(path, readError), kIoErrorCaption,
+                 ruva::platform::TBoxIcon::Error);
+    return;
+  }
+  const files::TParsedRecord parsed =
+      files::ParseCaptureRecord({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 static_cast<std::size_t>(bytes.size())});
+  if (!parsed.Record) {
+    const bool tooShort = parsed.Error.Field == files::ERecordField::Length;
+    const QString why = QString::fromStdString(files::DescribeRecordError(parsed.Error));
+    Boxes().Show(this,
+                 FileProblem(path, tooShort ? QStringLiteral("Read beyond end of file: ") + why
+                                            : QStringLiteral("Not a capture file: ") + why),
+                 tooShort ? kIoErrorCaption : QStringLiteral("Load"),
+                 ruva::platform::TBoxIcon::Error);
+    return;
+  }
+
+  // Everything below follows the complete read.
+  const files::TCaptureRecord& r = *parsed.Record;
+  // A TIMING record loaded while STATE is shown would otherwise pass through
+  // the TIMING choice after its settings, which puts the pre-trigger back to
+  // 12,5 % and the trigger word to all don't care. Leave STATE first, so the
+  // file's own settings stand.
+  if (r.SourceMode <= 4 && RadioButton5->isChecked()) RadioButton6->SetChecked(true);
+  const std::string& text = r.TriggerText.Str();
+  ParseTriggerWord(*this, text);
+  Edit_Triggerword->SetTextQuiet(
+      QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  ApplyClockIndex(*this, r.ClockIndex);
+  ApplyPreTriggerIndex(*this, r.PreTriggerIndex);
+  ApplySourceMode(*this, r.SourceMode);
+  State.Cursor1 = r.Cursor1;
+  State.Cursor2 = r.Cursor2;
+  State.ViewFirst = r.ViewFirst;
+  State.ViewLast = r.ViewLast;
+  State.Samples = r.Samples;
+  State.Remarks = r.Remarks.Str();
+  RedrawView(State.ViewFirst, State.ViewLast);
+  State.CaptureFileName = path.toStdString();
+  setWindowTitle(CaptionFor(path));
+}
+
+void TForm1::Info1Click() {
+  State.RemarksEditing = 0;  // filling the pane takes nothing into Remarks
+  Memo1->clear();
+  Memo1->show();
+  Memo1->setReadOnly(false);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setPlainText(files::RemarkPaneText(State.Remarks.Str()));
+  if (Memo1->document()->firstBlock().text().isEmpty()) {
+    QTextCursor c(Memo1->document()->firstBlock());
+    c.insertText(QStringLiteral("Remarks:"));
+  }
+  m_files.acceptedRemark = Memo1->toPlainText();
+  State.RemarksEditing = 1;
+  Memo1->setFocus();
+}
+
+void TForm1::Memo1Change() {
+  if (State.RemarksEditing == 0) return;
+  const QString now = Memo1->toPlainText();
+  const std::string bytes = files::RemarkBytes(now);
+  const std::size_t before = files::RemarkBytes(m_files.acceptedRemark).size();
+  // The editor takes no character beyond 255 (line ends count as CR LF, as
+  // stored); shortening an over-long text stays possible.
+  if (bytes.size() > files::kRemarkCapacity && bytes.size() > before) {
+    const int overflow = static_cast<int>(now.size() - m_files.acceptedRemark.size());
+    const int caret = Memo1->textCursor().position();
+    const QString keep = m_files.acceptedRemark;
+    Memo1->setPlainText(keep);  // runs this handler again with the kept text
+    QTextCursor c = Memo1->textCursor();
+    c.setPosition(std::clamp(caret - std::max(overflow, 0), 0, static_cast<int>(keep.size())));
+    Memo1->setTextCursor(c);
+    return;
+  }
+  State.Remarks = bytes;
+  m_files.acceptedRemark = now;
+}
+
+void TForm1::Setup1Click() { m_files.printer->SetupDialog(this); }
+
+void TForm1::Print2Click() {
+  const std::optional<int> copies = m_files.printer->PrintDialog(this);
+  if (!copies) return;
+  m_files.printer->SetTitle(kPrintTitle);
+  for (int n = 1; n <= *copies; ++n) {
+    view::ICanvas* page = m_files.printer->BeginDocument();
+    if (!page) {
+      Boxes().Show(this, QStringLiteral("The printer could not start the job."),
+                   QStringLiteral("Print"), ruva::platform::TBoxIcon::Error);
+      return;
+    }
+    files::PrintChart(State, *page, State.ViewFirst, State.ViewLast);
+    m_files.printer->EndDocument();
+  }
+}
+
+void TForm1::Dump1Click() {
+  files::PrepareReportPane(*this);
+  files::AppendPaneLines(*this, files::DumpLines(State, LatinText(Edit_Triggerword->text())));
+}
+
+void TForm1::Copy1Click() {
+  Memo1->selectAll();
+  QGuiApplication::clipboard()->setText(Memo1->toPlainText());
+}
+
+void TForm1::Help1Click() {
+  files::PrepareReportPane(*this);
+  const QString path = m_files.workDir.empty()
+                           ? kHelpFileName
+                           : QDir(QString::fromStdString(m_files.workDir)).filePath(kHelpFileName);
+  QFile file(path);
+  QByteArray bytes;
+  bool ok = file.open(QIODevice::ReadOnly);
+  if (ok) {
+    bytes = file.readAll();
+    ok = file.error() == QFileDevice::NoError;
+  }
+  if (!ok) {
+    Boxes().Show(this, QStringLiteral("Can't find file RuVA.TXT"), QStringLiteral("RuVA"),
+                 ruva::platform::TBoxIcon::Information);
+    return;
+  }
+  Memo1->setPlainText(files::PaneTextOfFile(bytes));
+}
+
+}  // namespace ruva::analyzer

@@ -1,0 +1,98 @@
+#include "analyzer/files/FileSeams.h"
+
+#include <QFileDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QSaveFile>
+
+#include "analyzer/files/PainterCanvas.h"
+
+namespace ruva::analyzer::files {
+
+namespace {
+
+// The platform's own dialogs where it has them; no confirmation, no default
+// suffix, no existence check.
+constexpr QFileDialog::Options kDialogOptions = QFileDialog::DontConfirmOverwrite;
+
+// The old filter "Name|*.DAT" in Qt's form; on a case-sensitive file system
+// the lower-case spelling is shown as well.
+QString QtFilter(const QString& filter) {
+  const qsizetype bar = filter.indexOf('|');
+  if (bar < 0) return filter;
+  const QString pattern = filter.mid(bar + 1);
+  return QStringLiteral("%1 (%2 %3)").arg(filter.left(bar), pattern, pattern.toLower());
+}
+
+}  // namespace
+
+QString TQtFileDialogs::OpenFileName(QWidget* parent, const QString& filter,
+                                     const QString& preset) {
+  return QFileDialog::getOpenFileName(parent, {}, preset, QtFilter(filter), nullptr,
+                                      kDialogOptions);
+}
+
+QString TQtFileDialogs::SaveFileName(QWidget* parent, const QString& filter,
+                                     const QString& preset) {
+  return QFileDialog::getSaveFileName(parent, {}, preset, QtFilter(filter), nullptr,
+                                      kDialogOptions);
+}
+
+QString TSaveFileWriter::Write(const QString& path, std::span<const std::uint8_t> bytes) {
+  QSaveFile file(path);
+  file.setDirectWriteFallback(false);
+  // Unbuffered: a full disk shows in the write itself, not in a flush that
+  // commit() might not report.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+  const auto size = static_cast<qint64>(bytes.size());
+  const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data()), size);
+  if (written != size) {
+    QString why = file.errorString();
+    file.cancelWriting();
+    return why.isEmpty() ? QStringLiteral("Only %1 of %2 bytes written").arg(written).arg(size)
+                         : why;
+  }
+  if (!file.commit()) {
+    const QString why = file.errorString();
+    return why.isEmpty() ? QStringLiteral("The file could not be completed") : why;
+  }
+  return {};
+}
+
+TQtChartPrinter::TQtChartPrinter(QObject* parent)
+    : QObject(parent), m_printer(QPrinter::HighResolution) {
+  m_printer.setResolution(300);
+}
+
+TQtChartPrinter::~TQtChartPrinter() {
+  if (m_painter.isActive()) m_painter.end();
+}
+
+void TQtChartPrinter::SetupDialog(QWidget* parent) {
+  QPageSetupDialog dialog(&m_printer, parent);
+  dialog.exec();
+}
+
+std::optional<int> TQtChartPrinter::PrintDialog(QWidget* parent) {
+  QPrintDialog dialog(&m_printer, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  // Every copy is a job of its own: the printer is asked for one each time.
+  const int copies = m_printer.copyCount();
+  m_printer.setCopyCount(1);
+  return copies;
+}
+
+void TQtChartPrinter::SetTitle(const QString& title) { m_printer.setDocName(title); }
+
+view::ICanvas* TQtChartPrinter::BeginDocument() {
+  if (!m_painter.begin(&m_printer)) return nullptr;
+  m_canvas = std::make_unique<TPainterCanvas>(m_painter, m_printer.width(), m_printer.height());
+  return m_canvas.get();
+}
+
+void TQtChartPrinter::EndDocument() {
+  m_canvas.reset();
+  if (m_painter.isActive()) m_painter.end();
+}
+
+}  // namespace ruva::analyzer::files
