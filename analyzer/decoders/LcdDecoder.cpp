@@ -1,0 +1,119 @@
+#include "analyzer/decoders/LcdDecoder.h"
+
+#include <string_view>
+
+#include "analyzer/decoders/ReportText.h"
+
+namespace ruva::analyzer::decoders {
+
+namespace {
+
+// ---- Output table ----------------------------------------------------------
+//   header   "* LCD 4-Bit-Mode" / "* E=CH0, RS=CH1, WR=CH2, D4..D7=CH4..CH7" / ""
+//   strobe   " Rd."|" Wr."  "DATA"|"CTRL"  "-Reg.:0x" H  [ " \"" c "\"" ]
+//   end      "" / "* END"
+constexpr std::string_view kHeader[] = {"* LCD 4-Bit-Mode",
+                                        "* E=CH0, RS=CH1, WR=CH2, D4..D7=CH4..CH7", ""};
+constexpr std::string_view kRead = " Rd.";
+constexpr std::string_view kWrite = " Wr.";
+constexpr std::string_view kData = "DATA";
+constexpr std::string_view kCtrl = "CTRL";
+constexpr std::string_view kRegister = "-Reg.:0x";
+constexpr std::string_view kEnd[] = {"", "* END"};
+
+// ---- Bus lines -------------------------------------------------------------
+
+bool E(std::uint8_t sample) { return (sample & 0x01) != 0; }
+bool Rs(std::uint8_t sample) { return (sample & 0x02) != 0; }
+bool Wr(std::uint8_t sample) { return (sample & 0x04) != 0; }
+std::uint8_t Nibble(std::uint8_t sample) { return sample >> 4; }
+bool Printable(int byte) { return byte >= 32 && byte <= 126; }
+
+// How a run of E-high samples counts.
+enum class EStrobeMode : std::uint8_t {
+  PerPulse,   // one strobe per run, read from its first sample
+  PerSample,  // external clock, rising edge: every E-high sample
+};
+
+class TLcdScan {
+ public:
+  TLcdScan(const TAnalyzerState& s, TReportRange range, std::vector<TLcdStrobe>& out)
+      : m_samples(s.Samples),
+        m_range(range),
+        m_mode(s.SourceMode == 1 ? EStrobeMode::PerSample : EStrobeMode::PerPulse),
+        m_out(out) {}
+
+  void Run() {
+    m_pos = m_range.first;
+    do {
+      SeekStrobe();
+      if (m_pos < kSampleCount && E(m_samples[m_pos])) Read(m_samples[m_pos]);
+      PassStrobe();
+    } while (m_pos <= m_range.last);
+  }
+
+ private:
+  // Waits for E to rise; stops at the first E-high sample or one past the range.
+  void SeekStrobe() {
+    while (m_pos <= m_range.last && !E(m_samples[m_pos])) ++m_pos;
+  }
+
+  // Waits for E to fall again, or steps one sample with the per-sample clock.
+  void PassStrobe() {
+    if (m_mode == EStrobeMode::PerSample) {
+      ++m_pos;
+      return;
+    }
+    while (m_pos <= m_range.last && E(m_samples[m_pos])) ++m_pos;
+  }
+
+  void Read(std::uint8_t sample) {
+    m_previous = m_current;
+    m_current = Nibble(sample);
+    TLcdStrobe strobe{.sample = static_cast<std::int16_t>(m_pos),
+                      .read = Wr(sample),
+                      .data = Rs(sample),
+                      .nibble = m_current};
+    m_dataCount = strobe.data ? static_cast<std::int16_t>(m_dataCount + 1) : 0;
+    if (m_dataCount > 0 && m_dataCount % 2 == 0) strobe.byte = m_previous * 16 + m_current;
+    m_out.push_back(strobe);
+  }
+
+  const std::array<std::uint8_t, kSampleCount>& m_samples;
+  const TReportRange m_range;
+  const EStrobeMode m_mode;
+  std::vector<TLcdStrobe>& m_out;
+  int m_pos = 0;
+  std::int16_t m_dataCount = 0;  // DATA strobes since the last CTRL strobe
+  std::uint8_t m_current = 0;    // nibble of the latest strobe
+  std::uint8_t m_previous = 0;   // nibble of the strobe before it
+};
+
+}  // namespace
+
+std::vector<TLcdStrobe> DecodeLcd(const TAnalyzerState& s) {
+  std::vector<TLcdStrobe> strobes;
+  if (const auto range = ReportRange(s)) TLcdScan(s, *range, strobes).Run();
+  return strobes;
+}
+
+std::string LcdStrobeLine(const TLcdStrobe& strobe) {
+  std::string line;
+  line.append(strobe.read ? kRead : kWrite)
+      .append(strobe.data ? kData : kCtrl)
+      .append(kRegister)
+      .push_back(HexDigit(strobe.nibble));
+  if (strobe.byte >= 0 && Printable(strobe.byte))
+    line.append(" \"").append(1, static_cast<char>(strobe.byte)).append("\"");
+  return line;
+}
+
+std::vector<std::string> LcdReportLines(const TAnalyzerState& s) {
+  std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
+  if (!ReportRange(s)) return lines;
+  for (const TLcdStrobe& strobe : DecodeLcd(s)) lines.push_back(LcdStrobeLine(strobe));
+  lines.insert(lines.end(), std::begin(kEnd), std::end(kEnd));
+  return lines;
+}
+
+}  // namespace ruva::analyzer::decoders
