@@ -18,6 +18,10 @@ class TUpperCase : public QValidator {
 
 TEnhancedEdit::TEnhancedEdit(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &TEnhancedEdit::changed);
+  // A disabled field keeps its text readable: grey on its background.
+  QPalette p = palette();
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+  setPalette(p);
   SetColor(m_color);
 }
 
