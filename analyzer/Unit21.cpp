@@ -148,6 +148,7 @@ void TForm1::ConnectHandlers() {
   RadioButton5->SetClickHandler([this] { RadioButton5Click(); });
   RadioButton6->SetClickHandler([this] { RadioButton6Click(); });
   ConnectFileHandlers();
+  ConnectReportHandlers();
 }
 
 bool TForm1::event(QEvent* e) {

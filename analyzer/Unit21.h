@@ -212,6 +212,9 @@ class TForm1 : public QMainWindow {
   void Dump1Click();
   void Copy1Click();
   void Help1Click();
+  // The bus analyzers (Unit21Reports.cpp).
+  void I2C1Click();
+  void LCD1Click();
 
  signals:
   // Every key the window sees before the focused control (key preview).
@@ -229,6 +232,7 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   void ConnectHandlers();
   void ConnectFileHandlers();
+  void ConnectReportHandlers();
   void OnPortLost();
 
   std::unique_ptr<ruva::link::ISerialPort> m_ownPort;

@@ -281,8 +281,8 @@ void TForm1::BuildMenu() {
 
   Analyze = bar->addMenu("Analyze");
   Analyze->setObjectName("Analyze");
-  I2C1 = item(Analyze, "I2C1", "I2C-BUS-Analyzer", false);
-  LCD1 = item(Analyze, "LCD1", "LCD  (4bit-Mode)", false);
+  I2C1 = item(Analyze, "I2C1", "I2C-BUS-Analyzer", true);
+  LCD1 = item(Analyze, "LCD1", "LCD  (4bit-Mode)", true);
   Analyze->addSeparator()->setObjectName("N2");
   Dump1 = item(Analyze, "Dump1", "Dump DataBuffer", true);
   Analyze->addSeparator()->setObjectName("N3");

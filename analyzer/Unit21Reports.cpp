@@ -1,0 +1,28 @@
+// The Analyze menu's bus analyzers: each fills the report pane with its
+// report on the samples between the cursors and changes nothing else.
+
+#include <QAction>
+
+#include "analyzer/Unit21.h"
+#include "analyzer/decoders/I2cDecoder.h"
+#include "analyzer/decoders/LcdDecoder.h"
+#include "analyzer/files/ReportPane.h"
+
+namespace ruva::analyzer {
+
+void TForm1::I2C1Click() {
+  files::PrepareReportPane(*this);
+  files::AppendPaneLines(*this, decoders::I2cReportLines(State));
+}
+
+void TForm1::LCD1Click() {
+  files::PrepareReportPane(*this);
+  files::AppendPaneLines(*this, decoders::LcdReportLines(State));
+}
+
+void TForm1::ConnectReportHandlers() {
+  connect(I2C1, &QAction::triggered, this, &TForm1::I2C1Click);
+  connect(LCD1, &QAction::triggered, this, &TForm1::LCD1Click);
+}
+
+}  // namespace ruva::analyzer
