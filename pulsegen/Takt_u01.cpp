@@ -79,6 +79,10 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QWidget(parent) {
   m_port->SetReceiveHandler(
       [this](const std::uint8_t* data, int count) { CommPortDriver1ReceiveData(data, count); });
   m_port->SetLostHandler([this] { OnPortLost(); });
+  // The LED's hint tells which device the port is and how it fares.
+  m_link->SetStateChangeHandler(
+      [this] { LED1->setToolTip(QString::fromStdString(m_link->PortStateText())); });
+  LED1->setToolTip(QString::fromStdString(m_link->PortStateText()));
   ConnectHandlers();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -254,6 +258,7 @@ void TForm1::PaintBox1Paint() { DrawSignalSketch(*this, kGray); }
 void TForm1::OnPortLost() {
   // The device went away: a running output's wait ends as without an answer.
   State.Running = 0;
+  m_link->MarkLost();
   emit portLost();
 }
 

@@ -35,6 +35,7 @@ class TRecordingPort : public ruva::link::ISerialPort {
   bool SetDtr(bool on) override { return m_inner.SetDtr(on); }
   bool SetRts(bool on) override { return m_inner.SetRts(on); }
   void WriteOut() override { m_inner.WriteOut(); }
+  std::string OpenFailure() const override { return m_inner.OpenFailure(); }
   int Send(const std::uint8_t* data, int count) override {
     sent.insert(sent.end(), data, data + count);
     return m_inner.Send(data, count);
@@ -130,6 +131,16 @@ TEST_F(GeneratorWithSim, ASilentInstrumentIsResetAfterTheStopByte) {
   EXPECT_GE(f.State.TimerTicks, 6);
   EXPECT_TRUE(f.Link().IsOpen());
   ExpectOutcome("NoConnect", TLedColor::lcYellow);
+}
+
+// The LED's hint: the device behind COM1, then that it went away.
+TEST_F(GeneratorWithSim, TheLedHintFollowsThePort) {
+  TForm1& f = Start();
+  EXPECT_EQ(f.LED1->toolTip().toStdString(), "COM-1 (" + sim->Device() + "): open");
+  sim->Stop();
+  f.Ticks().TimedWait(300, [&] { return !f.Link().IsOpen(); });
+  EXPECT_TRUE(f.LED1->toolTip().endsWith("the device went away; choose the port again"))
+      << f.LED1->toolTip().toStdString();
 }
 
 }  // namespace
