@@ -42,13 +42,11 @@ class TI2cWriter {
     for (int i = 7; i >= 0; --i) Bit((byte >> i) & 1);
     Bit(nack);
   }
-  // SDA rises while SCL is high; then the parking clock (see the header).
+  // SDA rises while SCL is high; both lines then stay high until the next START.
   void Stop() {
     Put(0, m_sda, 1);
     Put(0, 0, 1);
     Put(1, 0, 2);
-    Put(1, 1, 2);
-    Put(0, 1, 2);
     Put(1, 1, 2);
   }
 

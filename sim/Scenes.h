@@ -12,9 +12,8 @@
 //   cycle is short enough that every 20.48 ms window shows each transfer whole
 //   at least once, whatever its phase.
 //   Bit time 100 µs: SCL low 50 µs, high 50 µs; SDA changes 25 µs into the low
-//   half. After every STOP the master gives one SCL pulse with SDA high: a
-//   STOP and the next START in one unbroken SCL-high phase would look to a
-//   decoder that evaluates whole SCL-high phases like neither.
+//   half. Between messages the bus idles as a real one does, both lines high,
+//   so a STOP and the next START share one SCL-high phase.
 //   CH2 = 1 kHz square wave, CH3 = 1 kHz PWM stepping 1/8..7/8 duty every
 //   millisecond, CH4..CH7 = a 4-bit counter counting every 875 µs.
 //

@@ -62,10 +62,11 @@ TEST(SimScene, CounterSceneCountsWithCh0Fastest) {
     EXPECT_EQ(scene.At(step * kCounterStepNs + 5 * kUs), step & 0xFF) << step;
 }
 
-// ---- I2C: a phase-based reading of SCL = CH0, SDA = CH1 -------------------
+// ---- I2C: SCL = CH0, SDA = CH1, read phase by phase ------------------------
 
 // Tokens: "S" START, "Sr" repeated START, "P" STOP, "A0+" a byte with ACK,
-// "C3-" a byte with NACK.
+// "C3-" a byte with NACK. Each SCL-high phase is read by its SDA changes:
+// none is a data bit, every fall a START and every rise a STOP.
 std::vector<std::string> ReadI2c(const std::vector<std::uint8_t>& samples) {
   std::vector<std::string> tokens;
   bool open = false;
@@ -77,18 +78,26 @@ std::vector<std::string> ReadI2c(const std::vector<std::uint8_t>& samples) {
   while (i < samples.size()) {
     while (i < samples.size() && !scl(i)) ++i;  // seek SCL high
     if (i >= samples.size()) break;
-    const int first = sda(i);
+    const std::size_t high = i;
     while (i < samples.size() && scl(i)) ++i;  // follow the high phase
     if (i >= samples.size()) break;            // a phase cut by the end tells nothing
-    const int last = sda(i - 1);
-    if (first == 1 && last == 0) {  // SDA fell while SCL was high
-      tokens.push_back(open ? "Sr" : "S");
-      open = true;
-      bits = 0;
-      shift = 0;
-    } else if (first == 0 && last == 1) {  // SDA rose while SCL was high
-      tokens.push_back("P");
-      open = false;
+    const int first = sda(high);
+    bool changed = false;
+    for (std::size_t k = high + 1; k < i; ++k) {
+      if (sda(k) == sda(k - 1)) continue;
+      changed = true;
+      if (sda(k)) {  // SDA rose while SCL was high
+        tokens.push_back("P");
+        open = false;
+      } else {  // SDA fell while SCL was high
+        tokens.push_back(open ? "Sr" : "S");
+        open = true;
+        bits = 0;
+        shift = 0;
+      }
+    }
+    if (changed) {
+      continue;
     } else if (open) {
       if (bits < 8) shift = (shift << 1) | static_cast<unsigned>(first);
       if (++bits == 9) {
@@ -114,12 +123,30 @@ std::vector<std::uint8_t> SampleScene(const TScene& scene, TNanos from, TNanos p
 TEST(SimI2cScene, OneCycleAtTenMicrosecondsReadsAsWritesReadsAckNackRestartAndStops) {
   const TScene scene = MakeI2cScene();
   const TNanos cycle = 3;
-  const auto samples = SampleScene(scene, cycle * kI2cCycleNs, 10 * kUs, kI2cCycleNs / (10 * kUs));
+  auto samples = SampleScene(scene, cycle * kI2cCycleNs, 10 * kUs, kI2cCycleNs / (10 * kUs));
+  samples.back() &= ~1;  // SCL low at the end closes the idle phase after the last STOP
   const std::vector<std::string> expected = {"S",   "A0+", "10+", "33+", "55+", "P",  // write
                                              "S",   "A0+", "10+", "Sr",  "A1+", "33+",
                                              "55+", "C3-", "P",   // read back
                                              "S",   "90-", "P"};  // nobody at 0x48
   EXPECT_EQ(ReadI2c(samples), expected);
+}
+
+TEST(SimI2cScene, BothLinesStayHighFromEveryStopToTheNextStart) {
+  const TScene scene = MakeI2cScene();
+  const auto q =
+      SampleScene(scene, kI2cQuantumNs / 2, kI2cQuantumNs, scene.PeriodNs() / kI2cQuantumNs);
+  int stops = 0;
+  for (std::size_t k = 1; k < q.size(); ++k) {
+    if (!((q[k] & 1) && (q[k] & 2) && !(q[k - 1] & 2) && (q[k - 1] & 1))) continue;
+    ++stops;  // SDA rose while SCL was high
+    std::size_t next = k;
+    while (next < q.size() && q[next] & 2) {
+      ASSERT_TRUE(q[next] & 1) << "SCL pulse after the STOP at quantum " << k;
+      ++next;
+    }
+  }
+  EXPECT_EQ(stops, 3 * kI2cCycles);
 }
 
 TEST(SimI2cScene, EveryStartUpWindowShowsEachTransferWhole) {
