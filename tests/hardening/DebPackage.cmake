@@ -1,0 +1,58 @@
+# cmake -DBUILD_DIR=... -DWORK=... -DWITH_CLI=0|1 -P DebPackage.cmake
+# Makes the .deb with CPack, checks that it depends on the Qt libraries the
+# programs load and holds everything a user needs, unpacks it and runs the
+# unpacked ruva-sim (and ruva-cli) --help.
+
+cmake_minimum_required(VERSION 3.25)
+
+function(Run outVar)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "'${ARGN}' failed (${rc}):\n${out}${err}")
+  endif()
+  set(${outVar} "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+Run(out cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK})
+file(GLOB debs ${WORK}/ruva_*.deb)
+list(LENGTH debs n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "expected one ruva_*.deb in ${WORK}, found '${debs}'")
+endif()
+
+Run(depends dpkg-deb --field ${debs} Depends)
+foreach(lib libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 "libstdc\\+\\+6")
+  if(NOT depends MATCHES "(^|, )${lib}( |,|$)")
+    message(FATAL_ERROR "the package does not depend on ${lib}: ${depends}")
+  endif()
+endforeach()
+Run(name dpkg-deb --field ${debs} Package)
+string(STRIP "${name}" name)
+if(NOT name STREQUAL "ruva")
+  message(FATAL_ERROR "package name '${name}'")
+endif()
+
+Run(contents dpkg-deb --contents ${debs})
+set(files usr/bin/RUVA21 usr/bin/TAKT01 usr/bin/ruva-sim usr/bin/ruva-launch
+    usr/share/applications/ruva-analyzer.desktop usr/share/applications/ruva-pulsegen.desktop
+    usr/share/icons/hicolor/scalable/apps/ruva.svg)
+if(WITH_CLI)
+  list(APPEND files usr/bin/ruva-cli)
+endif()
+foreach(f ${files})
+  if(NOT contents MATCHES " \\./${f}\n")
+    message(FATAL_ERROR "the package lacks /${f}:\n${contents}")
+  endif()
+endforeach()
+if(NOT contents MATCHES "rwxr-xr-x[^\n]* \\./usr/bin/ruva-launch\n")
+  message(FATAL_ERROR "ruva-launch is not executable in the package")
+endif()
+
+Run(out dpkg-deb -x ${debs} ${WORK}/root)
+Run(out ${WORK}/root/usr/bin/ruva-sim --help)
+if(WITH_CLI)
+  Run(out ${WORK}/root/usr/bin/ruva-cli --help)
+endif()
+file(REMOVE_RECURSE ${WORK})
