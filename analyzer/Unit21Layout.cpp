@@ -15,6 +15,7 @@
 
 namespace ruva::analyzer {
 
+using ruva::platform::Place;
 using ruva::platform::SetColors;
 using ruva::platform::SetTextColor;
 using ruva::platform::TBoxIcon;
@@ -27,13 +28,6 @@ using ruva::platform::TRadioButton;
 using TBevel = ruva::platform::TPanel::TBevel;
 
 namespace {
-
-template <typename W>
-W* Place(W* w, int x, int y, int width, int height, const char* name) {
-  w->setGeometry(x, y, width, height);
-  w->setObjectName(name);
-  return w;
-}
 
 QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, const char* name,
                   const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {

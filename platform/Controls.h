@@ -112,6 +112,14 @@ class TPanel : public QFrame {
 std::uint8_t ItemIndex(const QComboBox& list);
 void SetItemIndex(QComboBox& list, std::uint8_t position);
 
+// Puts a new control at its design position and names it as designed.
+template <typename W>
+W* Place(W* w, int x, int y, int width, int height, const char* name) {
+  w->setGeometry(x, y, width, height);
+  w->setObjectName(name);
+  return w;
+}
+
 // Background and text colour of a widget. The text colour is for the enabled
 // states only; disabled text is grey against the background, whatever the
 // enabled colour.

@@ -10,6 +10,7 @@
 
 namespace ruva::pulsegen {
 
+using ruva::platform::Place;
 using ruva::platform::SetColors;
 using ruva::platform::TEnhancedEdit;
 using ruva::platform::TPanel;
@@ -17,13 +18,6 @@ using ruva::platform::TRadioButton;
 using TBevel = ruva::platform::TPanel::TBevel;
 
 namespace {
-
-template <typename W>
-W* Place(W* w, int x, int y, int width, int height, const char* name) {
-  w->setGeometry(x, y, width, height);
-  w->setObjectName(name);
-  return w;
-}
 
 TPanel* MakePanel(QWidget* parent, int x, int y, int w, int h, const char* name,
                   const QColor& color) {

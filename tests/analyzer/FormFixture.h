@@ -11,22 +11,10 @@
 
 #include "analyzer/Unit21.h"
 #include "support/FakeSerialPort.h"
+#include "support/RecordedBoxes.h"
 #include "support/TempDir.h"
 
 namespace ruva::test {
-
-class TRecordedBoxes : public ruva::platform::IMessageBoxes {
- public:
-  struct TBox {
-    QString text, caption;
-    ruva::platform::TBoxIcon icon;
-  };
-  std::vector<TBox> shown;
-  void Show(QWidget*, const QString& text, const QString& caption,
-            ruva::platform::TBoxIcon icon) override {
-    shown.push_back({text, caption, icon});
-  }
-};
 
 class FormFixture : public ::testing::Test {
  protected:

@@ -145,14 +145,11 @@ TEST_F(Window, MenuTree) {
   EXPECT_EQ(items(f.Analyze), QStringList({"I2C-BUS-Analyzer", "LCD  (4bit-Mode)", "-",
                                            "Dump DataBuffer", "-", "Copy to ClipBoard"}));
   EXPECT_EQ(f.Help1->menu(), nullptr) << "Help is a command of its own";
-  // What is built works; what comes later is there but disabled.
-  EXPECT_TRUE(f.Exit1->isEnabled());
+  // Every command is there and can be chosen.
   for (QAction* a : f.ComItems) EXPECT_TRUE(a->isEnabled() && a->isCheckable());
-  for (QAction* a : {f.BinaryCounter1, f.AA55Pattern1, f.WalkingZero1})
+  for (QAction* a : {f.Exit1, f.BinaryCounter1, f.AA55Pattern1, f.WalkingZero1, f.Load1, f.Save1,
+                     f.Info1, f.Setup1, f.Print2, f.I2C1, f.LCD1, f.Dump1, f.Copy1, f.Help1})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-  for (QAction* a :
-       {f.Load1, f.Save1, f.Info1, f.Setup1, f.Print2, f.I2C1, f.LCD1, f.Dump1, f.Copy1, f.Help1})
-    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
 
 TEST_F(Window, DisabledControlsLookDisabled) {

@@ -14,24 +14,14 @@
 
 #include "pulsegen/Takt_u01.h"
 #include "support/FakeSerialPort.h"
+#include "support/RecordedBoxes.h"
 #include "support/TempDir.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace ruva::pulsegen::test {
 
-class TRecordedBoxes : public ruva::platform::IMessageBoxes {
- public:
-  struct TBox {
-    QString text, caption;
-    ruva::platform::TBoxIcon icon;
-  };
-  std::vector<TBox> shown;
-  void Show(QWidget*, const QString& text, const QString& caption,
-            ruva::platform::TBoxIcon icon) override {
-    shown.push_back({text, caption, icon});
-  }
-};
+using TRecordedBoxes = ruva::test::TRecordedBoxes;
 
 using TBytes = std::vector<std::uint8_t>;
 
