@@ -156,6 +156,7 @@ class TForm1 : public QMainWindow {
   QAction* LCD1 = nullptr;
   QAction* Dump1 = nullptr;
   QAction* Copy1 = nullptr;
+  QAction* Measure1 = nullptr;  // added: measurements between the cursors
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};
 
@@ -215,6 +216,7 @@ class TForm1 : public QMainWindow {
   // The bus analyzers (Unit21Reports.cpp).
   void I2C1Click();
   void LCD1Click();
+  void Measure1Click();
 
  signals:
   // Every key the window sees before the focused control (key preview).

@@ -281,6 +281,11 @@ void TForm1::BuildMenu() {
   Dump1 = item(Analyze, "Dump1", "Dump DataBuffer", true);
   Analyze->addSeparator()->setObjectName("N3");
   Copy1 = item(Analyze, "Copy1", "Copy to ClipBoard", true);
+  // Additions to the designed menu come after its entries.
+  Analyze->addSeparator()->setObjectName("N4");
+  Measure1 = item(Analyze, "Measure1", "Measure", true);
+  Measure1->setToolTip(
+      "Edges, times, period, frequency and duty of every channel between the cursors");
 
   Help1 = bar->addAction("Help");
   Help1->setObjectName("Help1");

@@ -7,6 +7,7 @@
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
 #include "analyzer/files/ReportPane.h"
+#include "analyzer/measure/Measurements.h"
 
 namespace ruva::analyzer {
 
@@ -20,7 +21,13 @@ void TForm1::LCD1Click() {
   files::AppendPaneLines(*this, decoders::LcdReportLines(State));
 }
 
+void TForm1::Measure1Click() {
+  files::PrepareReportPane(*this);
+  files::AppendPaneLines(*this, measure::MeasureReport(State, State.Cursor1, State.Cursor2));
+}
+
 void TForm1::ConnectReportHandlers() {
+  connect(Measure1, &QAction::triggered, this, &TForm1::Measure1Click);
   connect(I2C1, &QAction::triggered, this, &TForm1::I2C1Click);
   connect(LCD1, &QAction::triggered, this, &TForm1::LCD1Click);
 }
