@@ -1,0 +1,194 @@
+// Dump, Copy, Help and Print on a real window.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <fstream>
+
+#include "analyzer/acquisition/CaptureSettings.h"
+#include "analyzer/files/Dump.h"
+#include "analyzer/files/FilesFixture.h"
+#include "analyzer/files/PrintChart.h"
+
+namespace ruva::analyzer {
+namespace {
+
+class PaneCommands : public test::FilesFixture {
+ protected:
+  TForm1& f = MakeFiles();
+  PaneCommands() {
+    for (std::size_t i = 0; i < f.State.Samples.size(); ++i)
+      f.State.Samples[i] = static_cast<std::uint8_t>(i ^ 0x5A);
+  }
+  QString Joined(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& l : lines) out << QString::fromStdString(l);
+    return out.join('\n');
+  }
+};
+
+TEST_F(PaneCommands, DumpTakesThePaneOverFromTheRemarkEditor) {
+  f.Info1Click();
+  f.Edit_Triggerword->setText("XX01XXXX");
+  f.State.Cursor1 = 40;
+  f.State.Cursor2 = 30;
+  f.Dump1Click();
+  EXPECT_EQ(f.State.RemarksEditing, 0);
+  EXPECT_TRUE(f.Memo1->isVisible());
+  EXPECT_TRUE(f.Memo1->isReadOnly());
+  EXPECT_EQ(f.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  const QString text = f.Memo1->toPlainText();
+  EXPECT_EQ(text, Joined(files::DumpLines(f.State, "XX01XXXX")));
+  EXPECT_TRUE(
+      text.startsWith("* DUMP\n* TriggerWord: XX01XXXX\n* TriggerPos.: 256\n"
+                      "* SampleClock: 10us\n\n0030\t068\n"))
+      << text.toStdString();
+  EXPECT_EQ(f.State.Remarks.Str(), "");  // filling the pane edited no remark
+}
+
+TEST_F(PaneCommands, AFullDumpFillsThePane) {
+  f.State.Cursor1 = 0;
+  f.State.Cursor2 = 2047;
+  f.Dump1Click();
+  EXPECT_EQ(f.Memo1->document()->blockCount(), 5 + 2048 + 2);
+  EXPECT_EQ(f.Memo1->document()->findBlockByNumber(5 + 2047).text(), "2047\t165");
+}
+
+TEST_F(PaneCommands, CopyAfterTheChartHidThePaneStillCopiesTheDump) {
+  f.Dump1Click();
+  const QString dump = f.Memo1->toPlainText();
+  Click(f.Button5);  // ">>" hides the pane first
+  ASSERT_FALSE(f.Memo1->isVisible());
+  QGuiApplication::clipboard()->setText("something else");
+  f.Copy1Click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), dump);
+}
+
+TEST_F(PaneCommands, HelpWithoutTheFileSaysSoAndLeavesTheEmptyPaneShown) {
+  f.Dump1Click();
+  f.Help1Click();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "Can't find file RuVA.TXT");
+  EXPECT_EQ(boxes.shown[0].icon, ruva::platform::TBoxIcon::Information);
+  EXPECT_TRUE(f.Memo1->isVisible());
+  EXPECT_EQ(f.Memo1->toPlainText(), "");
+}
+
+TEST_F(PaneCommands, HelpShowsTheFileLineByLine) {
+  dir.Write("RuVA.TXT", "first\r\n\r\nthird \xB5s\r\n");
+  f.Info1Click();
+  f.Help1Click();
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(f.State.RemarksEditing, 0);
+  EXPECT_EQ(f.Memo1->toPlainText(), QString::fromUtf8("first\n\nthird \u00B5s"));
+}
+
+TEST_F(PaneCommands, TheShippedHelpTextLoadsAndNamesEveryMenuItem) {
+  std::ifstream in(RUVA_HELP_FILE, std::ios::binary);
+  const std::string help{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(help.empty());
+  dir.Write("RuVA.TXT", help);
+  f.Help1Click();
+  const QString text = f.Memo1->toPlainText();
+  EXPECT_FALSE(text.contains('\r'));
+  for (QAction* a :
+       {f.Load1, f.Save1, f.Info1, f.Exit1, f.Setup1, f.Print2, f.I2C1, f.Dump1, f.Copy1, f.Help1})
+    EXPECT_TRUE(text.contains(a->text().simplified())) << a->text().toStdString();
+  for (const char* word : {"START", "BREAK", "AUTO-REPT", "LOCK", "Z+", "TriggerWord", "Page Up"})
+    EXPECT_TRUE(text.contains(word)) << word;
+}
+
+class PrintCommands : public PaneCommands {};
+
+TEST_F(PrintCommands, EveryCopyIsAJobOfItsOwnWithTheChartOfTheView) {
+  f.State.ViewFirst = 100;
+  f.State.ViewLast = 115;
+  f.State.Cursor1 = 107;
+  printer.copies = 3;
+  f.Print2Click();
+  ASSERT_EQ(printer.jobs.size(), 3u);
+  view::TRecordingCanvas expect(2400, 3400);
+  files::PrintChart(f.State, expect, 100, 115);
+  for (const auto& job : printer.jobs) {
+    EXPECT_EQ(job.title, "==RuVA==");
+    EXPECT_EQ(job.calls, expect.Calls());
+  }
+}
+
+TEST_F(PrintCommands, CancelOrNoCopiesPrintNothing) {
+  printer.copies = std::nullopt;
+  f.Print2Click();
+  printer.copies = 0;
+  f.Print2Click();
+  EXPECT_EQ(printer.dialogs, 2);
+  EXPECT_TRUE(printer.jobs.empty());
+  f.Setup1Click();
+  EXPECT_EQ(printer.setups, 1);
+}
+
+TEST_F(PrintCommands, APrinterThatCannotStartIsReported) {
+  printer.failBegin = true;
+  printer.copies = 2;
+  f.Print2Click();
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// The real Qt printer into a PDF file, as "Print to file" in the dialog does.
+class PdfPrinter : public files::TQtChartPrinter {
+ public:
+  QString file;
+  std::optional<int> PrintDialog(QWidget*) override {
+    Printer().setOutputFormat(QPrinter::PdfFormat);
+    Printer().setOutputFileName(file);
+    return 1;
+  }
+};
+
+TEST(PrintToPdf, ThePrintedChartRenders) {
+  test::TTempDir dir;
+  test::TFakeSerialPort port;
+  test::TRecordedBoxes boxes;
+  PdfPrinter pdf;
+  pdf.file = QString::fromStdString(dir.File("chart.pdf"));
+  TForm1Deps deps;
+  deps.port = &port;
+  deps.boxes = &boxes;
+  deps.workDir = dir.Path();
+  deps.printer = &pdf;
+  TForm1 f(deps);
+  f.FormActivate();
+  for (std::size_t i = 0; i < f.State.Samples.size(); ++i)
+    f.State.Samples[i] = static_cast<std::uint8_t>(i / 3);
+  f.State.ViewFirst = 0;
+  f.State.ViewLast = 63;
+  f.Print2Click();
+  EXPECT_TRUE(boxes.shown.empty());
+  ASSERT_TRUE(QFile::exists(pdf.file));
+
+  const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+  ASSERT_FALSE(pdftoppm.isEmpty()) << "pdftoppm (poppler-utils) is needed to render the PDF";
+  const QString png = QString::fromStdString(dir.File("page"));
+  QProcess render;
+  render.start(pdftoppm, {"-png", "-r", "75", "-singlefile", pdf.file, png});
+  ASSERT_TRUE(render.waitForFinished(60000));
+  ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+  QImage page(png + ".png");
+  ASSERT_FALSE(page.isNull());
+  // The chart's rows lie between 140 and 1160 pixels at 300 dpi (0.47 to 3.9
+  // inches from the top of the printable area); the page outside stays white.
+  int dark = 0, darkBelow = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 128) (y > page.height() / 2 ? darkBelow : dark)++;
+  EXPECT_GT(dark, 1000);
+  EXPECT_EQ(darkBelow, 0);
+}
+
+}  // namespace
+}  // namespace ruva::analyzer
