@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include "analyzer/ChartHost.h"
 #include "analyzer/FormFixture.h"
 
 namespace ruva::analyzer {
@@ -242,6 +243,26 @@ TEST_F(Window, ViewCommandsFromTheWidgets) {
   EXPECT_EQ(view(), std::pair(1024, 2047));
   f.Button1->click();
   EXPECT_EQ(view(), std::pair(0, 1023));
+}
+
+// A repaint shows the picture as it is, XOR marks included, and leaves the
+// report pane over it alone.
+TEST_F(Window, ARepaintShowsTheBufferAndLeavesTheReportPane) {
+  f.State.Samples.fill(0xFF);
+  f.RedrawView(0, 2047);
+  f.Memo1->show();
+  f.PaintBox1->repaint();
+  QApplication::processEvents();
+  EXPECT_TRUE(f.Memo1->isVisible());
+  const QImage shown = f.PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto& pixels = f.ChartHost().ChartPixels();
+  ASSERT_EQ(shown.size(), QSize(pixels.Width(), pixels.Height()));
+  int differing = 0;
+  for (int y = 0; y < pixels.Height(); ++y)
+    for (int x = 0; x < pixels.Width(); ++x) differing += shown.pixel(x, y) != pixels.Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(shown.pixel(0, 100), qRgb(0, 255, 255)) << "cursor 1 at sample 0";
+  EXPECT_EQ(shown.pixel(64, 100), qRgb(255, 0, 0)) << "the trigger mark at 256";
 }
 
 TEST_F(Window, KeyPreviewSeesKeysBeforeTheFocusedControl) {
