@@ -327,17 +327,23 @@ TEST_F(FileCommands, SavePresetsTheFileNameAndOpenKeepsTheLastChoice) {
 
 // A save that fails leaves the old file byte for byte, no temporary file, and
 // the name and caption as they were.
+void ExpectNothingLost(TForm1& f, const test::TRecordedBoxes& boxes, const std::string& old,
+                       const std::string& folder, const std::string& path,
+                       const std::vector<std::string>& names) {
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].icon, ruva::platform::TBoxIcon::Error);
+  EXPECT_EQ(Slurp(path), old);
+  EXPECT_EQ(Listing(folder), names);
+  EXPECT_EQ(f.State.CaptureFileName.Str(), "");
+  EXPECT_EQ(f.windowTitle(), "RuVA v0.21/ra");
+}
+
 class FailedSave : public FileCommands {
  protected:
   std::string old;
   void ExpectNothingLost(const std::string& folder, const std::string& path,
                          const std::vector<std::string>& names) {
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].icon, ruva::platform::TBoxIcon::Error);
-    EXPECT_EQ(Slurp(path), old);
-    EXPECT_EQ(Listing(folder), names);
-    EXPECT_EQ(f.State.CaptureFileName.Str(), "");
-    EXPECT_EQ(f.windowTitle(), "RuVA v0.21/ra");
+    analyzer::ExpectNothingLost(f, boxes, old, folder, path, names);
   }
 };
 
@@ -384,26 +390,21 @@ TEST_F(FailedSave, OnAFullFileSystem) {
   ExpectNothingLost(folder, path, {"filler", "old.DAT"});
 }
 
-class WriterFails : public FailedSave {
+class WriterFails : public test::FilesFixture {
  protected:
   test::TFailingWriter failing;
-  WriterFails() {
-    writer = &failing;
-    form.reset();
-    MakeFiles();
-  }
+  TForm1& f = (writer = &failing, MakeFiles());
 };
 
 TEST_F(WriterFails, ShowsTheErrorAndKeepsNameAndCaption) {
-  TForm1& w = *form;
   const std::string path = dir.File("old.DAT");
-  old = std::string(2329, '\x03');
+  const std::string old(2329, '\x03');
   dir.Write("old.DAT", old);
   SaveAs(path);
   EXPECT_EQ(failing.calls, 1);
-  EXPECT_TRUE(boxes.shown.at(0).text.contains("No space left on device"));
-  EXPECT_EQ(w.State.CaptureFileName.Str(), "");
-  ExpectNothingLost(dir.Path(), path, {"old.DAT"});
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.shown[0].text.contains("No space left on device"));
+  ExpectNothingLost(f, boxes, old, dir.Path(), path, {"old.DAT"});
 }
 
 TEST_F(FileCommands, SaveReplacesAnExistingFileWhole) {
