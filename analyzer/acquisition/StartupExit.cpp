@@ -2,6 +2,7 @@
 
 #include <QOperatingSystemVersion>
 #include <QPushButton>
+#include <cstdio>
 
 #include "analyzer/Unit21.h"
 #include "analyzer/acquisition/CaptureSettings.h"
@@ -55,7 +56,10 @@ void RunExit(TForm1& f) {
   f.Link().Close();
   f.State.Acquiring = 0;
   SetAutoRepeat(f, false);
-  f.Link().WriteLinkConfig();
+  // A failed write shows no box; stderr says why the port choice is lost.
+  if (!f.Link().WriteLinkConfig())
+    std::fprintf(stderr, "RUVA21: %s could not be written; the chosen port is not kept\n",
+                 f.Link().ConfigPath().c_str());
   f.close();
 }
 
