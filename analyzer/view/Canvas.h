@@ -29,7 +29,8 @@ class ICanvas {
   virtual ~ICanvas() = default;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  // Width 1 or 2; below 1 acts as 1, above 2 as 2.
+  // Width in device pixels, at least 1 (below acts as 1). The screen's raster
+  // canvas draws widths 1 and 2 (wider acts as 2); a printer canvas draws any.
   virtual void SetPen(TRgb color, int width, EPenStyle style, EPenMode mode) = 0;
   virtual void SetBrush(TRgb color) = 0;
   // Fills left <= x < right, top <= y < bottom with the brush, always in copy
