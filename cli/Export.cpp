@@ -1,0 +1,87 @@
+#include "cli/Export.h"
+
+namespace ruva::cli {
+
+using ruva::analyzer::kSampleCount;
+using ruva::analyzer::TAnalyzerState;
+
+namespace {
+
+constexpr int kChannels = 8;
+
+// VCD identifiers of CH0..CH7: printable characters from '!'.
+char WireId(int channel) { return static_cast<char>('!' + channel); }
+
+struct TTimescale {
+  std::string text;        // "10 us"
+  std::int64_t perSample;  // time units per sample
+};
+
+TTimescale TimescaleOf(std::int32_t periodUs) {
+  if (periodUs <= 0) return {"1 us", 1};
+  static constexpr const char* kUnits[] = {"us", "ms", "s"};
+  std::int64_t p = periodUs;
+  for (int unit = 0; unit < 3; ++unit, p /= 1000) {
+    for (std::int64_t m : {1, 10, 100})
+      if (p == m) return {std::to_string(m) + " " + kUnits[unit], 1};
+    if (p % 1000 != 0) break;
+  }
+  return {"1 us", periodUs};
+}
+
+}  // namespace
+
+std::int32_t SamplePeriodUs(const TAnalyzerState& s) {
+  const bool countsSamples = s.SourceMode == 1 || s.SourceMode == 2 || s.SourceMode == 5;
+  return countsSamples ? 0 : s.SampleTime;
+}
+
+std::string VcdText(const TAnalyzerState& s) {
+  const TTimescale ts = TimescaleOf(SamplePeriodUs(s));
+  std::string out;
+  out += "$comment ruva-cli capture, 2048 samples";
+  if (SamplePeriodUs(s) <= 0) out += ", one time unit per sample (external clock)";
+  out += " $end\n";
+  out += "$timescale " + ts.text + " $end\n";
+  out += "$scope module ruva $end\n";
+  for (int c = 0; c < kChannels; ++c)
+    out += std::string("$var wire 1 ") + WireId(c) + " CH" + std::to_string(c) + " $end\n";
+  out += "$upscope $end\n$enddefinitions $end\n";
+  out += "#0\n$dumpvars\n";
+  for (int c = 0; c < kChannels; ++c) {
+    out += (s.Samples[0] >> c) & 1 ? '1' : '0';
+    out += WireId(c);
+    out += '\n';
+  }
+  out += "$end\n";
+  for (int i = 1; i < kSampleCount; ++i) {
+    const unsigned changed = s.Samples[i] ^ s.Samples[i - 1];
+    if (!changed) continue;
+    out += '#' + std::to_string(i * ts.perSample) + '\n';
+    for (int c = 0; c < kChannels; ++c) {
+      if (!((changed >> c) & 1)) continue;
+      out += (s.Samples[i] >> c) & 1 ? '1' : '0';
+      out += WireId(c);
+      out += '\n';
+    }
+  }
+  out += '#' + std::to_string(kSampleCount * ts.perSample) + '\n';
+  return out;
+}
+
+std::string CsvText(const TAnalyzerState& s) {
+  const std::int64_t period = SamplePeriodUs(s) > 0 ? SamplePeriodUs(s) : 1;
+  std::string out = "sample,time,CH0,CH1,CH2,CH3,CH4,CH5,CH6,CH7\n";
+  out.reserve(out.size() + kSampleCount * 32);
+  for (int i = 0; i < kSampleCount; ++i) {
+    out += std::to_string(i) + ',' + std::to_string(i * period);
+    for (int c = 0; c < kChannels; ++c) {
+      out += ',';
+      out += (s.Samples[i] >> c) & 1 ? '1' : '0';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace ruva::cli

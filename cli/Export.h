@@ -1,0 +1,27 @@
+#pragma once
+// The 2048 samples of a capture as text that waveform tools read.
+//
+// VCD: one 1-bit wire per channel, CH0..CH7, in one scope "ruva". The time
+// unit is the sample period when it is 1, 10, 100 us, ms ... (10 us: sample n
+// at #n); otherwise 1 us and sample n at #(n x period). With an external
+// clock or in STATE mode (source mode 1, 2, 5) one time unit of 1 us stands
+// for one sample. Values are written where they change; a last time stamp
+// closes the final sample.
+//
+// CSV: the header "sample,time,CH0,...,CH7" (time in us, or in samples with an
+// external clock), then one line per sample: index, time, eight 0/1 values.
+
+#include <string>
+
+#include "analyzer/acquisition/AnalyzerState.h"
+
+namespace ruva::cli {
+
+// Microseconds per sample, or 0 when the capture counts samples (external
+// clock, STATE mode).
+std::int32_t SamplePeriodUs(const ruva::analyzer::TAnalyzerState& s);
+
+std::string VcdText(const ruva::analyzer::TAnalyzerState& s);
+std::string CsvText(const ruva::analyzer::TAnalyzerState& s);
+
+}  // namespace ruva::cli

@@ -1,0 +1,35 @@
+#pragma once
+// The subcommands that read a capture file: i2c, lcd, dump, info, export.
+// Each takes its arguments after the subcommand's name, prints its result on
+// `out` and a one-line message on `err` for bad input; the result is the exit
+// status (0 done, 1 the file could not be read or written, 2 bad usage).
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/files/CaptureRecord.h"
+
+namespace ruva::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct TLoadedCapture {
+  ruva::analyzer::files::TCaptureRecord record;
+  ruva::analyzer::TAnalyzerState state;  // as loading into the window sets it
+};
+
+// Reads and checks the record; the message names the file and the fault.
+std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& path);
+
+int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunDump(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunInfo(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace ruva::cli

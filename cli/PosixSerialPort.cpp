@@ -1,0 +1,141 @@
+#include "cli/PosixSerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace ruva::cli {
+
+namespace {
+
+speed_t SpeedOf(int baud) {
+  switch (baud) {
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B38400;
+  }
+}
+
+}  // namespace
+
+TPosixSerialPort::~TPosixSerialPort() { Close(); }
+
+bool TPosixSerialPort::Open(const std::string& device,
+                            const ruva::link::TSerialSettings& settings) {
+  if (IsOpen()) return true;
+  m_failure.clear();
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    m_failure = std::strerror(errno);
+    return false;
+  }
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) {
+    m_failure = "not a serial device";
+    ::close(fd);
+    return false;
+  }
+  ::cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
+  if (settings.parity) t.c_cflag |= PARENB;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  ::cfsetispeed(&t, SpeedOf(settings.baud));
+  ::cfsetospeed(&t, SpeedOf(settings.baud));
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+    m_failure = std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  m_fd = fd;
+  m_settings = settings;
+  // Opening a tty raises DTR; the link decides when it goes up.
+  if (!settings.enableDtrOnOpen) SetDtr(false);
+  Flush();  // bytes left from before
+  return true;
+}
+
+void TPosixSerialPort::Close() {
+  if (m_fd < 0) return;
+  ::close(m_fd);
+  m_fd = -1;
+}
+
+void TPosixSerialPort::Flush() {
+  if (IsOpen()) ::tcflush(m_fd, TCIOFLUSH);
+}
+
+bool TPosixSerialPort::ModemLine(int bit, bool on) {
+  if (!IsOpen()) return false;
+  return ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
+bool TPosixSerialPort::SetDtr(bool on) { return ModemLine(TIOCM_DTR, on); }
+bool TPosixSerialPort::SetRts(bool on) { return ModemLine(TIOCM_RTS, on); }
+
+int TPosixSerialPort::Send(const std::uint8_t* data, int count) {
+  if (!IsOpen()) return 0;
+  int done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(m_fd, data + done, static_cast<std::size_t>(count - done));
+    if (n > 0) {
+      done += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      HangUp();
+      return done;
+    }
+    pollfd p{m_fd, POLLOUT, 0};
+    if (::poll(&p, 1, m_settings.outputTimeoutMs) == 0) return -done;
+  }
+  return done;
+}
+
+void TPosixSerialPort::WriteOut() {
+  // write() has handed every byte to the driver already; wait until it is out.
+  if (IsOpen()) ::tcdrain(m_fd);
+}
+
+void TPosixSerialPort::ReadAvailable() {
+  if (!IsOpen()) return;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(m_settings.inBufSize));
+  for (;;) {
+    const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+    if (n > 0) {
+      Deliver(buffer.data(), static_cast<int>(n));
+      if (!IsOpen()) return;
+      continue;
+    }
+    // Raw mode without a minimum count: 0 means nothing more is waiting.
+    if (n == 0 || (n < 0 && errno == EAGAIN)) return;
+    if (n < 0 && errno == EINTR) continue;
+    HangUp();  // EIO: the device went away (a pty whose other end closed)
+    return;
+  }
+}
+
+void TPosixSerialPort::HangUp() {
+  if (!IsOpen()) return;
+  Close();
+  ReportLost();
+}
+
+}  // namespace ruva::cli

@@ -1,0 +1,46 @@
+#pragma once
+// ISerialPort over a POSIX terminal device (termios): raw 8N1 at the
+// settings' baud rate, no flow control, non-blocking. Received bytes are read
+// by ReadAvailable, which the poll pump calls when the descriptor is readable;
+// each read is one receive chunk of at most inBufSize bytes.
+//
+// A device that goes away (a read fails with an I/O error, poll reports a
+// hang-up) closes the port and raises the lost handler once. DTR and RTS fail
+// harmlessly (false) on a device without modem lines, such as a pty.
+
+#include <string>
+
+#include "link/SerialPort.h"
+
+namespace ruva::cli {
+
+class TPosixSerialPort : public ruva::link::ISerialPort {
+ public:
+  ~TPosixSerialPort() override;
+
+  bool Open(const std::string& device, const ruva::link::TSerialSettings& settings) override;
+  void Close() override;
+  bool IsOpen() const override { return m_fd >= 0; }
+  void Flush() override;
+  bool SetDtr(bool on) override;
+  bool SetRts(bool on) override;
+  // Waits up to outputTimeoutMs for room while the device does not take
+  // bytes; the count written, negated after a time-out, 0 when closed.
+  int Send(const std::uint8_t* data, int count) override;
+  void WriteOut() override;
+  std::string OpenFailure() const override { return m_failure; }
+
+  int Fd() const { return m_fd; }
+  // Reads what waits and delivers it; a dead device is reported as lost.
+  void ReadAvailable();
+  void HangUp();
+
+ private:
+  bool ModemLine(int bit, bool on);
+
+  int m_fd = -1;
+  ruva::link::TSerialSettings m_settings;
+  std::string m_failure;
+};
+
+}  // namespace ruva::cli
