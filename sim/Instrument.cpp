@@ -13,7 +13,8 @@ TNanos PulseCountNs(std::uint32_t count, bool coarse) {
 }
 
 // How many of a reply's bytes have left the line elapsedNs after it started.
-std::size_t BytesSentAfter(TNanos elapsedNs, std::size_t total) {
+std::size_t BytesSentAfter(TNanos elapsedNs, std::size_t total, bool paced) {
+  if (!paced) return elapsedNs >= 0 ? total : 0;
   if (elapsedNs <= 0) return 0;
   auto sent = static_cast<std::size_t>(elapsedNs * kBytesPerSecond / kNsPerSecond);
   // LineTimeNs rounds down, so one more byte may already be complete.
@@ -86,7 +87,7 @@ std::vector<std::uint8_t> TSimInstrument::TakeOutput(TNanos now) {
   std::vector<std::uint8_t> out;
   while (!m_replies.empty()) {
     TReply& reply = m_replies.front();
-    const std::size_t sent = BytesSentAfter(m_now - reply.startNs, reply.bytes.size());
+    const std::size_t sent = BytesSentAfter(m_now - reply.startNs, reply.bytes.size(), m_linePaced);
     out.insert(out.end(), reply.bytes.begin() + static_cast<std::ptrdiff_t>(reply.released),
                reply.bytes.begin() + static_cast<std::ptrdiff_t>(sent));
     reply.released = sent;
@@ -113,7 +114,7 @@ std::optional<TNanos> TSimInstrument::NextDeadline() const {
   std::optional<TNanos> next = NextEventNs();
   if (!m_replies.empty()) {
     const TReply& reply = m_replies.front();
-    const TNanos byteDone = reply.startNs + LineTimeNs(reply.released + 1);
+    const TNanos byteDone = reply.startNs + ReplyLineNs(reply.released + 1);
     if (!next || byteDone < *next) next = byteDone;
   }
   return next;
@@ -179,7 +180,7 @@ void TSimInstrument::Reply(std::vector<std::uint8_t> samples, bool withSamples) 
     reply.bytes.insert(reply.bytes.end(), samples.begin(), samples.end());
   }
   reply.startNs = std::max(m_now, m_lineFreeNs);
-  m_lineFreeNs = reply.startNs + LineTimeNs(reply.bytes.size());
+  m_lineFreeNs = reply.startNs + ReplyLineNs(reply.bytes.size());
   m_replies.push_back(std::move(reply));
 }
 

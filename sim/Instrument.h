@@ -92,6 +92,10 @@ class TSimInstrument {
   // its own; nullopt when only new input can.
   std::optional<TNanos> NextDeadline() const;
 
+  // Off: a reply goes out whole the moment it is queued instead of at 38400
+  // baud (soak runs); everything else keeps its timing. On by default.
+  void SetLinePaced(bool paced) { m_linePaced = paced; }
+
   EPhase Phase() const { return m_phase; }
   bool Sending() const { return !m_replies.empty(); }
   const TScene& Scene() const { return m_scene; }
@@ -109,6 +113,7 @@ class TSimInstrument {
   void RunPulse(const TPulseCommand& pulse, TNanos t);
   void Reply(std::vector<std::uint8_t> samples, bool withSamples);
   std::optional<TNanos> NextEventNs() const;
+  TNanos ReplyLineNs(std::size_t count) const { return m_linePaced ? LineTimeNs(count) : 0; }
 
   TScene m_scene;
   EFault m_fault;
@@ -124,6 +129,7 @@ class TSimInstrument {
 
   std::deque<TReply> m_replies;
   TNanos m_lineFreeNs = 0;  // when the line has sent every queued byte
+  bool m_linePaced = true;
 };
 
 }  // namespace ruva::sim

@@ -7,12 +7,13 @@ namespace ruva::sim {
 
 std::string UsageText() {
   return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]\n"
-         "                [--fault none|silent|late-break|junk|short] [--help]\n"
+         "                [--fault none|silent|late-break|junk|short] [--no-pacing] [--help]\n"
          "Simulates the instrument on a pseudo-terminal and prints its device path.\n"
          "  --ports-file PATH  write the device path as line N of this port map\n"
          "  --com N            the line of the port map, 1..4 (default 2)\n"
          "  --scene NAME       the signals on the inputs (default i2c)\n"
-         "  --fault NAME       misbehave on purpose (default none)\n";
+         "  --fault NAME       misbehave on purpose (default none)\n"
+         "  --no-pacing        send each reply at once instead of at 38400 baud\n";
 }
 
 std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_view> args) {
@@ -26,6 +27,10 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
     }
     if (name == "--help" || name == "-h") {
       options.help = true;
+      continue;
+    }
+    if (name == "--no-pacing" && !value) {
+      options.linePaced = false;
       continue;
     }
     if (name != "--ports-file" && name != "--com" && name != "--scene" && name != "--fault")

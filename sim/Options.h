@@ -1,7 +1,7 @@
 #pragma once
 // Command line of ruva-sim:
 //   ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]
-//            [--fault none|silent|late-break|junk|short] [--help]
+//            [--fault none|silent|late-break|junk|short] [--no-pacing] [--help]
 // Each option also takes the form --name=value; a repeated option counts
 // with its last value. --com (1..4, default 2) says which line of the port
 // map --ports-file receives; without --ports-file it has no effect.
@@ -21,6 +21,7 @@ struct TSimOptions {
   int com = 2;            // 1..4
   ESceneKind scene = ESceneKind::I2c;
   EFault fault = EFault::None;
+  bool linePaced = true;  // --no-pacing: replies leave at once, not at 38400 baud
   bool help = false;
 };
 

@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   ruva::sim::TSimInstrument sim(ruva::sim::MakeScene(options.scene), options.fault);
+  sim.SetLinePaced(options.linePaced);
   const int rc = Serve(pty, sim, waitMask, parent);
   ruva::sim::ClosePty(pty);
   return rc;
