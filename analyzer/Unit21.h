@@ -156,6 +156,7 @@ class TForm1 : public QMainWindow {
   QAction* LCD1 = nullptr;
   QAction* Dump1 = nullptr;
   QAction* Copy1 = nullptr;
+  QAction* LCDScreen1 = nullptr;  // added: the screen an LCD bus write leaves
   QAction* Measure1 = nullptr;  // added: measurements between the cursors
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};
@@ -217,6 +218,7 @@ class TForm1 : public QMainWindow {
   void I2C1Click();
   void LCD1Click();
   void Measure1Click();
+  void LCDScreen1Click();  // LcdScreen.cpp
 
  signals:
   // Every key the window sees before the focused control (key preview).

@@ -283,6 +283,7 @@ void TForm1::BuildMenu() {
   Copy1 = item(Analyze, "Copy1", "Copy to ClipBoard", true);
   // Additions to the designed menu come after its entries.
   Analyze->addSeparator()->setObjectName("N4");
+  LCDScreen1 = item(Analyze, "LCDScreen1", "LCD-Screen", true);
   Measure1 = item(Analyze, "Measure1", "Measure", true);
   Measure1->setToolTip(
       "Edges, times, period, frequency and duty of every channel between the cursors");
