@@ -1,0 +1,189 @@
+// Analyze > LCD-Screen on the real window: the menu entry, the screen window
+// it opens, the module sizes, the tooltips and the drawn dots.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolTip>
+
+#include "analyzer/FormFixture.h"
+#include "analyzer/LcdScreen.h"
+#include "analyzer/decoders/BusWriter.h"
+
+namespace ruva::analyzer {
+namespace {
+
+using decoders::TLcdGeometry;
+using decoders::TLcdGlyph;
+using Rows = std::vector<std::string>;
+
+class LcdScreenWindow : public ruva::test::FormFixture {
+ protected:
+  TForm1& f = Make();
+
+  // Reset, 2 lines, display on with the cursor, then the text; CGRAM
+  // character 1 defined as `bell` and written after the text.
+  static constexpr TLcdGlyph kBell{0x04, 0x0E, 0x0E, 0x0E, 0x1F, 0x00, 0x04, 0x00};
+
+  int LoadBus(const std::string& text, bool withInit = true) {
+    test::TLcdWriter bus(2);
+    bus.Put(0, 4);
+    if (withInit) {
+      for (std::uint8_t n : {3, 3, 3, 2}) bus.Nibble(false, false, n);
+      for (std::uint8_t b : {0x28, 0x01, 0x06, 0x0E, 0x48}) bus.Byte(false, b);
+      for (std::uint8_t row : kBell) bus.Byte(true, row);
+      bus.Byte(false, 0x80);
+    }
+    for (char c : text) bus.Byte(true, static_cast<std::uint8_t>(c));
+    if (withInit) bus.Byte(true, 1);
+    bus.Put(0, 4);
+    const TAnalyzerState s = test::StateWith(bus.Samples(), bus.Size() - 1, 0);
+    f.State.Samples = s.Samples;
+    f.State.Cursor1 = s.Cursor1;
+    f.State.Cursor2 = s.Cursor2;
+    return bus.Size();
+  }
+
+  TLcdScreenWindow* Window() {
+    return f.findChild<TLcdScreenWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  }
+
+  Rows Shown() {
+    const auto& screen = Window()->Screen->Screen();
+    Rows rows;
+    for (int r = 0; r < screen.geometry.rows; ++r) {
+      std::string row;
+      for (int c = 0; c < screen.geometry.columns; ++c)
+        row += static_cast<char>(screen.At(r, c).code);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // The colour in the middle of a dot.
+  static QColor DotColour(const QImage& image, int row, int column, int dotRow, int dotColumn) {
+    return image.pixelColor(TLcdScreenView::DotRect(row, column, dotRow, dotColumn).center());
+  }
+
+  static void ExpectCellShows(const QImage& image, int row, int column, const TLcdGlyph& glyph) {
+    for (int dr = 0; dr < 8; ++dr)
+      for (int dc = 0; dc < 5; ++dc) {
+        const bool on = (glyph[static_cast<std::size_t>(dr)] >> (4 - dc)) & 1;
+        EXPECT_EQ(DotColour(image, row, column, dr, dc),
+                  on ? TLcdScreenView::kDotOn : TLcdScreenView::kDotOff)
+            << "cell " << row << "," << column << " dot " << dr << "," << dc;
+      }
+  }
+};
+
+TEST_F(LcdScreenWindow, TheEntryFollowsTheDesignedEntriesOfAnalyzeAfterASeparator) {
+  const QList<QAction*> items = f.Analyze->actions();
+  const auto copy = items.indexOf(f.Copy1);
+  const auto screen = items.indexOf(f.LCDScreen1);
+  ASSERT_GE(copy, 0);
+  EXPECT_EQ(screen, copy + 2);
+  EXPECT_TRUE(items[copy + 1]->isSeparator());
+  EXPECT_EQ(f.LCDScreen1->text(), "LCD-Screen");
+  EXPECT_EQ(f.LCDScreen1->objectName(), "LCDScreen1");
+  EXPECT_TRUE(f.LCDScreen1->isEnabled());
+}
+
+TEST_F(LcdScreenWindow, OpensFromTheMenuWithTheTextBetweenTheCursors) {
+  LoadBus("Hello");
+  const auto samples = f.State.Samples;
+  EXPECT_EQ(Window(), nullptr);
+  f.LCDScreen1->trigger();
+  TLcdScreenWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->isWindow());
+  EXPECT_EQ(w->windowTitle(), "LCD-Screen");
+  EXPECT_EQ(Shown(), (Rows{"Hello\x01          ", std::string(16, ' ')}));
+  EXPECT_TRUE(w->Status->text().contains("strobes from sample"));
+  EXPECT_FALSE(w->Status->text().contains("mid-stream"));
+  EXPECT_TRUE(
+      w->Status->text().contains("4-bit, 2 lines, 5x8 dots; display on, cursor on, blink off"));
+  // The analyzer's own state and report pane stay as they were.
+  EXPECT_EQ(f.State.Samples, samples);
+  EXPECT_FALSE(f.Memo1->isVisible());
+
+  // Chosen again after the cursors moved: the same window, the new range.
+  f.State.Cursor2 = 1;
+  f.State.Cursor1 = 2;
+  f.LCDScreen1->trigger();
+  EXPECT_EQ(f.findChildren<TLcdScreenWindow*>().size(), 1);
+  EXPECT_TRUE(w->Status->text().contains("No E strobe"));
+  EXPECT_EQ(Shown(), (Rows{std::string(16, ' '), std::string(16, ' ')}));
+}
+
+TEST_F(LcdScreenWindow, ARangeFromTheMiddleOfTheTrafficSaysSo) {
+  LoadBus("Mid", false);
+  f.LCDScreen1->trigger();
+  EXPECT_EQ(Shown()[0], "Mid             ");
+  EXPECT_TRUE(Window()->Status->text().contains("mid-stream: taken as 4-bit mode"));
+}
+
+TEST_F(LcdScreenWindow, TheModuleSizeIsChosenInTheListAndKept) {
+  LoadBus("0123456789abcdefghij");
+  f.LCDScreen1->trigger();
+  TLcdScreenWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GeometryList->currentText(), "16 x 2");
+  QStringList offered;
+  for (int i = 0; i < w->GeometryList->count(); ++i) offered << w->GeometryList->itemText(i);
+  EXPECT_EQ(offered,
+            (QStringList{"8 x 1", "16 x 1", "16 x 2", "16 x 4", "20 x 2", "20 x 4", "40 x 2"}));
+
+  ruva::test::FormFixture::Choose(w->GeometryList, w->GeometryList->findText("20 x 4"));
+  EXPECT_EQ(w->Geometry(), (TLcdGeometry{20, 4}));
+  EXPECT_EQ(w->Screen->size(), TLcdScreenView::SizeFor({20, 4}));
+  const Rows shown = Shown();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "0123456789abcdefghij");
+  EXPECT_EQ(shown[2], "\x01" + std::string(19, ' '));  // row 3 continues line 1 at 0x14
+
+  f.LCDScreen1->trigger();
+  EXPECT_EQ(w->Geometry(), (TLcdGeometry{20, 4}));
+  ruva::test::FormFixture::Choose(w->GeometryList, w->GeometryList->findText("8 x 1"));
+  EXPECT_EQ(Shown(), Rows{"01234567"});
+  EXPECT_EQ(w->Screen->size(), TLcdScreenView::SizeFor({8, 1}));
+}
+
+TEST_F(LcdScreenWindow, ACellsTooltipGivesItsCode) {
+  LoadBus("Hello");
+  f.LCDScreen1->trigger();
+  TLcdScreenView* view = Window()->Screen;
+  const QPoint inE = TLcdScreenView::DotRect(0, 1, 3, 2).center();
+  QHelpEvent help(QEvent::ToolTip, inE, view->mapToGlobal(inE));
+  QApplication::sendEvent(view, &help);
+  EXPECT_EQ(QToolTip::text(), "Code 0x65 (101) 'e', DDRAM 0x01");
+  EXPECT_EQ(view->CellToolTip(0, 5), "Code 0x01 (1), CGRAM character 1, DDRAM 0x05");
+  EXPECT_EQ(view->CellToolTip(1, 0), "Code 0x20 (32) ' ', DDRAM 0x40");
+  // Between two cells there is nothing to tell.
+  const QPoint gap =
+      TLcdScreenView::DotRect(0, 1, 3, 4).center() + QPoint(TLcdScreenView::kCellGap, 0);
+  EXPECT_EQ(view->CellAt(gap), std::nullopt);
+  EXPECT_EQ(view->CellAt(inE), (std::pair{0, 1}));
+}
+
+TEST_F(LcdScreenWindow, DrawsTheCharactersDotByDot) {
+  LoadBus("Hi");
+  f.LCDScreen1->trigger();
+  const QImage image = Window()->Screen->grab().toImage();
+  ExpectCellShows(image, 0, 0, *decoders::LcdRomGlyph('H'));
+  ExpectCellShows(image, 0, 1, *decoders::LcdRomGlyph('i'));
+  ExpectCellShows(image, 0, 2, kBell);  // the CGRAM character
+  TLcdGlyph underline{};
+  underline[7] = 0x1F;
+  ExpectCellShows(image, 0, 3, underline);  // the cursor after it
+  ExpectCellShows(image, 1, 0, TLcdGlyph{});
+  EXPECT_EQ(image.pixelColor(1, 1), TLcdScreenView::kGlass);
+}
+
+}  // namespace
+}  // namespace ruva::analyzer
