@@ -66,7 +66,8 @@ class TLcdController {
   EInterface Interface() const { return m_interface; }
   bool FourBit() const { return m_interface != EInterface::Bits8; }
   bool TwoLines() const { return m_twoLines; }
-  bool Font5x10() const { return m_font5x10; }
+  // The 5x10 font exists in 1-line mode only; two lines always use 5x8.
+  bool Font5x10() const { return m_font5x10 && !m_twoLines; }
   bool DisplayOn() const { return m_displayOn; }
   bool CursorOn() const { return m_cursorOn; }
   bool BlinkOn() const { return m_blinkOn; }
@@ -173,6 +174,8 @@ struct TLcdScreen {
   }
 };
 
+// g is one of kLcdGeometries; any size of 1..80 columns and 1..4 rows works
+// as well. Any other size gives a screen of 0 x 0 cells.
 TLcdScreen LcdScreenOf(const TLcdController& c, TLcdGeometry g);
 
 // The screen as text, one string per row, one character per cell (UTF-8):

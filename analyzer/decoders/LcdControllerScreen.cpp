@@ -49,6 +49,7 @@ int LcdRowStart(TLcdGeometry g, int row) {
 
 TLcdScreen LcdScreenOf(const TLcdController& c, TLcdGeometry g) {
   TLcdScreen screen;
+  if (g.columns < 1 || g.columns > kLcdLineLength1 || g.rows < 1 || g.rows > 4) g = {0, 0};
   screen.geometry = g;
   screen.displayOn = c.DisplayOn();
   screen.cursorOn = c.CursorOn();
@@ -74,9 +75,9 @@ TLcdScreen LcdScreenOf(const TLcdController& c, TLcdGeometry g) {
 std::vector<std::string> ScreenText(const TLcdController& c, TLcdGeometry g) {
   const TLcdScreen screen = LcdScreenOf(c, g);
   std::vector<std::string> rows;
-  for (int row = 0; row < g.rows; ++row) {
+  for (int row = 0; row < screen.geometry.rows; ++row) {
     std::string text;
-    for (int column = 0; column < g.columns; ++column) {
+    for (int column = 0; column < screen.geometry.columns; ++column) {
       const TLcdCell& cell = screen.At(row, column);
       text += screen.displayOn && cell.driven ? CellText(cell.code) : " ";
     }

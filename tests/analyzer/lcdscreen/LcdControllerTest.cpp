@@ -264,8 +264,10 @@ TEST(LcdController, PowerOnAndTheNibbleInitialisation) {
   EXPECT_FALSE(c.TwoLines());  // D3..D0 of the 8-bit function set read as 0
   c.Strobe({.nibble = 2});
   EXPECT_EQ(c.Interface(), TLcdController::EInterface::Bits4Low);
-  c.Strobe({.nibble = 0xC});  // 0x2C: 2 lines, 5x10 dots
+  c.Strobe({.nibble = 0xC});  // 0x2C: 2 lines, 5x10 dots asked for
   EXPECT_TRUE(c.TwoLines());
+  EXPECT_FALSE(c.Font5x10());  // two lines have the 5x8 font only
+  c.Execute(false, false, 0x24);
   EXPECT_TRUE(c.Font5x10());
   EXPECT_EQ(c.Interface(), TLcdController::EInterface::Bits4High);
   c.Strobe({.nibble = 3});
@@ -326,6 +328,16 @@ TEST(LcdScreenText, OwnSignsAndUnknownCodes) {
       .Byte(true, 0x12)
       .Byte(true, 5);
   EXPECT_EQ(TextOf(bus, {8, 1}), Rows{"\u00A5\u2192\u2190???  "});
+}
+
+TEST(LcdGeometry, SizesOutsideTheModulesGiveAnEmptyScreen) {
+  const TLcdController c;
+  for (TLcdGeometry g : {TLcdGeometry{0, 2}, TLcdGeometry{16, 0}, TLcdGeometry{-1, 2},
+                         TLcdGeometry{81, 1}, TLcdGeometry{16, 5}}) {
+    EXPECT_TRUE(LcdScreenOf(c, g).cells.empty());
+    EXPECT_TRUE(ScreenText(c, g).empty());
+  }
+  EXPECT_EQ(LcdScreenOf(c, {80, 1}).cells.size(), 80u);
 }
 
 TEST(LcdGeometry, ParsesTheOfferedSizesOnly) {
