@@ -15,7 +15,6 @@
 #include "cli/Options.h"
 #include "cli/PollPump.h"
 #include "cli/PosixSerialPort.h"
-#include "link/PortMap.h"
 #include "link/TickCounter.h"
 
 namespace ruva::cli {
@@ -63,17 +62,6 @@ class TInterruptGuard {
  private:
   struct sigaction m_old {};
 };
-
-// An argument to --port: COM1..COM4 through the port map, else a device path.
-std::string DeviceOf(const std::string& port) {
-  if (port.size() == 4 && (port.compare(0, 3, "COM") == 0 || port.compare(0, 3, "com") == 0) &&
-      port[3] >= '1' && port[3] <= '4') {
-    const auto n = static_cast<std::uint8_t>(port[3] - '1');
-    return ruva::link::PortDevice(n, ruva::link::kPortMapFileName)
-        .value_or(ruva::link::DefaultPortDevice(n));
-  }
-  return port;
-}
 
 class TProgress {
  public:
@@ -162,7 +150,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   TAnalyzerState s = std::get<TAnalyzerState>(stateOr);
   s.Remarks = remark;
 
-  const std::string device = DeviceOf(*port);
+  const std::string device = DeviceOfPortArgument(*port);
   TPosixSerialPort serial;
   if (!serial.Open(device, ruva::link::kAnalyzerSerialSettings))
     return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);

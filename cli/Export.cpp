@@ -9,8 +9,8 @@ namespace {
 
 constexpr int kChannels = 8;
 
-// VCD identifiers of CH0..CH7: printable characters from '!'.
-char WireId(int channel) { return static_cast<char>('!' + channel); }
+// VCD identifiers of CH0..CH7 (letters: no reader mistakes them for a keyword).
+char WireId(int channel) { return static_cast<char>('a' + channel); }
 
 struct TTimescale {
   std::string text;        // "10 us"

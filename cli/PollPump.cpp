@@ -29,7 +29,8 @@ void TPollPump::PollOnce(int timeoutMs) {
   const int n = ::poll(&p, m_port.IsOpen() ? 1 : 0, timeoutMs);
   if (n > 0) {
     if (p.revents & POLLIN) m_port.ReadAvailable();
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL) && !(p.revents & POLLIN)) m_port.HangUp();
+    // A hang-up comes after the last bytes: those are delivered first.
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) m_port.HangUp();
   }
   if (m_ticking && MonotonicMs() >= m_nextTickMs) {
     m_nextTickMs += m_tickMs;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "link/PortMap.h"
+
 namespace ruva::cli {
 
 namespace {
@@ -136,6 +138,15 @@ void TPosixSerialPort::HangUp() {
   if (!IsOpen()) return;
   Close();
   ReportLost();
+}
+
+std::string DeviceOfPortArgument(const std::string& port) {
+  const bool com =
+      port.size() == 4 && (port.compare(0, 3, "COM") == 0 || port.compare(0, 3, "com") == 0);
+  if (!com || port[3] < '1' || port[3] > '4') return port;
+  const auto n = static_cast<std::uint8_t>(port[3] - '1');
+  return ruva::link::PortDevice(n, ruva::link::kPortMapFileName)
+      .value_or(ruva::link::DefaultPortDevice(n));
 }
 
 }  // namespace ruva::cli

@@ -43,4 +43,9 @@ class TPosixSerialPort : public ruva::link::ISerialPort {
   std::string m_failure;
 };
 
+// The device of a --port argument: COM1..COM4 (any case) name the lines of
+// RUVA.PORTS in the current folder, else /dev/ttyS0..3; anything else is a
+// device path.
+std::string DeviceOfPortArgument(const std::string& port);
+
 }  // namespace ruva::cli

@@ -9,7 +9,6 @@
 #include "cli/Options.h"
 #include "cli/PosixSerialPort.h"
 #include "cli/PulseSetup.h"
-#include "link/PortMap.h"
 #include "pulsegen/NumberSyntax.h"
 
 namespace ruva::cli {
@@ -183,6 +182,15 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
     }
   }
 
+  const auto command = p.StartCommand(burst);
+  TPosixSerialPort serial;
+  if (a.Has("start")) {
+    if (!command) return fail("START is refused; nothing sent", kExitFailed);
+    const std::string device = DeviceOfPortArgument(*a.Last("port"));
+    if (!serial.Open(device, ruva::link::kPulseGenSerialSettings))
+      return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);
+  }
+
   for (const TFieldRow& row : kFields) {
     std::string unit = UnitOf(p, row.field);
     out << row.label << "  " << p.Text(row.field) << " " << unit << ColorName(p.Color(row.field))
@@ -192,23 +200,11 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
       << (p.State.TimerRange == 2 ? " (125 us steps)" : " (0.25 us steps)") << "\n";
   out << "counts Ti " << p.State.CountTi << ", Tp " << p.State.CountTp << ", burst "
       << p.State.BurstCount << (burst ? " (burst mode)" : " (continuous)") << "\n";
-  const auto command = p.StartCommand(burst);
   out << "START  " << (command ? "allowed" : "refused: a time has no count in the range") << "\n";
   out << "start command  " << (command ? Hex(*command) : "none") << "\n";
   out.flush();
 
   if (!a.Has("start")) return kExitOk;
-  if (!command) return fail("START is refused; nothing sent", kExitFailed);
-  const std::string port = *a.Last("port");
-  std::string device = port;
-  if (port.size() == 4 && port.compare(0, 3, "COM") == 0 && port[3] >= '1' && port[3] <= '4') {
-    const auto n = static_cast<std::uint8_t>(port[3] - '1');
-    device = ruva::link::PortDevice(n, ruva::link::kPortMapFileName)
-                 .value_or(ruva::link::DefaultPortDevice(n));
-  }
-  TPosixSerialPort serial;
-  if (!serial.Open(device, ruva::link::kPulseGenSerialSettings))
-    return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);
   serial.Flush();
   for (std::uint8_t b : *command) serial.Send(&b, 1);
   serial.WriteOut();

@@ -1,0 +1,44 @@
+#pragma once
+// Capture files and in-process runs of ruva-cli for the tests.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/files/CaptureRecord.h"
+#include "cli/Main.h"
+#include "support/TempDir.h"
+
+namespace ruva::test {
+
+struct TCliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+inline TCliRun RunCli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  TCliRun r;
+  r.status = ruva::cli::RunCli(args, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+// The bytes of a capture file holding the state, with the controls as a
+// window with those settings would show them.
+inline std::string CaptureFileBytes(const ruva::analyzer::TAnalyzerState& s) {
+  const auto bytes =
+      ruva::analyzer::files::BuildCaptureRecord(s, ruva::analyzer::files::SettingsOfState(s));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Lines as ruva-cli prints them: each followed by LF.
+inline std::string Printed(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  return text;
+}
+
+}  // namespace ruva::test

@@ -1,0 +1,203 @@
+// ruva-cli's file subcommands: the reports exactly as the pane holds them,
+// the settings as loading derives them, the exports, and bad input.
+
+#include <gtest/gtest.h>
+
+#include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/decoders/BusWriter.h"
+#include "analyzer/decoders/I2cDecoder.h"
+#include "analyzer/decoders/LcdDecoder.h"
+#include "analyzer/files/Dump.h"
+#include "cli/CliFixture.h"
+#include "cli/FileCommands.h"
+
+namespace ruva::cli {
+namespace {
+
+using ruva::analyzer::TAnalyzerState;
+using ruva::test::CaptureFileBytes;
+using ruva::test::Printed;
+using ruva::test::RunCli;
+
+// I2C traffic on CH0/CH1 with LCD-looking noise above it, in the 5 us clock
+// with the external trigger on the falling edge (mode 4).
+TAnalyzerState SampleCapture() {
+  ruva::analyzer::test::TI2cWriter bus(2);
+  bus.Idle(30);
+  bus.Start();
+  bus.Frame(0xA0, false);
+  bus.Frame(0x10, false);
+  bus.RepeatedStart();
+  bus.Frame(0xA1, false);
+  bus.Frame(0x42, true);
+  bus.Stop();
+  bus.Idle(20);
+  bus.Start();
+  bus.Frame(0x90, true);
+  bus.Stop();
+  bus.ClockLow(10);
+  auto s = ruva::analyzer::test::StateWith(bus.Samples(), 900, 12, 4, 5, 0x03);
+  for (int i = 0; i < ruva::analyzer::kSampleCount; ++i)
+    s.Samples[i] |= static_cast<std::uint8_t>(((i / 7) % 16) << 4 | ((i / 5) % 2) << 2);
+  const auto enc = ruva::analyzer::EncodeTriggerWord("XX01XXXX");
+  s.TriggerValue = enc.value;
+  s.TriggerMask = enc.mask;
+  s.ClockDivider = 10;
+  s.ClockRange = 2;
+  s.PreTriggerOffset = 768;
+  s.PreTriggerCode = 5;
+  s.ViewFirst = 100;
+  s.ViewLast = 1100;
+  s.Remarks = "bench\r\nline two";
+  return s;
+}
+
+class CliFiles : public ::testing::Test {
+ protected:
+  ruva::test::TTempDir dir;
+  std::string file = dir.File("cap.DAT");
+  TAnalyzerState loaded;
+
+  void SetUp() override {
+    dir.Write("cap.DAT", CaptureFileBytes(SampleCapture()));
+    auto l = LoadCaptureFile(file);
+    ASSERT_TRUE(std::holds_alternative<TLoadedCapture>(l));
+    loaded = std::get<TLoadedCapture>(l).state;
+  }
+};
+
+TEST_F(CliFiles, ReportsPrintThePaneLinesWithTabsAndLineFeeds) {
+  const auto i2c = RunCli({"i2c", file});
+  EXPECT_EQ(i2c.status, 0) << i2c.err;
+  EXPECT_EQ(i2c.out, Printed(ruva::analyzer::decoders::I2cReportLines(loaded)));
+  EXPECT_NE(i2c.out.find(" RESTART\t@ "), std::string::npos);
+  EXPECT_NE(i2c.out.find("  Rd.BYTE[1]\t066 42 01000010  NACK\n"), std::string::npos);
+  const auto lcd = RunCli({"lcd", file});
+  EXPECT_EQ(lcd.out, Printed(ruva::analyzer::decoders::LcdReportLines(loaded)));
+  const auto dump = RunCli({"dump", file});
+  EXPECT_EQ(dump.out, Printed(ruva::analyzer::files::DumpLines(loaded, "  EXT.  ")));
+  EXPECT_NE(dump.out.find("* TriggerWord: EXT.-\n* TriggerPos.: 768\n* SampleClock: 5us\n"),
+            std::string::npos);
+  EXPECT_NE(dump.out.find("\n0012\t"), std::string::npos);
+}
+
+TEST_F(CliFiles, TheSettingsAreDerivedAsLoadingAppliesThem) {
+  EXPECT_EQ(loaded.SourceMode, 4);
+  EXPECT_EQ(loaded.SampleTime, 5);
+  EXPECT_EQ(loaded.Cursor1, 900);
+  EXPECT_EQ(loaded.Cursor2, 12);
+  // The stored text is "  EXT.  "; the word parses to don't care everywhere.
+  EXPECT_EQ(loaded.TriggerMask, 0xFF);
+}
+
+TEST_F(CliFiles, CursorsOptionOverridesTheFilesInEitherOrder) {
+  TAnalyzerState s = loaded;
+  s.Cursor1 = 40;
+  s.Cursor2 = 300;
+  const std::string expected = Printed(ruva::analyzer::decoders::I2cReportLines(s));
+  EXPECT_EQ(RunCli({"i2c", file, "--cursors", "40,300"}).out, expected);
+  EXPECT_EQ(RunCli({"i2c", "--cursors=300,40", file}).out, expected);
+  EXPECT_EQ(RunCli({"dump", file, "--cursors", "7,7"}).out.find("* DUMP"), 0u);
+}
+
+TEST_F(CliFiles, InfoShowsTheStoredSettingsCursorsViewAndRemark) {
+  const auto r = RunCli({"info", file});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "source mode:  4 (external trigger, falling edge)\n"
+            "trigger word:   EXT.  \n"
+            "sample clock: 5 us\n"
+            "pre-trigger:  37,5 % (trigger at sample 768)\n"
+            "cursors:      900, 12\n"
+            "view:         100..1100\n"
+            "remark:\n"
+            "  bench\n"
+            "  line two\n");
+}
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;  // "FILE", "SHORT", "BAD" stand for files of the fixture
+  int status;
+  const char* message;  // a part of the one line on stderr
+};
+
+class CliBadInput : public CliFiles, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(CliBadInput, OneLineOnStderrAndANonZeroStatus) {
+  std::string shortFile = CaptureFileBytes(SampleCapture());
+  shortFile.pop_back();
+  dir.Write("short.DAT", shortFile);
+  std::string bad = CaptureFileBytes(SampleCapture());
+  bad[10] = 17;  // clock index
+  dir.Write("bad.DAT", bad);
+  std::vector<std::string> args = GetParam().args;
+  for (auto& a : args) {
+    if (a == "FILE") a = file;
+    if (a == "SHORT") a = dir.File("short.DAT");
+    if (a == "BAD") a = dir.File("bad.DAT");
+  }
+  const auto r = RunCli(args);
+  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliBadInput,
+    ::testing::Values(
+        BadCase{"UnknownCommand", {"decode", "FILE"}, 2, "unknown command"},
+        BadCase{"UnknownOption", {"i2c", "FILE", "--fast"}, 2, "unknown option --fast"},
+        BadCase{"MissingFile", {"lcd"}, 2, "expected one capture file"},
+        BadCase{"NoSuchFile", {"i2c", "/nonexistent/x.DAT"}, 1, "cannot open"},
+        BadCase{"ShortFile", {"dump", "SHORT"}, 1, "2328"},
+        BadCase{"OutOfRangeField", {"info", "BAD"}, 1, "17"},
+        BadCase{"CursorsOutOfRange", {"i2c", "FILE", "--cursors", "0,2048"}, 2, "0..2047"},
+        BadCase{"CursorsNotNumbers", {"i2c", "FILE", "--cursors", "a,b"}, 2, "--cursors"},
+        BadCase{"ExportWithoutFormat", {"export", "FILE"}, 2, "--vcd"},
+        BadCase{"ExportToNoFolder",
+                {"export", "FILE", "--csv", "/nonexistent/x.csv"},
+                1,
+                "/nonexistent/x.csv"},
+        BadCase{"CaptureWithoutPort", {"capture", "-o", "x.DAT"}, 2, "--port"},
+        BadCase{"CaptureBadClock",
+                {"capture", "--port", "/dev/null", "--clock", "3 us", "-o", "x"},
+                2,
+                "3 us"},
+        BadCase{"CaptureBadTrigger",
+                {"capture", "--port", "/dev/null", "--trigger", "01Z", "-o", "x"},
+                2,
+                "01Z"},
+        BadCase{"CapturePortDoesNotOpen",
+                {"capture", "--port", "/nonexistent/tty", "-o", "x.DAT"},
+                1,
+                "cannot open"},
+        BadCase{"CaptureNotASerialDevice",
+                {"capture", "--port", "FILE", "-o", "x.DAT"},
+                1,
+                "not a serial device"},
+        BadCase{"PulseNotATime", {"pulse", "--ti", "abc"}, 2, "--ti abc"},
+        BadCase{"PulseUnknownUnit", {"pulse", "--frq", "3 GHz"}, 2, "--frq"},
+        BadCase{"PulseLockedField", {"pulse", "--pw", "20"}, 2, "locked"},
+        BadCase{"PulseBurstOutOfRange", {"pulse", "--burst", "65536"}, 2, "1..65535"},
+        BadCase{"PulsePortDoesNotOpen",
+                {"pulse", "--port", "/nonexistent/tty", "--start"},
+                1,
+                "cannot open"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliHelp, EverySubcommandHasHelp) {
+  for (const char* command : {"i2c", "lcd", "dump", "info", "export", "capture", "pulse"}) {
+    const auto r = RunCli({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind(std::string("usage: ruva-cli ") + command, 0), 0u) << r.out;
+    EXPECT_TRUE(r.err.empty());
+  }
+  EXPECT_EQ(RunCli({"--help"}).status, 0);
+  EXPECT_NE(RunCli({}).status, 0);
+}
+
+}  // namespace
+}  // namespace ruva::cli
