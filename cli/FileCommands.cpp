@@ -8,6 +8,7 @@
 
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/decoders/I2cDecoder.h"
+#include "analyzer/decoders/LcdController.h"
 #include "analyzer/decoders/LcdDecoder.h"
 #include "analyzer/files/Dump.h"
 #include "cli/Export.h"
@@ -24,6 +25,8 @@ namespace {
 using TLinesOf = std::vector<std::string> (*)(const TLoadedCapture&);
 
 constexpr TOptionSpec kReportOptions[] = {{"cursors", true}, {"help", false}};
+constexpr TOptionSpec kLcdOptions[] = {
+    {"cursors", true}, {"screen", false}, {"geometry", true}, {"help", false}};
 constexpr TOptionSpec kInfoOptions[] = {{"help", false}};
 constexpr TOptionSpec kExportOptions[] = {{"vcd", true}, {"csv", true}, {"help", false}};
 
@@ -147,12 +150,30 @@ int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& e
 }
 
 int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  return RunReport(
-      args, out, err,
-      "usage: ruva-cli lcd FILE.DAT [--cursors A,B]\n"
-      "  The LCD 4-bit report (E = CH0, RS = CH1, WR = CH2, D4..D7 = CH4..CH7)\n"
-      "  of the samples between the cursors, as the report pane shows it.\n",
-      [](const TLoadedCapture& c) { return ruva::analyzer::decoders::LcdReportLines(c.state); });
+  namespace decoders = ruva::analyzer::decoders;
+  int status = kExitOk;
+  TParsedArgs a;
+  const auto capture =
+      Prepare(args, kLcdOptions,
+              "usage: ruva-cli lcd FILE.DAT [--cursors A,B] [--screen [--geometry 16x2]]\n"
+              "  The LCD 4-bit report (E = CH0, RS = CH1, WR = CH2, D4..D7 = CH4..CH7)\n"
+              "  of the samples between the cursors, as the report pane shows it.\n"
+              "  --screen: the text a display module shows after those writes instead,\n"
+              "  one row a line, CGRAM and unknown codes as ?; --geometry: its size,\n"
+              "  8x1, 16x1, 16x2 (the default), 16x4, 20x2, 20x4 or 40x2.\n",
+              out, err, status, &a);
+  if (!capture) return status;
+  auto geometry = std::optional(decoders::kLcdDefaultGeometry);
+  if (const auto text = a.Last("geometry")) geometry = decoders::ParseLcdGeometry(*text);
+  if (!geometry || (a.Has("geometry") && !a.Has("screen"))) {
+    err << "ruva-cli: --geometry goes with --screen and takes 8x1, 16x1, 16x2, 16x4, 20x2, 20x4 "
+           "or 40x2\n";
+    return kExitUsage;
+  }
+  PrintLines(out, a.Has("screen") ? decoders::ScreenText(capture->state, *geometry)
+                                  : decoders::LcdReportLines(capture->state));
+  out.flush();
+  return out ? kExitOk : kExitFailed;
 }
 
 int RunDump(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
