@@ -149,6 +149,7 @@ void TForm1::ConnectHandlers() {
   RadioButton5->SetClickHandler([this] { RadioButton5Click(); });
   RadioButton6->SetClickHandler([this] { RadioButton6Click(); });
   ConnectFileHandlers();
+  ConnectExportHandlers();  // after the file handlers: it uses their dialogs and writer
   ConnectReportHandlers();
 }
 

@@ -139,6 +139,8 @@ class TForm1 : public QMainWindow {
   QAction* Save1 = nullptr;
   QAction* Info1 = nullptr;
   QAction* Exit1 = nullptr;
+  QAction* ExportVCD1 = nullptr;  // added: the capture for waveform tools
+  QAction* ExportCSV1 = nullptr;
   QMenu* Interface1 = nullptr;
   QAction* COM11 = nullptr;
   QAction* COM21 = nullptr;
@@ -157,7 +159,7 @@ class TForm1 : public QMainWindow {
   QAction* Dump1 = nullptr;
   QAction* Copy1 = nullptr;
   QAction* LCDScreen1 = nullptr;  // added: the screen an LCD bus write leaves
-  QAction* Measure1 = nullptr;  // added: measurements between the cursors
+  QAction* Measure1 = nullptr;    // added: measurements between the cursors
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};
 
@@ -214,6 +216,9 @@ class TForm1 : public QMainWindow {
   void Dump1Click();
   void Copy1Click();
   void Help1Click();
+  // Added: File > Export VCD... / Export CSV... (Unit21Export.cpp).
+  void ExportVCD1Click();
+  void ExportCSV1Click();
   // The bus analyzers (Unit21Reports.cpp).
   void I2C1Click();
   void LCD1Click();
@@ -236,6 +241,8 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   void ConnectHandlers();
   void ConnectFileHandlers();
+  void ConnectExportHandlers();
+  void ExportCapture(bool vcd);
   void ConnectReportHandlers();
   void OnPortLost();
 

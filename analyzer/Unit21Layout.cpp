@@ -248,6 +248,10 @@ void TForm1::BuildMenu() {
   Info1->setToolTip("Comment (max. 255 chars)");
   File1->addSeparator()->setObjectName("N1");
   Exit1 = item(File1, "Exit1", "Exit", true);
+  // Additions to the designed menu come after its entries.
+  File1->addSeparator()->setObjectName("N5");
+  ExportVCD1 = item(File1, "ExportVCD1", "Export VCD\u2026", true);
+  ExportCSV1 = item(File1, "ExportCSV1", "Export CSV\u2026", true);
 
   Interface1 = bar->addMenu("Interface");
   Interface1->setObjectName("Interface1");

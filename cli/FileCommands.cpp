@@ -11,7 +11,7 @@
 #include "analyzer/decoders/LcdController.h"
 #include "analyzer/decoders/LcdDecoder.h"
 #include "analyzer/files/Dump.h"
-#include "cli/Export.h"
+#include "analyzer/files/Export.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
 
@@ -236,7 +236,8 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
   }
   for (const auto& [name, path] : a.options) {
     if (name != "vcd" && name != "csv") continue;
-    const std::string text = name == "vcd" ? VcdText(capture->state) : CsvText(capture->state);
+    const std::string text = name == "vcd" ? ruva::analyzer::files::VcdText(capture->state)
+                                           : ruva::analyzer::files::CsvText(capture->state);
     if (path == "-") {
       out << text;
       continue;

@@ -1,5 +1,6 @@
 #pragma once
-// The 2048 samples of a capture as text that waveform tools read.
+// The 2048 samples of a capture as text that waveform tools read; both
+// ruva-cli export and the window's File > Export write these.
 //
 // VCD: one 1-bit wire per channel, CH0..CH7, in one scope "ruva". The time
 // unit is the sample period when it is 1, 10, 100 us, ms ... (10 us: sample n
@@ -15,13 +16,13 @@
 
 #include "analyzer/acquisition/AnalyzerState.h"
 
-namespace ruva::cli {
+namespace ruva::analyzer::files {
 
 // Microseconds per sample, or 0 when the capture counts samples (external
 // clock, STATE mode).
-std::int32_t SamplePeriodUs(const ruva::analyzer::TAnalyzerState& s);
+std::int32_t SamplePeriodUs(const TAnalyzerState& s);
 
-std::string VcdText(const ruva::analyzer::TAnalyzerState& s);
-std::string CsvText(const ruva::analyzer::TAnalyzerState& s);
+std::string VcdText(const TAnalyzerState& s);
+std::string CsvText(const TAnalyzerState& s);
 
-}  // namespace ruva::cli
+}  // namespace ruva::analyzer::files

@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "cli/Export.h"
+#include "analyzer/files/Export.h"
 
-namespace ruva::cli {
+namespace ruva::analyzer::files {
 namespace {
 
 using ruva::analyzer::TAnalyzerState;
@@ -92,4 +92,4 @@ TEST(Csv, HeaderThenIndexTimeAndEightChannels) {
 }
 
 }  // namespace
-}  // namespace ruva::cli
+}  // namespace ruva::analyzer::files

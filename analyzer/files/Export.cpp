@@ -1,6 +1,6 @@
-#include "cli/Export.h"
+#include "analyzer/files/Export.h"
 
-namespace ruva::cli {
+namespace ruva::analyzer::files {
 
 using ruva::analyzer::kSampleCount;
 using ruva::analyzer::TAnalyzerState;
@@ -84,4 +84,4 @@ std::string CsvText(const TAnalyzerState& s) {
   return out;
 }
 
-}  // namespace ruva::cli
+}  // namespace ruva::analyzer::files
