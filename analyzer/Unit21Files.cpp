@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -31,6 +32,18 @@ QString CaptionFor(const QString& path) { return QString(kAnalyzerCaption) + "  
 QString FileProblem(const QString& path, const QString& why) {
   return QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why);
 }
+
+// A FIFO or a device that exists under the name: opening a FIFO blocks until
+// a writer comes, and a device may never end. Folders are left to the open,
+// which names them.
+bool IsSpecialFile(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() && !info.isFile() && !info.isDir();
+}
+
+// More help text than this is not shown: the pane lays out one very long
+// line for a minute.
+constexpr qint64 kMaxHelpBytes = 64 * 1024;
 
 }  // namespace
 
@@ -74,6 +87,11 @@ void TForm1::Load1Click() {
   if (path.isEmpty()) return;
   m_files.openName = path;
 
+  if (IsSpecialFile(path)) {
+    Boxes().Show(this, FileProblem(path, QStringLiteral("Not a regular file")), kIoErrorCaption,
+                 ruva::platform::TBoxIcon::Error);
+    return;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     Boxes().Show(this, FileProblem(path, file.errorString()), kIoErrorCaption,
@@ -202,9 +220,9 @@ void TForm1::Help1Click() {
                            : QDir(QString::fromStdString(m_files.workDir)).filePath(kHelpFileName);
   QFile file(path);
   QByteArray bytes;
-  bool ok = file.open(QIODevice::ReadOnly);
+  bool ok = !IsSpecialFile(path) && file.open(QIODevice::ReadOnly);
   if (ok) {
-    bytes = file.readAll();
+    bytes = file.read(kMaxHelpBytes);
     ok = file.error() == QFileDevice::NoError;
   }
   if (!ok) {

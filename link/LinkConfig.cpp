@@ -7,6 +7,9 @@
 namespace ruva::link {
 
 std::optional<std::uint8_t> ReadLinkConfigFile(const std::string& path) {
+  // Only a regular file: opening a FIFO would block until a writer comes.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
   const int c = std::fgetc(f);
@@ -33,6 +36,10 @@ bool WriteInPlace(const std::string& path, std::uint8_t portNumber) {
 }  // namespace
 
 bool WriteLinkConfigFile(const std::string& path, std::uint8_t portNumber) {
+  // Whatever else stands at the path (a FIFO, a device, a folder) stays.
+  std::error_code statusEc;
+  const auto status = std::filesystem::status(path, statusEc);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return false;
   const std::string tmp = path + ".new";
   std::FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return WriteInPlace(path, portNumber);

@@ -1,5 +1,6 @@
 #include "link/PortMap.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -54,7 +55,10 @@ std::optional<std::string> PortDeviceFromMap(std::uint8_t portNumber, const std:
 
 std::optional<std::string> PortDevice(std::uint8_t portNumber, const std::string& mapPath) {
   std::string text;
-  std::ifstream in(mapPath, std::ios::binary);
+  // Only a regular file: opening a FIFO would block until a writer comes.
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(mapPath, ec)) in.open(mapPath, std::ios::binary);
   if (in) {
     text.resize(kMaxPortMapFile);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));

@@ -19,7 +19,8 @@ inline constexpr std::size_t kMaxPortMapLine = 1024;  // longer lines are ignore
 // A port number above 3 names no device.
 std::optional<std::string> PortDeviceFromMap(std::uint8_t portNumber, const std::string& mapText);
 
-// The same, reading the map from its file (missing file: defaults).
+// The same, reading the map from its file (missing or not a regular file:
+// defaults; only its first 64 KiB are read).
 std::optional<std::string> PortDevice(std::uint8_t portNumber, const std::string& mapPath);
 
 // The default device of port number 0..3.

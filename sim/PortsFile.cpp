@@ -9,10 +9,25 @@
 #include "link/PortMap.h"
 
 namespace ruva::sim {
+namespace {
+
+// The programs read no more of a port map than this (link/PortMap.cpp).
+constexpr std::uintmax_t kMaxPortsFileBytes = 64 * 1024;
+
+}  // namespace
 
 std::optional<std::string> WritePortsFile(const std::string& path, int com,
                                           const std::string& device) {
   if (com < 1 || com > 4) return "port number out of range";
+  // Never open or replace anything but a regular file: a FIFO would block the
+  // open for good, and a rename over /dev/null would replace the device.
+  std::error_code statusEc;
+  const auto status = std::filesystem::status(path, statusEc);
+  const bool exists = std::filesystem::exists(status);
+  if (exists && !std::filesystem::is_regular_file(status))
+    return path + " is not a regular file; not replaced";
+  if (exists && std::filesystem::file_size(path, statusEc) > kMaxPortsFileBytes)
+    return path + " is larger than a port map can be; not replaced";
   std::string text;
   {
     std::ifstream in(path, std::ios::binary);

@@ -9,7 +9,9 @@ namespace ruva::sim {
 // Sets line com (1..4) of the port map file at path to device, keeping its
 // other lines; a missing file counts as empty. The file is replaced through a
 // temporary file beside it, so readers see the old or the new map, never a
-// partial one. Returns nullopt on success, otherwise the reason.
+// partial one. A path that holds something other than a regular file (a
+// folder, a FIFO, a device) or a file above 64 KiB is left as it is and
+// refused. Returns nullopt on success, otherwise the reason.
 std::optional<std::string> WritePortsFile(const std::string& path, int com,
                                           const std::string& device);
 
