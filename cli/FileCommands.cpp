@@ -12,6 +12,7 @@
 #include "analyzer/decoders/LcdDecoder.h"
 #include "analyzer/files/Dump.h"
 #include "analyzer/files/Export.h"
+#include "analyzer/measure/Measurements.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
 
@@ -183,6 +184,17 @@ int RunDump(std::span<const std::string> args, std::ostream& out, std::ostream& 
                    "  as the report pane shows the dump.\n",
                    [](const TLoadedCapture& c) {
                      return files::DumpLines(c.state, files::LoadedSettings(c.record).TriggerText);
+                   });
+}
+
+int RunMeasure(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return RunReport(args, out, err,
+                   "usage: ruva-cli measure FILE.DAT [--cursors A,B]\n"
+                   "  Edges, high and low time, period, frequency and duty of every channel\n"
+                   "  between the cursors, as Analyze > Measure shows them.\n",
+                   [](const TLoadedCapture& c) {
+                     return ruva::analyzer::measure::MeasureReport(c.state, c.state.Cursor1,
+                                                                   c.state.Cursor2);
                    });
 }
 

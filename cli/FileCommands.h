@@ -30,6 +30,7 @@ int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& e
 int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunDump(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunInfo(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunMeasure(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace ruva::cli

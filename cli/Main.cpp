@@ -23,6 +23,7 @@ constexpr TSubcommand kSubcommands[] = {
     {"lcd", RunLcd, "LCD 4-bit report of a capture file"},
     {"dump", RunDump, "the samples between the cursors as numbers"},
     {"info", RunInfo, "settings, cursors, view and remark of a capture file"},
+    {"measure", RunMeasure, "edges, times, period, frequency and duty between the cursors"},
     {"export", RunExport, "a capture file as VCD or CSV"},
     {"capture", RunCapture, "arm the instrument and write capture files"},
     {"pulse", RunPulse, "set up the pulse generator and optionally start it"},

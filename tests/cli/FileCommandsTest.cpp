@@ -8,6 +8,7 @@
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
 #include "analyzer/files/Dump.h"
+#include "analyzer/measure/Measurements.h"
 #include "cli/CliFixture.h"
 #include "cli/FileCommands.h"
 
@@ -79,6 +80,13 @@ TEST_F(CliFiles, ReportsPrintThePaneLinesWithTabsAndLineFeeds) {
   EXPECT_NE(dump.out.find("* TriggerWord: EXT.-\n* TriggerPos.: 768\n* SampleClock: 5us\n"),
             std::string::npos);
   EXPECT_NE(dump.out.find("\n0012\t"), std::string::npos);
+}
+
+TEST_F(CliFiles, MeasurePrintsTheWindowsTableForTheCursors) {
+  const auto r = RunCli({"measure", file, "--cursors", "300,40"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Printed(ruva::analyzer::measure::MeasureReport(loaded, 40, 300)));
+  EXPECT_NE(r.out.find("* Samples: 0040..0300 (261)\n"), std::string::npos);
 }
 
 TEST_F(CliFiles, TheSettingsAreDerivedAsLoadingAppliesThem) {
@@ -189,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliHelp, EverySubcommandHasHelp) {
-  for (const char* command : {"i2c", "lcd", "dump", "info", "export", "capture", "pulse"}) {
+  for (const char* command :
+       {"i2c", "lcd", "dump", "info", "measure", "export", "capture", "pulse"}) {
     const auto r = RunCli({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("usage: ruva-cli ") + command, 0), 0u) << r.out;
