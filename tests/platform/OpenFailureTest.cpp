@@ -8,12 +8,21 @@
 #include <filesystem>
 #include <fstream>
 
+#include "link/InstrumentLink.h"
 #include "platform/QtSerialPort.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
 
 namespace ruva::platform {
 namespace {
+
+// The LED's hint after opening COM-1, which the folder's RUVA.PORTS names.
+std::string HintOpening(const test::TTempDir& dir) {
+  TQtSerialPort port;
+  ruva::link::TInstrumentLink link(port, ruva::link::kAnalyzerSerialSettings, 0, dir.Path());
+  link.Open();
+  return link.PortStateText();
+}
 
 std::string FailureOpening(const std::string& device) {
   TQtSerialPort port;
@@ -45,10 +54,14 @@ TEST(OpenFailure, NoPermissionNamesTheGroupThatOwnsTheDevice) {
   dir.Write("ttyS9", "");
   std::filesystem::permissions(dir.File("ttyS9"), std::filesystem::perms::none);
   chmod(dir.Path().c_str(), 0755);
+  dir.Write("RUVA.PORTS", dir.File("ttyS9") + "\n");
+  const std::string hint = "COM-1 (" + dir.File("ttyS9") +
+                           "): cannot be opened: permission denied; your user must be in the "
+                           "group '";
   const std::string group = "' that owns the device";
   if (geteuid() != 0) {
-    const std::string text = FailureOpening(dir.File("ttyS9"));
-    EXPECT_EQ(text.rfind("permission denied; your user must be in the group '", 0), 0u) << text;
+    const std::string text = HintOpening(dir);
+    EXPECT_EQ(text.rfind(hint, 0), 0u) << text;
     EXPECT_NE(text.find(group), std::string::npos) << text;
     return;
   }
@@ -59,7 +72,7 @@ TEST(OpenFailure, NoPermissionNamesTheGroupThatOwnsTheDevice) {
   if (child == 0) {
     close(out[0]);
     const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
-    const std::string text = dropped ? FailureOpening(dir.File("ttyS9")) : "cannot drop root";
+    const std::string text = dropped ? HintOpening(dir) : "cannot drop root";
     const ssize_t written = write(out[1], text.data(), text.size());
     _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
   }
@@ -72,7 +85,7 @@ TEST(OpenFailure, NoPermissionNamesTheGroupThatOwnsTheDevice) {
   int status = 0;
   waitpid(child, &status, 0);
   if (text == "cannot drop root") GTEST_SKIP() << "this machine lets root not become nobody";
-  EXPECT_EQ(text.rfind("permission denied; your user must be in the group 'root", 0), 0u) << text;
+  EXPECT_EQ(text.rfind(hint + "root", 0), 0u) << text;
   EXPECT_NE(text.find(group), std::string::npos) << text;
 }
 
