@@ -1,6 +1,7 @@
 #include "cli/FileCommands.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -126,6 +127,13 @@ std::string Trimmed(std::string_view s) {
 }  // namespace
 
 std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& path) {
+  // Only a regular file: a FIFO blocks the open until a writer comes, a device
+  // may never end.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) return path + ": is a directory, not a capture file";
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return path + ": not a regular file";
   std::ifstream in(path, std::ios::binary);
   if (!in) return path + ": cannot open the file";
   std::vector<std::uint8_t> bytes;

@@ -1,6 +1,7 @@
 #include "cli/FileOutput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,11 @@
 namespace ruva::cli {
 
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes) {
+  // The rename below would put a file in place of a FIFO, a device (as root,
+  // /dev/null itself) or a link to one: only a regular file is replaced.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return path + ": not a regular file; not replaced";
   const std::string temp = path + ".part";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return path + ": " + std::strerror(errno);

@@ -19,8 +19,22 @@ struct TRow {
   std::vector<std::string> args;  // "@" stands for the bad thing's path
   int exitCode;                   // expected
   EBadKind kind = EBadKind::Empty;
-  bool makeBad = false;  // put a bad thing of kind at "@"
+  bool makeBad = false;   // put a bad thing of kind at "@"
+  bool withGood = false;  // put a valid capture file at "good.DAT"
 };
+
+// A capture file with every field in range: sample 0 .. 2047, all cursors
+// and the view over the whole buffer.
+std::string GoodRecord() {
+  std::string r(2329, '\0');
+  r[1] = 8;
+  r.replace(2, 8, "XXXXXXXX");
+  r[10] = 5;
+  r[11] = 1;
+  const char whole[] = {0, 0, '\xFF', 0x07, 0, 0, '\xFF', 0x07};
+  r.replace(12, 8, whole, 8);
+  return r;
+}
 
 std::string Program(const char* name) {
   return (std::filesystem::path(RUVA_BIN_DIR) / name).string();
@@ -30,7 +44,8 @@ void RunRow(const char* program, const TRow& row) {
   TTempDir dir;
   const std::string bad = dir.File("bad");
   std::unique_ptr<TWatchedFifo> fifo;
-  if (row.makeBad) fifo = MakeBad(row.kind, bad, std::string(2329, '\x01'), '\xFF');
+  if (row.makeBad) fifo = MakeBad(row.kind, bad, GoodRecord(), '\xFF');
+  if (row.withGood) WriteBytes(dir.File("good.DAT"), GoodRecord());
   std::vector<std::string> args = row.args;
   for (auto& a : args)
     if (a == "@") a = bad;
@@ -40,7 +55,8 @@ void RunRow(const char* program, const TRow& row) {
   const TRunResult r = RunProgram(Program(program), args, dir.Path(), scratch.Path());
   EXPECT_FALSE(r.timedOut) << "hung";
   EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
-  EXPECT_EQ(r.err.rfind(std::string(program) + ": ", 0), 0u)
+  EXPECT_TRUE(r.err.rfind(std::string(program) + ": ", 0) == 0 ||
+              r.err.rfind(std::string("usage: ") + program, 0) == 0)
       << "the message names the program: '" << r.err << "'";
   EXPECT_LT(r.err.size(), 2000u) << "one message, not a flood";
   EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "a file changed";
@@ -64,6 +80,65 @@ INSTANTIATE_TEST_SUITE_P(
         TRow{"PortsFileOversized", {"--ports-file", "@"}, 1, EBadKind::Oversized, true},
         TRow{"PortsFileInNoFolder", {"--ports-file", "no/such/folder/RUVA.PORTS"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef RUVA_HAVE_CLI
+std::vector<TRow> CliRows() {
+  std::vector<TRow> rows = {
+      {"NoCommand", {}, 2},
+      {"UnknownCommand", {"bogus"}, 2},
+      {"NoFile", {"i2c"}, 2},
+      {"TwoFiles", {"dump", "a.DAT", "b.DAT"}, 2},
+      {"CountZero", {"capture", "--port", "COM2", "--count", "0", "-o", "x.DAT"}, 2},
+      {"CountTooMany", {"capture", "--port", "COM2", "--count", "10000", "-o", "x.DAT"}, 2},
+      {"ModeSix", {"capture", "--port", "COM2", "--mode", "6", "-o", "x.DAT"}, 2},
+      {"TestPattern", {"capture", "--port", "COM2", "--test-pattern", "zebra", "-o", "x.DAT"}, 2},
+      {"Clock", {"capture", "--port", "COM2", "--clock", "3 us", "-o", "x.DAT"}, 2},
+      {"Pretrigger", {"capture", "--port", "COM2", "--pretrigger", "99,0 %", "-o", "x.DAT"}, 2},
+      {"TriggerWord", {"capture", "--port", "COM2", "--trigger", "10201", "-o", "x.DAT"}, 2},
+      {"Remark",
+       {"capture", "--port", "COM2", "--remark", std::string(256, 'r'), "-o", "x.DAT"},
+       2},
+      {"NoOutput", {"capture", "--port", "COM2"}, 2},
+      {"CursorsOutside",
+       {"dump", "good.DAT", "--cursors", "0,2048"},
+       2,
+       EBadKind::Empty,
+       false,
+       true},
+      {"CursorsWord", {"i2c", "good.DAT", "--cursors", "a,b"}, 2, EBadKind::Empty, false, true},
+  };
+  // Every command that reads a capture file, on every wrong kind of file.
+  static const char* const readers[] = {"i2c", "lcd", "dump", "measure", "info", "export"};
+  static std::vector<std::string> names;
+  names.reserve(64);
+  for (const char* cmd : readers) {
+    for (EBadKind kind : kAllBadKinds) {
+      names.push_back(std::string(cmd) + "_" + BadKindName(kind));
+      TRow row{names.back().c_str(), {cmd, "@"}, 1, kind, true};
+      if (std::string(cmd) == "export") row.args = {cmd, "@", "--csv", "out.csv"};
+      rows.push_back(row);
+    }
+  }
+  // Outputs and ports that are not what they must be.
+  for (EBadKind kind : {EBadKind::Directory, EBadKind::Fifo, EBadKind::Device}) {
+    names.push_back(std::string("exportTo_") + BadKindName(kind));
+    rows.push_back(
+        {names.back().c_str(), {"export", "good.DAT", "--vcd", "@"}, 1, kind, true, true});
+    names.push_back(std::string("captureFrom_") + BadKindName(kind));
+    rows.push_back(
+        {names.back().c_str(), {"capture", "--port", "@", "-o", "x.DAT"}, 1, kind, true});
+    names.push_back(std::string("pulseOn_") + BadKindName(kind));
+    rows.push_back({names.back().c_str(), {"pulse", "--port", "@", "--start"}, 1, kind, true});
+  }
+  return rows;
+}
+
+class CliBadInput : public ::testing::TestWithParam<TRow> {};
+TEST_P(CliBadInput, MessageExitNothingChanged) { RunRow("ruva-cli", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, CliBadInput, ::testing::ValuesIn(CliRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace ruva::test
