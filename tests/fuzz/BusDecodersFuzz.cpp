@@ -1,4 +1,5 @@
-// The I2C and the LCD analyzers on random samples, cursors and source modes.
+// The I2C and the LCD analyzers, and the LCD controller replay behind the
+// LCD screen, on random samples, cursors, source modes and screen sizes.
 // Events and strobes lie between the cursors (one sample past the higher one
 // at most, never past the buffer) and in bus order; the reports keep their
 // frame of header and "* END" lines.
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "analyzer/decoders/I2cDecoder.h"
+#include "analyzer/decoders/LcdController.h"
 #include "analyzer/decoders/LcdDecoder.h"
 #include "tests/fuzz/FuzzBytes.h"
 
@@ -38,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.SampleTime = 1 + in.Byte();
   s.TimeUnit.Assign(s.SourceMode == 1 || s.SourceMode == 2 ? "Sp" : "us");
   // The rest fills the buffer, repeated, so short inputs still make long traffic.
+  const TLcdGeometry geometry{in.Byte() % 90, in.Byte() % 6};
   const auto pattern = in.Rest();
   for (std::size_t i = 0; i < kSampleCount && !pattern.empty(); ++i)
     s.Samples[i] = static_cast<std::uint8_t>(pattern[i % pattern.size()]);
@@ -72,5 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RUVA_FUZZ_CHECK(!LcdStrobeLine(st).empty());
   }
   CheckFrame(LcdReportLines(s), equal);
+
+  const TLcdReplay replay = ReplayLcd(s);
+  RUVA_FUZZ_CHECK(replay.strobes == static_cast<int>(strobes.size()));
+  const bool usable =
+      geometry.columns >= 1 && geometry.columns <= 80 && geometry.rows >= 1 && geometry.rows <= 4;
+  const TLcdScreen screen = LcdScreenOf(replay.controller, geometry);
+  RUVA_FUZZ_CHECK(screen.cells.size() ==
+                  (usable ? static_cast<std::size_t>(geometry.columns * geometry.rows) : 0u));
+  for (const auto& g : kLcdGeometries) {
+    const auto rows = ScreenText(replay.controller, g);
+    RUVA_FUZZ_CHECK(rows.size() == static_cast<std::size_t>(g.rows));
+  }
+  for (const auto& cell : screen.cells) LcdGlyph(replay.controller, cell.code);
   return 0;
 }

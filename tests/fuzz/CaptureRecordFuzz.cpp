@@ -1,13 +1,16 @@
 // The capture-file parser on any bytes, whole records and cut ones. A record
 // it accepts has every field in range, encodes back to the same bytes (the
 // reserved and spare bytes aside, which are written as 0) and loads into a
-// state that the dump can list; a refusal names a field and has a message.
+// state that the dump, the export and the measurements take; a refusal names
+// a field and has a message.
 #include <cstdint>
 #include <cstring>
 #include <span>
 
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Dump.h"
+#include "analyzer/files/Export.h"
+#include "analyzer/measure/Measurements.h"
 #include "tests/fuzz/FuzzBytes.h"
 
 using namespace ruva::analyzer::files;
@@ -58,5 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RUVA_FUZZ_CHECK((state.TriggerValue & state.TriggerMask) == state.TriggerMask);
   const auto lines = DumpLines(state, settings.TriggerText);
   RUVA_FUZZ_CHECK(!lines.empty());
+  // What ruva-cli and File > Export make of a loaded file.
+  RUVA_FUZZ_CHECK(!VcdText(state).empty() && !CsvText(state).empty());
+  const auto report = ruva::analyzer::measure::MeasureReport(state, state.Cursor1, state.Cursor2);
+  RUVA_FUZZ_CHECK(!report.empty() && report.back() == "* END");
   return 0;
 }
