@@ -2,13 +2,13 @@
 // instrument waits for its trigger, and the time from START to the drawn
 // diagram against ruva-sim, as a share of the 2049 bytes' wire time.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
+#include "CpuTime.h"
 #include "analyzer/Unit21.h"
 #include "link/WireContract.h"
 #include "platform/QtSerialPort.h"
@@ -20,12 +20,7 @@ namespace {
 
 using ruva::analyzer::TForm1;
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using ruva::bench::CpuSeconds;
 
 // An armed capture that never triggers (the fake port never answers) for one
 // second; then BREAK, whose reset ends it. Only the armed second is counted.

@@ -3,13 +3,13 @@
 // timed waits (stop byte unanswered, then the reset pulse), the delay of an
 // event that arrives during a wait, and the cost of one RefreshAll.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
+#include "CpuTime.h"
 #include "pulsegen/Entry.h"
 #include "pulsegen/Takt_u01.h"
 #include "support/FakeSerialPort.h"
@@ -19,12 +19,7 @@ namespace {
 
 using ruva::pulsegen::TForm1;
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using ruva::bench::CpuSeconds;
 
 // A generator window on a fake port; the instrument answers a stop byte with
 // "D" unless it is silent.

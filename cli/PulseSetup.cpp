@@ -2,6 +2,7 @@
 
 #include "pulsegen/NumberSyntax.h"
 #include "pulsegen/StartCommand.h"
+#include "pulsegen/StartupState.h"
 #include "pulsegen/TimingModel.h"
 
 namespace ruva::cli {
@@ -10,20 +11,7 @@ namespace pg = ruva::pulsegen;
 
 TPulseSession::TPulseSession() {
   pg::TPulseGenState& s = State;
-  s.Running = 0;
-  s.TimerRange = 1;
-  s.Ti = 500;
-  s.Tp = 500;
-  s.Pw = 50;
-  s.Per = 1000;
-  s.Frq = 1000;
-  s.BurstCount = 100;
-  s.PrevCountTi = 1;
-  s.PrevCountTp = 1;
-  s.CountTi = 1;
-  s.CountTp = 1;
-  s.DisplayMode = 0;
-  for (EValueField f : pg::kValueFields) pg::ChangeGuard(s, f) = 1;
+  pg::SetStartupValues(s);
   pg::SetTi(s, 500);
   pg::SetTp(s, *this, 500);
   pg::RefreshFields(s, *this);

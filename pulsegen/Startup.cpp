@@ -3,6 +3,7 @@
 #include "pulsegen/DeviceCommands.h"
 #include "pulsegen/Entry.h"
 #include "pulsegen/Look.h"
+#include "pulsegen/StartupState.h"
 #include "pulsegen/Takt_u01.h"
 #include "pulsegen/TimingModel.h"
 
@@ -12,20 +13,7 @@ void RunStartup(TForm1& f) {
   TPulseGenState& s = f.State;
   f.setWindowTitle(kPulseGenCaption);
   OpenLink(f);
-  s.Running = 0;
-  s.TimerRange = 1;
-  s.Ti = 500;
-  s.Tp = 500;
-  s.Pw = 50;
-  s.Per = 1000;
-  s.Frq = 1000;
-  s.BurstCount = 100;
-  s.PrevCountTi = 1;
-  s.PrevCountTp = 1;
-  s.CountTi = 1;
-  s.CountTp = 1;
-  s.DisplayMode = 0;
-  for (EValueField field : kValueFields) ChangeGuard(s, field) = 1;
+  SetStartupValues(s);
   ResetGenerator(f);
   SetTi(s, 500);
   SetTp(s, f.View(), 500);

@@ -54,15 +54,8 @@ struct TBreakCommand {
   bool operator==(const TBreakCommand&) const = default;
 };
 
-struct TArmCommand {
-  std::uint8_t triggerValue = 0;
-  std::uint8_t triggerMask = 0;
-  std::uint8_t clockDivider = 0;
-  std::uint8_t clockRange = 0;
-  std::uint8_t preTriggerCode = 0;
-  std::uint8_t mode = 0;
-  bool operator==(const TArmCommand&) const = default;
-};
+// The arm command's fields, as the programs build them.
+using TArmCommand = ruva::link::TArmFields;
 
 struct TPulseCommand {
   std::uint32_t countTi = 0;     // 1..65536

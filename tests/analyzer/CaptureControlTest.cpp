@@ -16,6 +16,7 @@ namespace ruva::analyzer {
 namespace {
 
 using ruva::platform::TLedColor;
+using test::ExpectIdle;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Samples(std::uint8_t seed) {
@@ -75,13 +76,6 @@ class Capture : public test::FormFixture {
   }
   bool Logged(const std::string& call) const {
     return std::find(port.log.begin(), port.log.end(), call) != port.log.end();
-  }
-  void ExpectIdle(TForm1& f) {
-    EXPECT_EQ(f.State.Acquiring, 0);
-    EXPECT_EQ(f.LED1->Color(), TLedColor::lcGreen);
-    EXPECT_FALSE(f.LED1->Lit());
-    EXPECT_TRUE(f.ButtonStart->isEnabled());
-    EXPECT_EQ(f.Ticks().ActiveWaits(), 0);
   }
 };
 

@@ -15,6 +15,7 @@ namespace ruva::analyzer {
 namespace {
 
 using ruva::platform::TLedColor;
+using test::ExpectIdle;
 
 // A window on COM-2 = the simulator, with the real QSerialPort backend.
 class CaptureWithSim : public ::testing::Test {
@@ -48,13 +49,6 @@ class CaptureWithSim : public ::testing::Test {
       ADD_FAILURE() << "still waiting after the deadline";
       form->close();
     });
-  }
-  void ExpectIdle(TForm1& f) {
-    EXPECT_EQ(f.State.Acquiring, 0);
-    EXPECT_EQ(f.LED1->Color(), TLedColor::lcGreen);
-    EXPECT_FALSE(f.LED1->Lit());
-    EXPECT_TRUE(f.ButtonStart->isEnabled());
-    EXPECT_EQ(f.Ticks().ActiveWaits(), 0);
   }
 };
 

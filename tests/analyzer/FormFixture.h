@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 
@@ -15,6 +16,16 @@
 #include "support/TempDir.h"
 
 namespace ruva::test {
+
+// The idle phase after a capture or a reset: LED dim green, START enabled, no
+// capture armed and no wait left running.
+inline void ExpectIdle(ruva::analyzer::TForm1& f) {
+  EXPECT_EQ(f.State.Acquiring, 0);
+  EXPECT_EQ(f.LED1->Color(), ruva::platform::TLedColor::lcGreen);
+  EXPECT_FALSE(f.LED1->Lit());
+  EXPECT_TRUE(f.ButtonStart->isEnabled());
+  EXPECT_EQ(f.Ticks().ActiveWaits(), 0);
+}
 
 class FormFixture : public ::testing::Test {
  protected:
