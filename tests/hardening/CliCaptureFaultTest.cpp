@@ -1,7 +1,9 @@
 // ruva-cli capture when the instrument goes away in the middle of a run of
 // captures: one message, exit 1 at once, no CPU burnt on the dead port, the
 // files of the captures before kept whole and nothing half written left.
+// And its output onto a full file system: the old file stays as it was.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -65,6 +67,40 @@ TEST(CliCaptureFault, VanishingMidRunKeepsTheFilesBeforeAndEndsAtOnce) {
     for (int i = 0; i < ruva::analyzer::kSampleCount; ++i)
       ASSERT_EQ(rec->Samples[i], i % 2 ? 0x55 : 0xAA) << name << " sample " << i;
   }
+}
+
+TEST(CliOutputFault, AFullFileSystemKeepsTheOldFileAndLeavesNothing) {
+  TTempDir dir;
+  const std::string tiny = dir.File("tiny");
+  fs::create_directory(tiny);
+  if (mount("tmpfs", tiny.c_str(), "tmpfs", 0, "size=16k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  struct TUnmount {
+    std::string at;
+    ~TUnmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{tiny};
+  // A capture file of the counter pattern, then a full disk under the output.
+  auto sim = std::make_unique<TSimChild>();
+  TChild capture(RUVA_CLI_PATH, {"capture", "--port", sim->Device(), "--test-pattern", "counter",
+                                 "-o", dir.File("c.DAT")});
+  ASSERT_EQ(capture.Wait(10000), 0) << capture.Err();
+  const std::string old = "the old export\n";
+  std::ofstream(tiny + "/out.csv") << old;
+  {
+    std::ofstream filler(tiny + "/filler", std::ios::binary);
+    const std::string block(1024, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  TChild exporter(RUVA_CLI_PATH, {"export", dir.File("c.DAT"), "--csv", tiny + "/out.csv"});
+  EXPECT_EQ(exporter.Wait(10000), 1);
+  EXPECT_NE(exporter.Err().find("No space left on device"), std::string::npos) << exporter.Err();
+  std::ifstream in(tiny + "/out.csv");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), old);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tiny)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "out.csv"}));
 }
 
 }  // namespace
