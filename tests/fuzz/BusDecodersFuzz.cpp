@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.Cursor2 = static_cast<std::int16_t>(in.Word() % kSampleCount);
   s.ViewLast = kSampleCount - 1;
   s.SampleTime = 1 + in.Byte();
-  s.TimeUnit.Assign(s.SourceMode == 1 || s.SourceMode == 2 ? "Sp" : "us");
+  // Sample-count units with an external clock, microseconds otherwise.
+  static const ruva::analyzer::TShortString<2> kSp("Sp"), kUs("us");
+  s.TimeUnit = s.SourceMode == 1 || s.SourceMode == 2 ? kSp : kUs;
   // The rest fills the buffer, repeated, so short inputs still make long traffic.
   const TLcdGeometry geometry{in.Byte() % 90, in.Byte() % 6};
   const auto pattern = in.Rest();

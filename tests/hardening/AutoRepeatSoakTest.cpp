@@ -116,7 +116,9 @@ TEST(AutoRepeatSoak, TwoHundredCapturesAllDrawnWithFlatMemory) {
   const std::int64_t rssAt200 = test::ResidentBytes();
   std::printf("resident memory: %lld bytes after capture 10, %lld after capture %d\n",
               static_cast<long long>(rssAt10), static_cast<long long>(rssAt200), kCaptures);
-  if (test::kRssIsMeaningful) EXPECT_LE(rssAt200 - rssAt10, 1 << 20);
+  if (test::kRssIsMeaningful) {
+    EXPECT_LE(rssAt200 - rssAt10, 1 << 20);
+  }
 }
 
 }  // namespace

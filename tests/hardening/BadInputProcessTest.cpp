@@ -60,7 +60,9 @@ void RunRow(const char* program, const TRow& row) {
       << "the message names the program: '" << r.err << "'";
   EXPECT_LT(r.err.size(), 2000u) << "one message, not a flood";
   EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "a file changed";
-  if (fifo) EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a peer that hangs";
+  if (fifo) {
+    EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a peer that hangs";
+  }
 }
 
 class SimBadInput : public ::testing::TestWithParam<TRow> {};

@@ -128,7 +128,9 @@ TEST_P(AnalyzerBadInput, ClearAnswerNoHangNothingChanged) {
     EXPECT_EQ(f.State.CaptureFileName.Str(), "");
   }
 
-  if (fifo) EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
+  if (fifo) {
+    EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
+  }
   EXPECT_EQ(FolderSnapshot(dir.Path()), before);
   f.close();
 }
@@ -181,7 +183,9 @@ TEST_P(GeneratorBadInput, ClearAnswerNoHangNothingChanged) {
   EXPECT_EQ(f.State.Running, 0);
   EXPECT_EQ(boxes.shown.size(), 1u);
 
-  if (fifo) EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
+  if (fifo) {
+    EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
+  }
   EXPECT_EQ(FolderSnapshot(dir.Path()), before);
   f.close();
 }
