@@ -3,6 +3,7 @@
 // names the program, a non-zero exit, no hang, and no file changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ void RunRow(const char* program, const TRow& row) {
       << "the message names the program: '" << r.err << "'";
   EXPECT_LT(r.err.size(), 2000u) << "one message, not a flood";
   EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "a file changed";
-  if (fifo) {
+  // A serial port is opened without blocking (and then refused), so only a
+  // FIFO in place of a file must never be opened.
+  const bool namedAsPort = std::find(row.args.begin(), row.args.end(), "--port") != row.args.end();
+  if (fifo && !namedAsPort) {
     EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a peer that hangs";
   }
 }

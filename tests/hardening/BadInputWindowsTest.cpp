@@ -128,7 +128,9 @@ TEST_P(AnalyzerBadInput, ClearAnswerNoHangNothingChanged) {
     EXPECT_EQ(f.State.CaptureFileName.Str(), "");
   }
 
-  if (fifo) {
+  // A serial port is opened without blocking (and then refused), so only a
+  // FIFO in place of a file must never be opened.
+  if (fifo && c.input != EInput::PortsNamesIt) {
     EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
   }
   EXPECT_EQ(FolderSnapshot(dir.Path()), before);
@@ -183,7 +185,9 @@ TEST_P(GeneratorBadInput, ClearAnswerNoHangNothingChanged) {
   EXPECT_EQ(f.State.Running, 0);
   EXPECT_EQ(boxes.shown.size(), 1u);
 
-  if (fifo) {
+  // A serial port is opened without blocking (and then refused), so only a
+  // FIFO in place of a file must never be opened.
+  if (fifo && c.input != EInput::PortsNamesIt) {
     EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
   }
   EXPECT_EQ(FolderSnapshot(dir.Path()), before);
