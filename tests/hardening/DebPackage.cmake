@@ -37,7 +37,7 @@ endif()
 Run(contents dpkg-deb --contents ${debs})
 set(files usr/bin/RUVA21 usr/bin/TAKT01 usr/bin/ruva-sim usr/bin/ruva-launch
     usr/share/applications/ruva-analyzer.desktop usr/share/applications/ruva-pulsegen.desktop
-    usr/share/icons/hicolor/scalable/apps/ruva.svg)
+    usr/share/icons/hicolor/scalable/apps/ruva.svg usr/share/ruva/RuVA.TXT)
 if(WITH_CLI)
   list(APPEND files usr/bin/ruva-cli)
 endif()
@@ -48,6 +48,16 @@ foreach(f ${files})
 endforeach()
 if(NOT contents MATCHES "rwxr-xr-x[^\n]* \\./usr/bin/ruva-launch\n")
   message(FATAL_ERROR "ruva-launch is not executable in the package")
+endif()
+
+# Every dependency must resolve to a Debian package: a simulated install
+# against this machine's package lists (no clean container here).
+find_program(APT_GET apt-get)
+if(APT_GET)
+  Run(out ${APT_GET} install -s ${debs})
+  if(NOT out MATCHES "Inst ruva ")
+    message(FATAL_ERROR "apt-get would not install the package:\n${out}")
+  endif()
 endif()
 
 Run(out dpkg-deb -x ${debs} ${WORK}/root)
