@@ -146,5 +146,52 @@ INSTANTIATE_TEST_SUITE_P(Table, CliBadInput, ::testing::ValuesIn(CliRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 #endif
 
+// The window programs as the desktop starts them, in a folder whose RUVA.CFG
+// or RUVA.PORTS is bad: they start and keep running (a crash or an early exit
+// would end them before the limit), and change no file. Their messages are
+// checked in-process (BadInputWindowsTest.cpp).
+struct TWindowRow {
+  const char* program;
+  const char* file;
+  EBadKind kind;
+};
+
+class WindowProgramBadInput : public ::testing::TestWithParam<TWindowRow> {};
+
+TEST_P(WindowProgramBadInput, StartsAndChangesNothing) {
+  const TWindowRow& row = GetParam();
+  TTempDir dir;
+  if (std::string(row.file) != "RUVA.CFG") dir.Write("RUVA.CFG", "\x01");
+  if (std::string(row.file) != "RUVA.PORTS")
+    dir.Write("RUVA.PORTS", "/nonexistent/ruva-com1\n/nonexistent/ruva-com2\n");
+  const auto fifo = MakeBad(row.kind, dir.File(row.file), "\x01", '\x01');
+  const auto before = FolderSnapshot(dir.Path());
+  TTempDir scratch;
+  const TRunResult r = RunProgram(Program(row.program), {}, dir.Path(), scratch.Path(), 1500);
+  EXPECT_TRUE(r.timedOut) << row.program << " ended early with " << r.exitCode << ": " << r.err;
+  EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+  if (fifo) {
+    EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a peer that hangs";
+  }
+}
+
+std::vector<TWindowRow> WindowRows() {
+  std::vector<TWindowRow> rows;
+  for (const char* program : {"RUVA21", "TAKT01"})
+    for (const char* file : {"RUVA.CFG", "RUVA.PORTS"})
+      for (EBadKind kind : {EBadKind::Empty, EBadKind::Oversized, EBadKind::Random,
+                            EBadKind::Directory, EBadKind::Fifo, EBadKind::Device})
+        rows.push_back({program, file, kind});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowProgramBadInput, ::testing::ValuesIn(WindowRows()),
+                         [](const auto& info) {
+                           std::string name = std::string(info.param.program) + "_" +
+                                              info.param.file + "_" + BadKindName(info.param.kind);
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace ruva::test
