@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -99,6 +100,23 @@ TEST_F(ExitConfig, ADirectoryInItsPlaceStaysAsItWas) {
   EXPECT_TRUE(fs::is_directory(dir.File("RUVA.CFG")));
   EXPECT_EQ(Listing(dir.File("RUVA.CFG")), (std::set<std::string>{"inside"}));
   EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"RUVA.CFG"}));
+}
+
+TEST_F(ExitConfig, AFifoOrADeviceInItsPlaceIsNotReplaced) {
+  for (const bool fifo : {true, false}) {
+    test::TTempDir folder;
+    const std::string path = folder.File("RUVA.CFG");
+    if (fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else {
+      fs::create_symlink("/dev/null", path);
+    }
+    ExpectTold(StartChooseAndExit(folder.Path()));
+    const auto st = fs::symlink_status(path);
+    EXPECT_EQ(st.type(), fifo ? fs::file_type::fifo : fs::file_type::symlink) << "fifo " << fifo;
+    EXPECT_EQ(Listing(folder.Path()), (std::set<std::string>{"RUVA.CFG"}));
+    form.reset();
+  }
 }
 
 TEST_F(ExitConfig, AReadOnlyFileInAReadOnlyFolderKeepsItsByte) {
