@@ -58,10 +58,11 @@ class AnalyzerDeviceFault : public ::testing::Test {
 TEST_F(AnalyzerDeviceFault, VanishingMidReplyKeepsWhatArrivedAndTheWindowWorksOn) {
   TForm1& f = Start();
   f.State.Samples.fill(0x5A);
-  // The simulator ends once a few hundred samples of the pattern are in.
+  // The simulator ends once a hundred samples of the pattern are in, long
+  // before the other 1948 could have come (half a second at 38400 baud).
   QTimer probe;
   probe.callOnTimeout([&] {
-    if (f.State.ReceiveIndex >= 300) {
+    if (f.State.ReceiveIndex >= 100) {
       probe.stop();
       sim->Stop();
     }
@@ -70,7 +71,7 @@ TEST_F(AnalyzerDeviceFault, VanishingMidReplyKeepsWhatArrivedAndTheWindowWorksOn
   f.AA55Pattern1->trigger();
 
   const int arrived = f.State.ReceiveIndex;
-  EXPECT_GE(arrived, 300);
+  EXPECT_GE(arrived, 100);
   ASSERT_LT(arrived, kSampleCount) << "the reply was complete before the device went";
   EXPECT_EQ(f.State.BufferFull, 0);
   EXPECT_EQ(f.State.StatusByte, 'D');

@@ -47,7 +47,7 @@ TEST(CliCaptureFault, VanishingMidRunKeepsTheFilesBeforeAndEndsAtOnce) {
   for (int i = 0; i < 500 && !fs::exists(dir.File("run0002.DAT")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(dir.File("run0002.DAT")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   sim.reset();
 
   const double cpuBefore = ChildrenCpuSeconds();
