@@ -75,6 +75,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QWidget(parent) {
       m_pump, [this](bool on) { on ? Timer1->start() : Timer1->stop(); },
       [this] { State.TimerTicks = 0; });
   Timer1->setInterval(deps.tickIntervalMs);
+  Timer1->setTimerType(Qt::PreciseTimer);  // the reset pulse and the stop wait count ticks
   m_view = MakeFormView(*this);
   m_port->SetReceiveHandler(
       [this](const std::uint8_t* data, int count) { CommPortDriver1ReceiveData(data, count); });
