@@ -47,7 +47,10 @@ void TPainterCanvas::LineTo(int x, int y) {
   if (from == m_pos) return;
   QPoint to = m_pos;
   // The end point is left out: one pixel short along an axis-parallel line.
-  if (from.x() == to.x() || from.y() == to.y())
+  // A wider pen is stroked as an area that already stops at the end point
+  // (flat cap); shortening it too would leave a gap after every segment.
+  const bool thin = m_painter.pen().width() <= 1;
+  if (thin && (from.x() == to.x() || from.y() == to.y()))
     to -= QPoint(Sign(to.x() - from.x()), Sign(to.y() - from.y()));
   m_painter.setCompositionMode(m_penMode);
   if (from == to)

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "analyzer/acquisition/CaptureSettings.h"
 #include "analyzer/files/Dump.h"
 #include "analyzer/files/FilesFixture.h"
+#include "analyzer/files/PainterCanvas.h"
 #include "analyzer/files/PrintChart.h"
 
 namespace ruva::analyzer {
@@ -138,6 +140,43 @@ TEST_F(PrintCommands, APrinterThatCannotStartIsReported) {
   f.Print2Click();
   EXPECT_EQ(boxes.shown.size(), 1u);
 }
+
+// The chart painted on paper: a trace that keeps its level is one unbroken
+// thick line, from x = 0 to the page's right edge, whatever the zoom.
+struct TPaperCase {
+  const char* name;
+  int width, first, last;
+};
+
+class PaperTrace : public ::testing::TestWithParam<TPaperCase> {};
+
+TEST_P(PaperTrace, ASteadyChannelIsOneUnbrokenThickLine) {
+  const TPaperCase& c = GetParam();
+  TAnalyzerState s;
+  s.Samples.fill(0x80);  // CH 7 high, the others low
+  s.Cursor1 = s.Cursor2 = -1;
+  s.PreTriggerOffset = -1;
+  QImage page(c.width, 1200, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    files::TPainterCanvas canvas(painter, c.width, 1200);
+    files::PrintChart(s, canvas, c.first, c.last);
+  }
+  const int gaps[] = {files::kPrintRowLow0 - files::kPrintHighAbove, files::kPrintRowLow0 + 120};
+  for (int y : gaps) {  // CH 7 high at 140, CH 6 low at 320
+    int white = 0;
+    for (int x = 0; x < c.width; ++x)
+      if (qGray(page.pixel(x, y)) >= 128) ++white;
+    EXPECT_EQ(white, 0) << "row " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaperTrace,
+                         ::testing::Values(TPaperCase{"Sixteen", 2400, 100, 115},
+                                           TPaperCase{"FullView", 2400, 0, 2047},
+                                           TPaperCase{"TwoSamples", 601, 7, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The real Qt printer into a PDF file, as "Print to file" in the dialog does.
 class PdfPrinter : public files::TQtChartPrinter {
