@@ -22,7 +22,8 @@ namespace {
 TPanel* MakePanel(QWidget* parent, int x, int y, int w, int h, const char* name,
                   const QColor& color) {
   auto* p = Place(new TPanel(parent), x, y, w, h, name);
-  p->SetBevel(TBevel::Lowered);
+  p->SetBevel(TBevel::Raised);  // a panel's usual outer bevel
+  p->SetInnerBevel(TBevel::Lowered);
   SetColors(p, color, kWindowText);
   return p;
 }
@@ -95,7 +96,8 @@ void TForm1::BuildControls() {
 
   auto makeUnits = [this](int y, const char* name) {
     auto* p = Place(new TCaptionPanel("us", Panel2), 128, y, 33, 25, name);
-    p->SetBevel(TBevel::Lowered);
+    p->SetBevel(TBevel::Raised);
+    p->SetInnerBevel(TBevel::Lowered);
     SetColors(p, kGray, Qt::white);
     p->setFont(SystemFont());
     p->setToolTip("Switch Units [us/ms]");

@@ -140,5 +140,21 @@ TEST_F(SignalSketch, TheFixedLineDrawing) {
   EXPECT_EQ(f.LED1->geometry(), QRect(21, 268, 12, 13));
 }
 
+// Every panel of the window has a lowered inner bevel inside the panel's
+// usual raised outer one.
+TEST(GeneratorPanels, RaisedOuterAndLoweredInnerBevel) {
+  test::TPulseRig rig;
+  TForm1& f = rig.Make(false);
+  using TBevel = ruva::platform::TPanel::TBevel;
+  for (ruva::platform::TPanel* p : {f.Panel1, f.Panel2, f.Panel3, f.Panel4,
+                                    static_cast<ruva::platform::TPanel*>(f.PanelTIunits),
+                                    static_cast<ruva::platform::TPanel*>(f.PanelTPunits)}) {
+    SCOPED_TRACE(p->objectName().toStdString());
+    EXPECT_EQ(p->Bevel(), TBevel::Raised);
+    EXPECT_EQ(p->InnerBevel(), TBevel::Lowered);
+    EXPECT_EQ(p->BevelWidth(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace ruva::pulsegen
