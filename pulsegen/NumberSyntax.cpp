@@ -89,8 +89,9 @@ std::optional<std::int32_t> ParseCountText(std::string_view text) {
   for (; i < text.size(); ++i) {
     if (hex) {
       const int d = HexDigit(text[i]);
-      if (d < 0 || i - start >= 8) return std::nullopt;
+      if (d < 0) return std::nullopt;
       v = v * 16 + d;
+      if (v > std::int64_t{0xFFFFFFFF}) return std::nullopt;  // by value: leading zeros are fine
     } else {
       if (!IsDigit(text[i])) return std::nullopt;
       v = v * 10 + (text[i] - '0');

@@ -11,8 +11,8 @@
 //
 // Burst count: optional leading blanks, an optional sign, then decimal digits
 // or "$" and hexadecimal digits; nothing may follow. Decimal values must fit
-// 32 bits signed; hex takes up to 8 digits as a 32-bit two's complement
-// pattern ("$FFFFFFFF" is -1).
+// 32 bits signed; hex takes a value up to $FFFFFFFF (any number of leading
+// zeros) as a 32-bit two's complement pattern ("$FFFFFFFF" is -1).
 
 #include <cstdint>
 #include <optional>

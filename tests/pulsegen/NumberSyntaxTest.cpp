@@ -73,6 +73,8 @@ TEST(NumberSyntax, BurstCountField) {
       {"65535", 65535},
       {"2147483648", std::nullopt},
       {"$100000000", std::nullopt},
+      {"$000000064", 100},  // leading zeros do not count against the 32 bits
+      {"$0FFFFFFFF", -1},
       {"", std::nullopt},
       {"-", std::nullopt},
       {"$", std::nullopt},
