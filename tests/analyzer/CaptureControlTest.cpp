@@ -177,7 +177,9 @@ TEST_F(Capture, AfterAPatternStartSendsModeZeroUntilASettingIsApplied) {
 TEST_F(Capture, TriggerWordIsReadOneByteACharacter) {
   TForm1& f = Ready();
   for (auto [text, value, mask] :
-       {std::tuple{u"0\u00FC1", 0xFB, 0xFA}, std::tuple{u"\u00C40000000", 0x80, 0x80}}) {
+       {std::tuple{u"0\u00FC1", 0xFB, 0xFA}, std::tuple{u"\u00C40000000", 0x80, 0x80},
+        // A letter stays one character in capitals: sharp s is not "SS".
+        std::tuple{u"1\u00DF", 0xFF, 0xFD}, std::tuple{u"\u00DF0000000", 0x80, 0x80}}) {
     f.Edit_Triggerword->setText(QString::fromUtf16(text));
     EXPECT_EQ(f.State.TriggerValue, value) << f.Edit_Triggerword->text().toStdString();
     EXPECT_EQ(f.State.TriggerMask, mask) << f.Edit_Triggerword->text().toStdString();

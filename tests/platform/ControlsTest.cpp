@@ -65,6 +65,10 @@ TEST(Edit, LettersBecomeCapitals) {
   EXPECT_EQ(e.text(), "HX1L");
   e.SetTextQuiet("low");  // as an upper-case field of the old toolkit did
   EXPECT_EQ(e.text(), "LOW");
+  e.clear();
+  for (const char* typed : {"1", "\u00df", "\u00e4"})  // one capital per letter
+    QTest::sendKeyEvent(QTest::Click, &e, Qt::Key_unknown, QString::fromUtf8(typed), {});
+  EXPECT_EQ(e.text(), QString::fromUtf8("1\u00df\u00c4"));
   e.SetCharCaseUpper(false);
   e.clear();
   QTest::keyClicks(&e, "kHz");
