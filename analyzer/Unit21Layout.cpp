@@ -107,7 +107,8 @@ void TForm1::BuildControls(QWidget* c) {
 
   Button1 = MakeButton(c, 232, 232, 29, 21, "Button1", "<<");
   Button2 = MakeButton(c, 268, 232, 29, 21, "Button2", "<");
-  Panel1 = MakePanel(c, 308, 228, 37, 53, "Panel1", TBevel::Lowered, kBtnShadow);
+  Panel1 = MakePanel(c, 308, 228, 37, 53, "Panel1", TBevel::Raised, kBtnShadow);
+  Panel1->SetInnerBevel(TBevel::Lowered);
   Button3 = MakeButton(Panel1, 4, 4, 29, 21, "Button3", "T", "Click to find Triggermark");
   SetColors(Button3, kBtnFace, Qt::red);  // a button face, not the panel's shadow grey
   Button3->setAutoFillBackground(false);

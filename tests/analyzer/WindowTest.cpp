@@ -188,6 +188,24 @@ TEST_F(Window, PanelBevelsHaveBothLinesInTheDesignColours) {
   }
 }
 
+// Outer and inner bevel of each panel; a bevel the design leaves out of its
+// description keeps the old toolkit's default (outer raised, inner none).
+TEST_F(Window, PanelBevelsAsDesigned) {
+  using B = ruva::platform::TPanel::TBevel;
+  const struct {
+    ruva::platform::TPanel* panel;
+    B outer, inner;
+  } cases[] = {{f.Panel5, B::Lowered, B::Raised}, {f.Panel4, B::Lowered, B::Raised},
+               {f.Panel1, B::Raised, B::Lowered}, {f.Panel6, B::Lowered, B::None},
+               {f.Panel3, B::Lowered, B::None},   {f.Panel7, B::Lowered, B::Raised},
+               {f.Panel1Rept, B::Raised, B::None}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.panel->objectName().toStdString());
+    EXPECT_EQ(c.panel->Bevel(), c.outer);
+    EXPECT_EQ(c.panel->InnerBevel(), c.inner);
+  }
+}
+
 TEST_F(Window, AutoRepeatToggleFromPanelAndBothLabels) {
   for (QWidget* w : std::initializer_list<QWidget*>{f.Panel1Rept, f.Label18, f.Label19}) {
     SCOPED_TRACE(w->objectName().toStdString());
