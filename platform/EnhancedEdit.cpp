@@ -56,8 +56,15 @@ void TEnhancedEdit::mousePressEvent(QMouseEvent* e) {
 }
 
 void TEnhancedEdit::focusInEvent(QFocusEvent* e) {
-  m_entryText = text();
+  if (!m_keepEntryText) m_entryText = text();
+  m_keepEntryText = false;
   QLineEdit::focusInEvent(e);
+}
+
+void TEnhancedEdit::focusOutEvent(QFocusEvent* e) {
+  m_keepEntryText =
+      e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+  QLineEdit::focusOutEvent(e);
 }
 
 }  // namespace ruva::platform

@@ -7,7 +7,8 @@
 // - mouseDown() after a press of the left button has moved the focus in;
 // - letters typed or pasted can become capitals;
 // - Enter is swallowed and the focus stays; with SetEscRestores, Esc puts back
-//   the text the field had when it received the focus.
+//   the text the field had when it received the focus (from another control:
+//   a switch to another window or a popup and back is no new entry).
 // The field takes every key it is sent: none goes on to the window.
 
 #include <QColor>
@@ -36,10 +37,12 @@ class TEnhancedEdit : public QLineEdit {
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   QColor m_color{Qt::white};
   QString m_entryText;
+  bool m_keepEntryText = false;  // the focus left only for another window or a popup
   bool m_escRestores = false;
 };
 

@@ -95,6 +95,20 @@ TEST_F(EnhancedEdit, CapitalsAndTheEscRestore) {
   EXPECT_EQ(edit->text(), "1007X");
   QTest::keyClick(edit, Qt::Key_Escape);
   EXPECT_EQ(edit->text(), "100");
+
+  // Switching to another window and back, or a popup, is no new entry.
+  QTest::keyClicks(edit, "7");
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(edit->hasFocus());
+  QFocusEvent popupShown(QEvent::FocusOut, Qt::PopupFocusReason);
+  QFocusEvent popupGone(QEvent::FocusIn, Qt::PopupFocusReason);
+  QApplication::sendEvent(edit, &popupShown);
+  QApplication::sendEvent(edit, &popupGone);
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_EQ(edit->text(), "100");
 }
 
 TEST_F(EnhancedEdit, AMousePressReportsAfterTheFocusMoved) {
