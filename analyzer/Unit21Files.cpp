@@ -170,14 +170,30 @@ void TForm1::Memo1Change() {
   const std::string bytes = files::RemarkBytes(now);
   const std::size_t before = files::RemarkBytes(m_files.acceptedRemark).size();
   // The editor takes no character beyond 255 (line ends count as CR LF, as
-  // stored); shortening an over-long text stays possible.
+  // stored); shortening an over-long text stays possible. Of what was typed
+  // or pasted, the part that fits is taken, where it was put.
   if (bytes.size() > files::kRemarkCapacity && bytes.size() > before) {
-    const int overflow = static_cast<int>(now.size() - m_files.acceptedRemark.size());
-    const int caret = Memo1->textCursor().position();
-    const QString keep = m_files.acceptedRemark;
+    const QString old = m_files.acceptedRemark;
+    // What was put in ends at the caret; the text after it is the old tail.
+    const qsizetype caret = Memo1->textCursor().position();
+    qsizetype tail = 0;
+    while (tail < old.size() && tail < now.size() - caret &&
+           old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+      ++tail;
+    qsizetype head = 0;
+    while (head < old.size() - tail && head < now.size() - tail && old[head] == now[head]) ++head;
+    const QString added = now.mid(head, now.size() - head - tail);
+    const std::size_t used = files::RemarkBytes(old.left(head) + old.right(tail)).size();
+    qsizetype fit = 0;
+    while (fit < added.size()) {
+      const qsizetype next = fit + (added[fit].isHighSurrogate() ? 2 : 1);
+      if (used + files::RemarkBytes(added.left(next)).size() > files::kRemarkCapacity) break;
+      fit = next;
+    }
+    const QString keep = old.left(head) + added.left(fit) + old.right(tail);
     Memo1->setPlainText(keep);  // runs this handler again with the kept text
     QTextCursor c = Memo1->textCursor();
-    c.setPosition(std::clamp(caret - std::max(overflow, 0), 0, static_cast<int>(keep.size())));
+    c.setPosition(static_cast<int>(head + fit));
     Memo1->setTextCursor(c);
     return;
   }

@@ -457,6 +457,42 @@ TEST_F(FileCommands, ARemarkOf255CharactersIsKeptAndNoMoreIsTaken) {
   EXPECT_EQ(f.State.Remarks.Length(), 254u);
 }
 
+// A paste that does not fit whole is taken as far as it fits, where it was
+// put; a line break counts two (CR LF, as stored).
+struct TPasteCase {
+  const char* name;
+  int remarkLength;  // of 'q'
+  int caret;
+  const char* pasted;
+  const char* taken;  // the part of the paste that the remark gets
+};
+
+class RemarkPaste : public FileCommands, public ::testing::WithParamInterface<TPasteCase> {};
+
+TEST_P(RemarkPaste, TakesWhatFitsAtTheCaret) {
+  const TPasteCase& c = GetParam();
+  f.State.Remarks = std::string(static_cast<std::size_t>(c.remarkLength), 'q');
+  f.Info1Click();
+  QTextCursor cursor = f.Memo1->textCursor();
+  cursor.setPosition(c.caret);
+  f.Memo1->setTextCursor(cursor);
+  f.Memo1->insertPlainText(QString::fromLatin1(c.pasted));
+  std::string expected(static_cast<std::size_t>(c.remarkLength), 'q');
+  expected.insert(static_cast<std::size_t>(c.caret), c.taken);
+  EXPECT_EQ(f.State.Remarks.Str(), expected);
+  EXPECT_EQ(f.Memo1->textCursor().position(), c.caret + QString(c.taken).remove('\r').size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemarkPaste,
+    ::testing::Values(TPasteCase{"AtTheEnd", 250, 250, "abcdefghij", "abcde"},
+                      TPasteCase{"InTheMiddle", 250, 10, "abcdefghij", "abcde"},
+                      TPasteCase{"StartingLikeTheText", 250, 10, "qqabcdefgh", "qqabc"},
+                      TPasteCase{"LineBreakCountsTwo", 252, 252, "x\ny", "x\r\n"},
+                      TPasteCase{"ALineBreakThatDoesNotFit", 253, 253, "x\ny", "x"},
+                      TPasteCase{"NothingFits", 255, 100, "abc", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FileCommands, InfoTwiceShowsTheSameRemarkAndALoadedOneAfterLoad) {
   f.State.Remarks = "first\r\nsecond";
   f.Info1Click();
