@@ -71,7 +71,12 @@ void TForm1::Save1Click() {
   controls.TriggerText = LatinText(Edit_Triggerword->text()).substr(0, files::kTriggerTextCapacity);
   controls.ClockIndex = ruva::platform::ItemIndex(*ComboBox1);
   controls.PreTriggerIndex = ruva::platform::ItemIndex(*ComboBox2);
-  const auto bytes = files::BuildCaptureRecord(State, controls);
+  files::TCaptureRecord record = files::MakeCaptureRecord(State, controls);
+  // Saved during a test pattern (modes 7..9, armed again and again with
+  // AUTO-REPT): the file holds mode 0, to which the window returns after it;
+  // a file holds modes 0..5 only.
+  if (record.SourceMode > 5) record.SourceMode = 0;
+  const auto bytes = files::EncodeCaptureRecord(record);
   // A failed save keeps the name, the caption and the old file as they were.
   const QString why = m_files.writer->Write(path, bytes);
   if (!why.isEmpty()) {

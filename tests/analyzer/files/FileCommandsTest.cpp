@@ -407,6 +407,27 @@ TEST_F(WriterFails, ShowsTheErrorAndKeepsNameAndCaption) {
   ExpectNothingLost(f, boxes, old, dir.Path(), path, {"old.DAT"});
 }
 
+// Save runs nested in a capture; with AUTO-REPT a test pattern is armed again
+// and again, its mode (7, 8, 9) in SourceMode all the while. The file holds
+// mode 0, to which the window returns after the pattern, and loads back.
+class SaveDuringTestPattern : public FileCommands, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SaveDuringTestPattern, StoresModeZeroAndLoadsBack) {
+  Captured();
+  f.State.SourceMode = static_cast<std::uint8_t>(GetParam());
+  SaveAs(dir.File("p.DAT"));
+  ASSERT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(dir.Read("p.DAT")[0], '\0');
+  f.State.SourceMode = 0;
+  Disturb();
+  LoadFrom(dir.File("p.DAT"));
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(f.State.SourceMode, 0);
+  EXPECT_EQ(f.State.Cursor1, 1500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, SaveDuringTestPattern, ::testing::Values(7, 8, 9));
+
 TEST_F(FileCommands, SaveReplacesAnExistingFileWhole) {
   dir.Write("x.DAT", std::string(4000, 'z'));
   Captured();
