@@ -10,7 +10,9 @@ class TUpperCase : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int&) const override {
-    input = input.toUpper();
+    // Letter by letter, so that each keeps its place: the whole-string upper
+    // case would turn a sharp s into "SS" and shift what follows.
+    for (QChar& c : input) c = c.toUpper();
     return Acceptable;
   }
 };

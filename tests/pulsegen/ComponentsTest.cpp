@@ -83,6 +83,10 @@ TEST_F(EnhancedEdit, CapitalsAndTheEscRestore) {
   edit->SetCharCaseUpper(true);
   QTest::keyClicks(edit, "e3");
   EXPECT_EQ(edit->text(), "E3");
+  for (const char* typed : {"\u00df", "\u00e4", "1"})  // one capital per letter, in its place
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString::fromUtf8(typed), {});
+  EXPECT_EQ(edit->text(), QString::fromUtf8("E3\u00df\u00c41"));
+  edit->setText("E3");
   QTest::keyClick(edit, Qt::Key_Escape);
   EXPECT_EQ(edit->text(), "E3") << "no restore unless asked for";
 
