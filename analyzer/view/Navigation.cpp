@@ -31,9 +31,12 @@ void Redraw(TAnalyzerState& s, IViewHost& host) { RedrawView(s, host, s.ViewFirs
 
 }  // namespace
 
-bool HideReportPane(IViewHost& host) {
+bool HideReportPane(TAnalyzerState& s, IViewHost& host) {
   if (!host.ReportPaneVisible()) return false;
   host.HideReportPaneNow();
+  // The uncovered chart is painted again from the state, as a repaint does:
+  // a trigger point or clock chosen while the pane was shown shows now.
+  Redraw(s, host);
   return true;
 }
 
@@ -44,7 +47,7 @@ void CenterView(TAnalyzerState& s, IViewHost& host, int p) {
 }
 
 void ZoomInClick(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   const int n = Length(s);
   if (n <= 16) return;
   const int q = n / 4;
@@ -53,7 +56,7 @@ void ZoomInClick(TAnalyzerState& s, IViewHost& host) {
 }
 
 void ZoomOutClick(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   const int n = Length(s);
   const int m = 2 * n;
   if (m >= 2 * kSampleCount) return;
@@ -78,7 +81,7 @@ void ZoomOutClick(TAnalyzerState& s, IViewHost& host) {
 }
 
 void Button1Click(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   if (s.ViewFirst <= 0) return;
   const int n = Length(s);
   const int first = std::max(s.ViewFirst - n, 0);
@@ -87,7 +90,7 @@ void Button1Click(TAnalyzerState& s, IViewHost& host) {
 }
 
 void Button2Click(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   if (s.ViewFirst <= 0) return;
   const int q = Length(s) / 4;
   // A window under 4 samples has no quarter to move by; 4 * q would make it
@@ -100,7 +103,7 @@ void Button2Click(TAnalyzerState& s, IViewHost& host) {
 }
 
 void Button4Click(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   if (s.ViewLast >= kLastSample) return;
   const int q = Length(s) / 4;
   if (q > 0) {  // see Button2Click
@@ -111,7 +114,7 @@ void Button4Click(TAnalyzerState& s, IViewHost& host) {
 }
 
 void Button5Click(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   if (s.ViewLast >= kLastSample) return;
   const int n = Length(s);
   const int last = std::min(s.ViewLast + n, kLastSample);
@@ -120,17 +123,17 @@ void Button5Click(TAnalyzerState& s, IViewHost& host) {
 }
 
 void Button3Click(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   CenterView(s, host, s.PreTriggerOffset);
 }
 
 void Lab_C1PosClick(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   CenterView(s, host, s.Cursor1);
 }
 
 void Lab_C2PosClick(TAnalyzerState& s, IViewHost& host) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   CenterView(s, host, s.Cursor2);
 }
 
@@ -176,7 +179,7 @@ void PaintBox2MouseUp(TAnalyzerState& s) { s.DragActive = 0; }
 void CheckBox2Click(TAnalyzerState& s, IViewHost& host) { Redraw(s, host); }
 
 void ChartWheelZoom(TAnalyzerState& s, IViewHost& host, int x, bool zoomIn) {
-  if (HideReportPane(host)) return;
+  if (HideReportPane(s, host)) return;
   const int width = host.Chart().Width();
   const int n = Length(s);
   if (width <= 0 || n <= 0) return;

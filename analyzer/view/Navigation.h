@@ -2,7 +2,8 @@
 // The view commands: zoom, scroll, find, cursor clicks, the overview drag and
 // the keys. Each moves ViewFirst..ViewLast and ends with RedrawView (a cursor
 // click ends with PlaceCursor1/2 instead). The button commands begin with
-// HideReportPane: a click that hides the report pane does nothing else.
+// HideReportPane: a click that hides the report pane only redraws the chart
+// it uncovers.
 //
 // They keep a valid view valid (0 <= ViewFirst <= ViewLast <= 2047); zoom out
 // from a window of 1025..2047 samples, which only a loaded file can hold,
@@ -17,8 +18,9 @@
 
 namespace ruva::analyzer::view {
 
-// Hides the report pane; true if it was visible.
-bool HideReportPane(IViewHost& host);
+// Hides the report pane and draws the chart it uncovers again (RedrawView of
+// ViewFirst..ViewLast); true if it was visible. Nothing if it was hidden.
+bool HideReportPane(TAnalyzerState& s, IViewHost& host);
 
 // Moves the view, keeping its length, so that p is in its middle, pushed back
 // inside the buffer at either end; then RedrawView.
@@ -54,7 +56,7 @@ void CheckBox2Click(TAnalyzerState& s, IViewHost& host);
 // where the buffer allows; with the same lengths, bounds and do-nothing cases
 // as the buttons. A scroll notch (Shift+wheel, a horizontal wheel) moves a
 // quarter window like "<" and ">". Like the buttons, a notch that hides the
-// report pane does nothing else.
+// report pane only redraws the chart.
 void ChartWheelZoom(TAnalyzerState& s, IViewHost& host, int x, bool zoomIn);
 void ChartWheelScroll(TAnalyzerState& s, IViewHost& host, bool right);
 

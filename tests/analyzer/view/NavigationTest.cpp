@@ -198,11 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
         TNavCase{"OtherKeyPasses", 500, 755, Key('A', kCtrl), 500, 755, 0, 'A'},
         TNavCase{"KeysPassWhilePaneIsShown", 500, 755, WithPane(Key(kVkHome)), 500, 755, 0,
                  kVkHome, true},
-        // The report pane swallows the first click of a view command.
-        TNavCase{"PaneHiddenByFirstClick", 0, 2047, WithPane(Click(ZoomInClick)), 0, 2047, 0},
-        TNavCase{"SecondClickZooms", 0, 2047, WithPane(Click(ZoomInClick, 2)), 512, 1535, 1},
-        TNavCase{"PaneHiddenByScroll", 100, 355, WithPane(Click(Button1Click)), 100, 355, 0},
-        TNavCase{"PaneHiddenByFind", 100, 355, WithPane(Click(Button3Click)), 100, 355, 0},
+        // The report pane swallows the first click of a view command; the chart
+        // it uncovers is drawn again.
+        TNavCase{"PaneHiddenByFirstClick", 0, 2047, WithPane(Click(ZoomInClick)), 0, 2047, 1},
+        TNavCase{"SecondClickZooms", 0, 2047, WithPane(Click(ZoomInClick, 2)), 512, 1535, 2},
+        TNavCase{"PaneHiddenByScroll", 100, 355, WithPane(Click(Button1Click)), 100, 355, 1},
+        TNavCase{"PaneHiddenByFind", 100, 355, WithPane(Click(Button3Click)), 100, 355, 1},
         TNavCase{"TriggerEventsSwitchRedraws", 100, 355, Click(CheckBox2Click), 100, 355, 1},
         // The wheel: the sample under the pointer stays there where the buffer allows.
         TNavCase{"WheelInAtTheCentreIsZoomIn", 0, 2047, Wheel(256, true), 512, 1535, 1},
@@ -221,9 +222,29 @@ INSTANTIATE_TEST_SUITE_P(
         TNavCase{"WheelScrollRight", 100, 355, WheelScroll(true), 164, 419, 1},
         TNavCase{"WheelScrollLeft", 100, 355, WheelScroll(false), 36, 291, 1},
         TNavCase{"WheelScrollAtTheEndDoesNothing", 1792, 2047, WheelScroll(true), 1792, 2047, 0},
-        TNavCase{"PaneHiddenByTheWheel", 0, 2047, WithPane(Wheel(256, true)), 0, 2047, 0},
-        TNavCase{"PaneHiddenByTheWheelScroll", 100, 355, WithPane(WheelScroll(true)), 100, 355, 0}),
+        TNavCase{"PaneHiddenByTheWheel", 0, 2047, WithPane(Wheel(256, true)), 0, 2047, 1},
+        TNavCase{"PaneHiddenByTheWheelScroll", 100, 355, WithPane(WheelScroll(true)), 100, 355,
+                 1}),
     [](const auto& info) { return info.param.name; });
+
+// What changed while the report pane covered the chart shows as soon as a
+// view command hides the pane: the trigger mark at the new trigger point, the
+// readouts in the new clock.
+TEST(NavigationPane, TheUncoveredChartIsDrawnFromTheState) {
+  TAnalyzerState s = StateWithView(0, 2047);
+  TFakeViewHost host;
+  RedrawView(s, host, s.ViewFirst, s.ViewLast);
+  host.paneVisible = true;
+  s.PreTriggerOffset = 1024;
+  s.SampleTime = 500;
+  ZoomInClick(s, host);
+  EXPECT_FALSE(host.paneVisible);
+  EXPECT_EQ(s.ViewFirst, 0);
+  EXPECT_EQ(s.ViewLast, 2047);
+  EXPECT_EQ(host.chart.At(256, 100), kRed) << "the mark at 1024";
+  EXPECT_EQ(host.chart.At(64, 100), kBlack) << "none left at 256";
+  EXPECT_EQ(host.Text(EReadout::Lab_C2Pos), "1023500us");
+}
 
 TEST(NavigationDrag, ReleaseOfAnyButtonEndsIt) {
   TAnalyzerState s = StateWithView(0, 255);
