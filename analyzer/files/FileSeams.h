@@ -22,7 +22,8 @@ class IFileDialogs {
  public:
   virtual ~IFileDialogs() = default;
   // The chosen path, or empty when cancelled. preset: the name shown first.
-  // No default extension, no replace prompt, no check that the file exists.
+  // No default extension and no replace prompt. The platform's open dialog offers
+  // only existing files; a file that cannot be read gets the I/O error box.
   virtual QString OpenFileName(QWidget* parent, const QString& filter, const QString& preset) = 0;
   virtual QString SaveFileName(QWidget* parent, const QString& filter, const QString& preset) = 0;
 };
