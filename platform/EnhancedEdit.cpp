@@ -58,7 +58,9 @@ void TEnhancedEdit::mousePressEvent(QMouseEvent* e) {
 }
 
 void TEnhancedEdit::focusInEvent(QFocusEvent* e) {
-  if (!m_keepEntryText) m_entryText = text();
+  const bool back =
+      e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+  if (!(back && m_keepEntryText)) m_entryText = text();
   m_keepEntryText = false;
   QLineEdit::focusInEvent(e);
 }

@@ -113,6 +113,16 @@ TEST_F(EnhancedEdit, CapitalsAndTheEscRestore) {
   QApplication::sendEvent(edit, &popupGone);
   QTest::keyClick(edit, Qt::Key_Escape);
   EXPECT_EQ(edit->text(), "100");
+
+  // Back to the window by a click into another control: the next entry takes its text anew.
+  QFocusEvent windowLeft(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QFocusEvent clickedIn(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(edit, &windowLeft);
+  edit->setText("55");
+  QApplication::sendEvent(edit, &clickedIn);
+  QTest::keyClicks(edit, "1");
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_EQ(edit->text(), "55");
 }
 
 TEST_F(EnhancedEdit, AMousePressReportsAfterTheFocusMoved) {
