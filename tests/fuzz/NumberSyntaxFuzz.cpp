@@ -59,7 +59,9 @@ std::optional<std::int64_t> CountReference(const std::string& t) {
     return std::nullopt;
   std::int64_t v = 0;
   if (hex) {
-    if (digits.size() > 8) return std::nullopt;
+    // Leading zeros do not count: up to eight significant hex digits.
+    const auto first = digits.find_first_not_of('0');
+    if (first != std::string::npos && digits.size() - first > 8) return std::nullopt;
     v = static_cast<std::int32_t>(std::strtoul(digits.c_str(), nullptr, 16));
   } else {
     const auto first = digits.find_first_not_of('0');
