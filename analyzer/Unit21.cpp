@@ -19,6 +19,7 @@
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/acquisition/StartupExit.h"
 #include "analyzer/view/Navigation.h"
+#include "platform/GivenOrOwn.h"
 #include "platform/QtSerialPort.h"
 
 namespace ruva::analyzer {
@@ -35,17 +36,8 @@ std::string LatinText(const QString& text) {
 }
 
 TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
-  m_port = deps.port;
-  if (!m_port) {
-    auto own = std::make_unique<ruva::platform::TQtSerialPort>();
-    m_port = own.get();
-    m_ownPort = std::move(own);
-  }
-  m_boxes = deps.boxes;
-  if (!m_boxes) {
-    m_ownBoxes = std::make_unique<ruva::platform::TQtMessageBoxes>();
-    m_boxes = m_ownBoxes.get();
-  }
+  m_port = ruva::platform::GivenOrOwn<ruva::platform::TQtSerialPort>(deps.port, m_ownPort);
+  m_boxes = ruva::platform::GivenOrOwn<ruva::platform::TQtMessageBoxes>(deps.boxes, m_ownBoxes);
   m_hostVersion = deps.hostVersion ? deps.hostVersion : PlatformHostVersion;
   m_files.dialogs = deps.fileDialogs;
   m_files.writer = deps.fileWriter;

@@ -48,11 +48,11 @@ class TUpperCaseValidator : public QValidator {
 };
 }  // namespace
 
+QValidator* NewUpperCaseValidator(QObject* parent) { return new TUpperCaseValidator(parent); }
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
-void TEdit::SetCharCaseUpper(bool on) {
-  setValidator(on ? new TUpperCaseValidator(this) : nullptr);
-}
+void TEdit::SetCharCaseUpper(bool on) { setValidator(on ? NewUpperCaseValidator(this) : nullptr); }
 
 void TEdit::SetTextQuiet(const QString& text) {
   ++m_quiet;

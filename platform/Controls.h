@@ -15,6 +15,7 @@
 #include <vector>
 
 class QComboBox;
+class QValidator;
 
 namespace ruva::platform {
 
@@ -111,6 +112,9 @@ class TPanel : public QFrame {
 // selected. Setting it from code runs no handler.
 std::uint8_t ItemIndex(const QComboBox& list);
 void SetItemIndex(QComboBox& list, std::uint8_t position);
+
+// A field validator that makes every letter its own capital, in place.
+QValidator* NewUpperCaseValidator(QObject* parent);
 
 // Puts a new control at its design position and names it as designed.
 template <typename W>

@@ -3,20 +3,9 @@
 #include <QKeyEvent>
 #include <QValidator>
 
-namespace ruva::platform {
+#include "platform/Controls.h"
 
-namespace {
-class TUpperCase : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    // Letter by letter, so that each keeps its place: the whole-string upper
-    // case would turn a sharp s into "SS" and shift what follows.
-    for (QChar& c : input) c = c.toUpper();
-    return Acceptable;
-  }
-};
-}  // namespace
+namespace ruva::platform {
 
 TEnhancedEdit::TEnhancedEdit(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &TEnhancedEdit::changed);
@@ -27,7 +16,9 @@ TEnhancedEdit::TEnhancedEdit(QWidget* parent) : QLineEdit(parent) {
   SetColor(m_color);
 }
 
-void TEnhancedEdit::SetCharCaseUpper(bool on) { setValidator(on ? new TUpperCase(this) : nullptr); }
+void TEnhancedEdit::SetCharCaseUpper(bool on) {
+  setValidator(on ? NewUpperCaseValidator(this) : nullptr);
+}
 
 void TEnhancedEdit::SetColor(const QColor& c) {
   m_color = c;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/GivenOrOwn.h"
 #include "platform/QtSerialPort.h"
 #include "pulsegen/DeviceCommands.h"
 #include "pulsegen/Entry.h"
@@ -48,17 +49,8 @@ void SetControlEnabled(QWidget* w, bool on) {
 }
 
 TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QWidget(parent) {
-  m_port = deps.port;
-  if (!m_port) {
-    auto own = std::make_unique<ruva::platform::TQtSerialPort>();
-    m_port = own.get();
-    m_ownPort = std::move(own);
-  }
-  m_boxes = deps.boxes;
-  if (!m_boxes) {
-    m_ownBoxes = std::make_unique<ruva::platform::TQtMessageBoxes>();
-    m_boxes = m_ownBoxes.get();
-  }
+  m_port = ruva::platform::GivenOrOwn<ruva::platform::TQtSerialPort>(deps.port, m_ownPort);
+  m_boxes = ruva::platform::GivenOrOwn<ruva::platform::TQtMessageBoxes>(deps.boxes, m_ownBoxes);
 
   setObjectName("Form1");
   setWindowTitle("Vibrax");
