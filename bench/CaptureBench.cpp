@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "CpuTime.h"
 #include "analyzer/Unit21.h"
 #include "link/WireContract.h"
 #include "platform/QtSerialPort.h"
+#include "support/CpuTime.h"
 #include "support/FakeSerialPort.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
@@ -20,7 +20,7 @@ namespace {
 
 using ruva::analyzer::TForm1;
 
-using ruva::bench::CpuSeconds;
+using ruva::test::ProcessCpuSeconds;
 
 // An armed capture that never triggers (the fake port never answers) for one
 // second; then BREAK, whose reset ends it. Only the armed second is counted.
@@ -39,11 +39,11 @@ void BM_ArmedWaitCpu(benchmark::State& st) {
     double cpu0 = 0, cpu1 = 0;
     QElapsedTimer wall;
     QTimer::singleShot(50, &f, [&] {
-      cpu0 = CpuSeconds();
+      cpu0 = ProcessCpuSeconds();
       wall.start();
     });
     QTimer::singleShot(1050, &f, [&] {
-      cpu1 = CpuSeconds();
+      cpu1 = ProcessCpuSeconds();
       share = (cpu1 - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
       f.ButtonBreak->click();
     });

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "CpuTime.h"
 #include "pulsegen/Entry.h"
 #include "pulsegen/Takt_u01.h"
+#include "support/CpuTime.h"
 #include "support/FakeSerialPort.h"
 #include "support/TempDir.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 using ruva::pulsegen::TForm1;
 
-using ruva::bench::CpuSeconds;
+using ruva::test::ProcessCpuSeconds;
 
 // A generator window on a fake port; the instrument answers a stop byte with
 // "D" unless it is silent.
@@ -53,11 +53,11 @@ void BM_OutputWaitCpu(benchmark::State& st) {
     double cpu0 = 0;
     QElapsedTimer wall;
     QTimer::singleShot(50, &f, [&] {
-      cpu0 = CpuSeconds();
+      cpu0 = ProcessCpuSeconds();
       wall.start();
     });
     QTimer::singleShot(1050, &f, [&] {
-      share = (CpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+      share = (ProcessCpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
       f.ButtonBREAK->click();
     });
     f.ButtonSTART->click();
@@ -75,11 +75,11 @@ void BM_StopAndResetWaitCpu(benchmark::State& st) {
   double share = 0;
   for (auto _ : st) {
     QTimer::singleShot(10, &f, [&] {
-      const double cpu0 = CpuSeconds();
+      const double cpu0 = ProcessCpuSeconds();
       QElapsedTimer wall;
       wall.start();
       f.ButtonBREAK->click();
-      share = (CpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+      share = (ProcessCpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
     });
     f.ButtonSTART->click();
   }

@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "analyzer/FormFixture.h"
-#include "hardening/Cpu.h"
 #include "platform/QtSerialPort.h"
+#include "support/CpuTime.h"
 #include "support/SimProcess.h"
 
 namespace ruva::analyzer {

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "hardening/Cpu.h"
 #include "platform/QtSerialPort.h"
 #include "pulsegen/PulseFormFixture.h"
+#include "support/CpuTime.h"
 #include "support/SimProcess.h"
 
 namespace ruva::pulsegen {

@@ -1,5 +1,6 @@
 #pragma once
-// CPU time of this process, to tell an idle wait from a storm of events.
+// CPU time of this process: what a blocking wait costs (benchmarks), and an
+// idle wait told from a storm of events (tests).
 
 #include <sys/resource.h>
 
