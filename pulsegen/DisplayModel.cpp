@@ -35,7 +35,7 @@ std::optional<TDisplayShown> DisplayShown(std::uint8_t mode, const TPulseGenStat
       inUnit(ECaption::PanelTPunits, s.Tp, "ms");
       break;
     case 3:
-      d.unitsCaption = "%";
+      d.unitsCaption.assign(1, '%');  // (a literal here trips a false -Wrestrict of GCC 12)
       d.value = s.Pw;
       break;
     case 4:

@@ -26,8 +26,9 @@ Bytes Samples(std::uint8_t seed) {
 }
 
 Bytes Reply(std::uint8_t status, const Bytes& samples) {
-  Bytes r{status};
-  r.insert(r.end(), samples.begin(), samples.end());
+  Bytes r(1 + samples.size());
+  r[0] = status;
+  std::copy(samples.begin(), samples.end(), r.begin() + 1);
   return r;
 }
 
@@ -101,7 +102,9 @@ TEST_P(ArmCommand, SendsTheSettingsAndNormalisesTheField) {
   EXPECT_TRUE(f.Edit_Triggerword->isEnabled());
   const bool pattern = GetParam().command[6] >= 7;
   EXPECT_EQ(f.windowTitle(), pattern ? "RuVA - CAPTURE.DAT" : "RuVA v0.21/ra");
-  if (pattern) EXPECT_EQ(f.State.SourceMode, 0);
+  if (pattern) {
+    EXPECT_EQ(f.State.SourceMode, 0);
+  }
   ExpectIdle(f);
 }
 

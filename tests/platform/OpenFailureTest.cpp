@@ -34,9 +34,10 @@ TEST(OpenFailure, MissingDeviceAndAFileThatIsNoSerialPort) {
   test::TTempDir dir;
   EXPECT_EQ(FailureOpening(dir.File("ttyUSB9")), "there is no such device");
   dir.Write("plain", "x");
-  if (geteuid() == 0)  // only root may open the file at all
+  if (geteuid() == 0) {  // only root may open the file at all
     EXPECT_EQ(FailureOpening(dir.File("plain")).rfind("it is not a serial port", 0), 0u)
         << FailureOpening(dir.File("plain"));
+  }
 }
 
 TEST(OpenFailure, ADeviceInUseByAnotherProgram) {
