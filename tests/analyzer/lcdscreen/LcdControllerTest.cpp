@@ -198,9 +198,7 @@ const TScreenCase kDriverHabits[] = {
        b.Command(0x50).Text("\x04\x0E\x1F\x0E\x04");
        b.Command(0x80).Byte(true, 0).Byte(true, 2).Text("=");
      },
-     {"?"
-      "?=             ",
-      "                "},
+     {"\?\?=             ", "                "},
      "0,3"},
 };
 INSTANTIATE_TEST_SUITE_P(DriverHabits, LcdScreenCases, ::testing::ValuesIn(kDriverHabits),
