@@ -1,14 +1,8 @@
 # Install rules and the .deb package. Included once, at the end of the root
-# CMakeLists.txt, so that every program target is already defined; a program
-# that is not part of this tree yet is left out rather than failing the
-# configure.
+# CMakeLists.txt, so that every program target is already defined.
 include(GNUInstallDirs)
 
-foreach(program RUVA21 TAKT01 ruva-cli ruva-sim)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS RUVA21 TAKT01 ruva-cli ruva-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Desktop starts go through the launcher, which makes the per-user working
 # folder that both programs need for RUVA.CFG, RUVA.PORTS and RuVA.TXT.
@@ -18,12 +12,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/ruva-analyzer.desktop ${CMAKE_SOURCE
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ruva.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The help text: the launcher copies it into the working folder on first start.
-foreach(candidate RuVA.TXT analyzer/RuVA.TXT analyzer/files/RuVA.TXT)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${candidate})
-    install(FILES ${CMAKE_SOURCE_DIR}/${candidate} DESTINATION ${CMAKE_INSTALL_DATADIR}/ruva)
-    break()
-  endif()
-endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/analyzer/files/RuVA.TXT DESTINATION ${CMAKE_INSTALL_DATADIR}/ruva)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ruva)
