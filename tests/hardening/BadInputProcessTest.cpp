@@ -87,7 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
         TRow{"PortsFileInNoFolder", {"--ports-file", "no/such/folder/RUVA.PORTS"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-#ifdef RUVA_HAVE_CLI
 std::vector<TRow> CliRows() {
   std::vector<TRow> rows = {
       {"NoCommand", {}, 2},
@@ -144,7 +143,6 @@ TEST_P(CliBadInput, MessageExitNothingChanged) { RunRow("ruva-cli", GetParam());
 
 INSTANTIATE_TEST_SUITE_P(Table, CliBadInput, ::testing::ValuesIn(CliRows()),
                          [](const auto& info) { return std::string(info.param.name); });
-#endif
 
 // The window programs as the desktop starts them, in a folder whose RUVA.CFG
 // or RUVA.PORTS is bad: they start and keep running (a crash or an early exit

@@ -1,7 +1,7 @@
-# cmake -DBUILD_DIR=... -DWORK=... -DWITH_CLI=0|1 -P DebPackage.cmake
+# cmake -DBUILD_DIR=... -DWORK=... -P DebPackage.cmake
 # Makes the .deb with CPack, checks that it depends on the Qt libraries the
 # programs load and holds everything a user needs, unpacks it and runs the
-# unpacked ruva-sim (and ruva-cli) --help.
+# unpacked ruva-sim and ruva-cli --help.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -35,13 +35,9 @@ if(NOT name STREQUAL "ruva")
 endif()
 
 Run(contents dpkg-deb --contents ${debs})
-set(files usr/bin/RUVA21 usr/bin/TAKT01 usr/bin/ruva-sim usr/bin/ruva-launch
+foreach(f usr/bin/RUVA21 usr/bin/TAKT01 usr/bin/ruva-sim usr/bin/ruva-cli usr/bin/ruva-launch
     usr/share/applications/ruva-analyzer.desktop usr/share/applications/ruva-pulsegen.desktop
     usr/share/icons/hicolor/scalable/apps/ruva.svg usr/share/ruva/RuVA.TXT)
-if(WITH_CLI)
-  list(APPEND files usr/bin/ruva-cli)
-endif()
-foreach(f ${files})
   if(NOT contents MATCHES " \\./${f}\n")
     message(FATAL_ERROR "the package lacks /${f}:\n${contents}")
   endif()
@@ -62,7 +58,5 @@ endif()
 
 Run(out dpkg-deb -x ${debs} ${WORK}/root)
 Run(out ${WORK}/root/usr/bin/ruva-sim --help)
-if(WITH_CLI)
-  Run(out ${WORK}/root/usr/bin/ruva-cli --help)
-endif()
+Run(out ${WORK}/root/usr/bin/ruva-cli --help)
 file(REMOVE_RECURSE ${WORK})

@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DSTAGE=... -DWITH_CLI=0|1 -P InstallStaged.cmake
+# cmake -DBUILD_DIR=... -DSTAGE=... -P InstallStaged.cmake
 # Installs BUILD_DIR under the prefix STAGE and checks what a desktop user and
 # a shell user get: the programs, the launcher, two desktop entries whose
 # Exec and Icon resolve inside the tree, and programs that start from it.
@@ -22,11 +22,7 @@ endfunction()
 file(REMOVE_RECURSE ${STAGE})
 Expect(0 out ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE})
 
-set(programs RUVA21 TAKT01 ruva-sim ruva-launch)
-if(WITH_CLI)
-  list(APPEND programs ruva-cli)
-endif()
-foreach(p ${programs})
+foreach(p RUVA21 TAKT01 ruva-sim ruva-cli ruva-launch)
   if(NOT EXISTS ${STAGE}/bin/${p} OR IS_DIRECTORY ${STAGE}/bin/${p})
     Fail("bin/${p} was not installed")
   endif()
@@ -74,11 +70,9 @@ Expect(0 out ${STAGE}/bin/ruva-sim --help)
 if(NOT out MATCHES "ruva-sim")
   Fail("ruva-sim --help printed no usage:\n${out}")
 endif()
-if(WITH_CLI)
-  Expect(0 out ${STAGE}/bin/ruva-cli --help)
-  if(NOT out MATCHES "ruva-cli")
-    Fail("ruva-cli --help printed no usage:\n${out}")
-  endif()
+Expect(0 out ${STAGE}/bin/ruva-cli --help)
+if(NOT out MATCHES "ruva-cli")
+  Fail("ruva-cli --help printed no usage:\n${out}")
 endif()
 
 # The launcher: first start makes the working folder and brings the help text;
@@ -117,9 +111,7 @@ Expect(0 out ${CMAKE_COMMAND} -E env XDG_DATA_HOME=relative HOME=${fake}/home ${
 if(NOT out MATCHES "^${fake}/home/.local/share/ruva\n")
   Fail("a relative XDG_DATA_HOME did not fall back to ~/.local/share: '${out}'")
 endif()
-if(WITH_CLI)
-  Expect(0 out ${launch} ruva-cli --help)
-endif()
+Expect(0 out ${launch} ruva-cli --help)
 Expect(2 out ${launch} not-a-ruva-program)
 if(NOT out MATCHES "unknown program")
   Fail("ruva-launch gave no clear message for an unknown program:\n${out}")
