@@ -1,7 +1,7 @@
 #pragma once
 // Malformed inputs for the bad-input tables: files of every wrong kind, a
-// FIFO that notices being opened, and a snapshot of a folder to prove that
-// nothing in it changed.
+// FIFO that notices being opened, a sound capture file to set them against,
+// and a snapshot of a folder to prove that nothing in it changed.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +15,9 @@
 #include <random>
 #include <string>
 #include <thread>
+
+#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/files/CaptureRecord.h"
 
 namespace ruva::test {
 
@@ -118,6 +121,16 @@ inline std::unique_ptr<TWatchedFifo> MakeBad(EBadKind kind, const std::string& p
       break;
   }
   return nullptr;
+}
+
+// A capture file with every field in range: all cursors and the view over
+// the whole buffer.
+inline std::string GoodCaptureRecord() {
+  ruva::analyzer::TAnalyzerState s;
+  s.Cursor2 = ruva::analyzer::kSampleCount - 1;
+  s.ViewLast = ruva::analyzer::kSampleCount - 1;
+  const auto bytes = ruva::analyzer::files::BuildCaptureRecord(s, {"XXXXXXXX", 5, 1});
+  return {bytes.begin(), bytes.end()};
 }
 
 // Every entry under folder: its type, and a regular file's bytes.

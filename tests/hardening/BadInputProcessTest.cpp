@@ -24,19 +24,6 @@ struct TRow {
   bool withGood = false;  // put a valid capture file at "good.DAT"
 };
 
-// A capture file with every field in range: sample 0 .. 2047, all cursors
-// and the view over the whole buffer.
-std::string GoodRecord() {
-  std::string r(2329, '\0');
-  r[1] = 8;
-  r.replace(2, 8, "XXXXXXXX");
-  r[10] = 5;
-  r[11] = 1;
-  const char whole[] = {0, 0, '\xFF', 0x07, 0, 0, '\xFF', 0x07};
-  r.replace(12, 8, whole, 8);
-  return r;
-}
-
 std::string Program(const char* name) {
   return (std::filesystem::path(RUVA_BIN_DIR) / name).string();
 }
@@ -45,8 +32,8 @@ void RunRow(const char* program, const TRow& row) {
   TTempDir dir;
   const std::string bad = dir.File("bad");
   std::unique_ptr<TWatchedFifo> fifo;
-  if (row.makeBad) fifo = MakeBad(row.kind, bad, GoodRecord(), '\xFF');
-  if (row.withGood) WriteBytes(dir.File("good.DAT"), GoodRecord());
+  if (row.makeBad) fifo = MakeBad(row.kind, bad, GoodCaptureRecord(), '\xFF');
+  if (row.withGood) WriteBytes(dir.File("good.DAT"), GoodCaptureRecord());
   std::vector<std::string> args = row.args;
   for (auto& a : args)
     if (a == "@") a = bad;

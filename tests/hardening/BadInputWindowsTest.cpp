@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include "analyzer/Unit21.h"
-#include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/FilesFixture.h"
 #include "hardening/BadInput.h"
 #include "platform/QtSerialPort.h"
@@ -63,20 +62,12 @@ std::unique_ptr<TWatchedFifo> Prepare(const TTempDir& dir, const TCase& c,
   return nullptr;
 }
 
-std::string GoodRecord() {
-  ruva::analyzer::TAnalyzerState s;
-  s.Cursor2 = 2047;
-  s.ViewLast = 2047;
-  const auto bytes = ruva::analyzer::files::BuildCaptureRecord(s, {"XXXXXXXX", 5, 1});
-  return {bytes.begin(), bytes.end()};
-}
-
 class AnalyzerBadInput : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(AnalyzerBadInput, ClearAnswerNoHangNothingChanged) {
   const TCase c = GetParam();
   TTempDir dir;
-  const auto fifo = Prepare(dir, c, GoodRecord());
+  const auto fifo = Prepare(dir, c, GoodCaptureRecord());
   const auto before = FolderSnapshot(dir.Path());
 
   ruva::platform::TQtSerialPort port;
