@@ -40,11 +40,6 @@ std::set<std::string> Listing(const std::string& folder) {
   return names;
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class ExitConfig : public ::testing::Test {
  protected:
   test::TTempDir dir;
@@ -131,7 +126,7 @@ TEST_F(ExitConfig, AReadOnlyFileInAReadOnlyFolderKeepsItsByte) {
   const std::string err = StartChooseAndExit(folder, true);
   fs::permissions(folder, fs::perms::owner_all);
   ExpectTold(err);
-  EXPECT_EQ(Slurp(folder + "/RUVA.CFG"), "\x01");
+  EXPECT_EQ(dir.Read("ro/RUVA.CFG"), "\x01");
   EXPECT_EQ(Listing(folder), (std::set<std::string>{"RUVA.CFG"}));
 }
 
@@ -155,7 +150,7 @@ TEST_F(ExitConfig, AFullFileSystemKeepsTheOldByteAndNoTemporaryFile) {
     std::fclose(filler);
   }
   ExpectTold(StartChooseAndExit(folder));
-  EXPECT_EQ(Slurp(folder + "/RUVA.CFG"), "\x01");
+  EXPECT_EQ(dir.Read("tiny/RUVA.CFG"), "\x01");
   EXPECT_EQ(Listing(folder), (std::set<std::string>{"RUVA.CFG", "filler"}));
 }
 
