@@ -234,31 +234,30 @@ void TForm1::BuildControls(QWidget* c) {
 
 void TForm1::BuildMenu() {
   QMenuBar* bar = menuBar();
-  auto item = [this](QMenu* menu, const char* name, const char* text, bool built) {
+  auto item = [](QMenu* menu, const char* name, const char* text) {
     QAction* a = menu->addAction(text);
     a->setObjectName(name);
-    a->setEnabled(built);  // items of commands still to come are shown disabled
     return a;
   };
   File1 = bar->addMenu("File");
   File1->setObjectName("File1");
   File1->setToolTipsVisible(true);
-  Load1 = item(File1, "Load1", "Load", true);
-  Save1 = item(File1, "Save1", "Save", true);
-  Info1 = item(File1, "Info1", "Info", true);
+  Load1 = item(File1, "Load1", "Load");
+  Save1 = item(File1, "Save1", "Save");
+  Info1 = item(File1, "Info1", "Info");
   Info1->setToolTip("Comment (max. 255 chars)");
   File1->addSeparator()->setObjectName("N1");
-  Exit1 = item(File1, "Exit1", "Exit", true);
+  Exit1 = item(File1, "Exit1", "Exit");
   // Additions to the designed menu come after its entries.
   File1->addSeparator()->setObjectName("N5");
-  ExportVCD1 = item(File1, "ExportVCD1", "Export VCD\u2026", true);
-  ExportCSV1 = item(File1, "ExportCSV1", "Export CSV\u2026", true);
+  ExportVCD1 = item(File1, "ExportVCD1", "Export VCD\u2026");
+  ExportCSV1 = item(File1, "ExportCSV1", "Export CSV\u2026");
 
   Interface1 = bar->addMenu("Interface");
   Interface1->setObjectName("Interface1");
   static const char* kComNames[4] = {"COM11", "COM21", "COM31", "COM41"};
   for (int n = 0; n < 4; ++n) {
-    ComItems[n] = item(Interface1, kComNames[n], "", true);
+    ComItems[n] = item(Interface1, kComNames[n], "");
     ComItems[n]->setText(QStringLiteral("COM-%1").arg(n + 1));
     ComItems[n]->setCheckable(true);
   }
@@ -269,27 +268,27 @@ void TForm1::BuildMenu() {
 
   Print1 = bar->addMenu("Print");
   Print1->setObjectName("Print1");
-  Setup1 = item(Print1, "Setup1", "Setup", true);
-  Print2 = item(Print1, "Print2", "Print", true);
+  Setup1 = item(Print1, "Setup1", "Setup");
+  Print2 = item(Print1, "Print2", "Print");
 
   TestSamples = bar->addMenu("Test-Samples");
   TestSamples->setObjectName("TestSamples");
-  BinaryCounter1 = item(TestSamples, "BinaryCounter1", "Binary-Counter", true);
-  AA55Pattern1 = item(TestSamples, "AA55Pattern1", "AA-55-Pattern", true);
-  WalkingZero1 = item(TestSamples, "WalkingZero1", "Walking-Zero", true);
+  BinaryCounter1 = item(TestSamples, "BinaryCounter1", "Binary-Counter");
+  AA55Pattern1 = item(TestSamples, "AA55Pattern1", "AA-55-Pattern");
+  WalkingZero1 = item(TestSamples, "WalkingZero1", "Walking-Zero");
 
   Analyze = bar->addMenu("Analyze");
   Analyze->setObjectName("Analyze");
-  I2C1 = item(Analyze, "I2C1", "I2C-BUS-Analyzer", true);
-  LCD1 = item(Analyze, "LCD1", "LCD  (4bit-Mode)", true);
+  I2C1 = item(Analyze, "I2C1", "I2C-BUS-Analyzer");
+  LCD1 = item(Analyze, "LCD1", "LCD  (4bit-Mode)");
   Analyze->addSeparator()->setObjectName("N2");
-  Dump1 = item(Analyze, "Dump1", "Dump DataBuffer", true);
+  Dump1 = item(Analyze, "Dump1", "Dump DataBuffer");
   Analyze->addSeparator()->setObjectName("N3");
-  Copy1 = item(Analyze, "Copy1", "Copy to ClipBoard", true);
+  Copy1 = item(Analyze, "Copy1", "Copy to ClipBoard");
   // Additions to the designed menu come after its entries.
   Analyze->addSeparator()->setObjectName("N4");
-  LCDScreen1 = item(Analyze, "LCDScreen1", "LCD-Screen", true);
-  Measure1 = item(Analyze, "Measure1", "Measure", true);
+  LCDScreen1 = item(Analyze, "LCDScreen1", "LCD-Screen");
+  Measure1 = item(Analyze, "Measure1", "Measure");
   Measure1->setToolTip(
       "Edges, times, period, frequency and duty of every channel between the cursors");
 
