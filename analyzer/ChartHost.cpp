@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <type_traits>
 
 #include "analyzer/Unit21.h"
 
@@ -29,43 +30,12 @@ void TChartHost::HideReportPaneNow() { m_form.Memo1->hide(); }
 bool TChartHost::ShowTriggerEvents() const { return m_form.CheckBox2->isChecked(); }
 
 void TChartHost::SetReadout(EReadout which, const std::string& text) {
-  QLabel* label = nullptr;
-  switch (which) {
-    case EReadout::Label22:
-      label = m_form.Label22;
-      break;
-    case EReadout::Label23:
-      label = m_form.Label23;
-      break;
-    case EReadout::Lab_C1Pos:
-      label = m_form.Lab_C1Pos;
-      break;
-    case EReadout::Lab_C1Bin:
-      label = m_form.Lab_C1Bin;
-      break;
-    case EReadout::Lab_C1Hex:
-      label = m_form.Lab_C1Hex;
-      break;
-    case EReadout::Lab_C1Dec:
-      label = m_form.Lab_C1Dec;
-      break;
-    case EReadout::Lab_C2Pos:
-      label = m_form.Lab_C2Pos;
-      break;
-    case EReadout::Lab_C2Bin:
-      label = m_form.Lab_C2Bin;
-      break;
-    case EReadout::Lab_C2Hex:
-      label = m_form.Lab_C2Hex;
-      break;
-    case EReadout::Lab_C2Dec:
-      label = m_form.Lab_C2Dec;
-      break;
-    case EReadout::Label21:
-      label = m_form.Label21;
-      break;
-  }
-  if (label) label->setText(QString::fromStdString(text));
+  // In the order of EReadout.
+  QLabel* const labels[] = {m_form.Label22,   m_form.Label23,   m_form.Lab_C1Pos, m_form.Lab_C1Bin,
+                            m_form.Lab_C1Hex, m_form.Lab_C1Dec, m_form.Lab_C2Pos, m_form.Lab_C2Bin,
+                            m_form.Lab_C2Hex, m_form.Lab_C2Dec, m_form.Label21};
+  static_assert(std::extent_v<decltype(labels)> == static_cast<std::size_t>(EReadout::Label21) + 1);
+  labels[static_cast<std::size_t>(which)]->setText(QString::fromStdString(text));
 }
 
 void TChartHost::ChartChanged() {

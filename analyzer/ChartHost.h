@@ -24,7 +24,6 @@ class TChartHost : public view::IViewHost {
   void ChartChanged() override;
 
   const view::TRasterCanvas& ChartPixels() const { return m_chart; }
-  const view::TRasterCanvas& OverviewPixels() const { return m_overview; }
 
  private:
   TForm1& m_form;
