@@ -78,8 +78,8 @@ constexpr TCommandBytes ArmFrame(const TArmFields& a) {
 inline constexpr std::uint8_t kPulseModeFine = 10;
 inline constexpr std::uint8_t kPulseModeCoarse = 12;
 inline constexpr std::uint8_t kPulseModeBurstBit = 1;
-inline constexpr std::uint8_t kPulseModeFirst = 10;
-inline constexpr std::uint8_t kPulseModeLast = 13;
+inline constexpr std::uint8_t kPulseModeFirst = kPulseModeFine;
+inline constexpr std::uint8_t kPulseModeLast = kPulseModeCoarse + kPulseModeBurstBit;
 
 constexpr std::uint8_t PulseMode(int timerRange, bool burst) {
   return static_cast<std::uint8_t>((timerRange == 2 ? kPulseModeCoarse : kPulseModeFine) +
