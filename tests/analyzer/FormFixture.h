@@ -51,8 +51,8 @@ class FormFixture : public ::testing::Test {
     return *form;
   }
 
-  // The user picks a list position (a click or the arrow keys).
  public:
+  // The user picks a list position (a click or the arrow keys).
   static void Choose(QComboBox* list, int position) {
     list->setCurrentIndex(position);
     emit list->activated(position);
@@ -60,8 +60,6 @@ class FormFixture : public ::testing::Test {
   static void Click(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
   }
-
- protected:
 };
 
 }  // namespace ruva::test
