@@ -62,6 +62,17 @@ std::unique_ptr<TWatchedFifo> Prepare(const TTempDir& dir, const TCase& c,
   return nullptr;
 }
 
+// A serial port is opened without blocking (and then refused), so only a
+// FIFO in place of a file must never be opened.
+void ExpectNoFifoOpenedNothingChanged(const TCase& c, const TWatchedFifo* fifo,
+                                      const TTempDir& dir,
+                                      const std::map<std::string, std::string>& before) {
+  if (fifo && c.input != EInput::PortsNamesIt) {
+    EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
+  }
+  EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+}
+
 class AnalyzerBadInput : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(AnalyzerBadInput, ClearAnswerNoHangNothingChanged) {
@@ -119,12 +130,7 @@ TEST_P(AnalyzerBadInput, ClearAnswerNoHangNothingChanged) {
     EXPECT_EQ(f.State.CaptureFileName.Str(), "");
   }
 
-  // A serial port is opened without blocking (and then refused), so only a
-  // FIFO in place of a file must never be opened.
-  if (fifo && c.input != EInput::PortsNamesIt) {
-    EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
-  }
-  EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+  ExpectNoFifoOpenedNothingChanged(c, fifo.get(), dir, before);
   f.close();
 }
 
@@ -176,12 +182,7 @@ TEST_P(GeneratorBadInput, ClearAnswerNoHangNothingChanged) {
   EXPECT_EQ(f.State.Running, 0);
   EXPECT_EQ(boxes.shown.size(), 1u);
 
-  // A serial port is opened without blocking (and then refused), so only a
-  // FIFO in place of a file must never be opened.
-  if (fifo && c.input != EInput::PortsNamesIt) {
-    EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";
-  }
-  EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+  ExpectNoFifoOpenedNothingChanged(c, fifo.get(), dir, before);
   f.close();
 }
 
