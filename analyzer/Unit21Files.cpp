@@ -140,12 +140,7 @@ void TForm1::Load1Click() {
   ApplyClockIndex(*this, r.ClockIndex);
   ApplyPreTriggerIndex(*this, r.PreTriggerIndex);
   ApplySourceMode(*this, r.SourceMode);
-  State.Cursor1 = r.Cursor1;
-  State.Cursor2 = r.Cursor2;
-  State.ViewFirst = r.ViewFirst;
-  State.ViewLast = r.ViewLast;
-  State.Samples = r.Samples;
-  State.Remarks = r.Remarks.Str();
+  files::ApplyRecordContents(r, State);
   RedrawView(State.ViewFirst, State.ViewLast);
   State.CaptureFileName = path.toStdString();
   setWindowTitle(CaptionFor(path));

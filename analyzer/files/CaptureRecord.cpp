@@ -223,6 +223,10 @@ void ApplyCaptureRecordToState(const TCaptureRecord& record, TAnalyzerState& sta
   if (state.PreTriggerCode >= 1 && state.PreTriggerCode <= 8)
     state.PreTriggerOffset = static_cast<std::int16_t>(kPreTriggerBlock * loaded.PreTriggerIndex);
   state.SourceMode = record.SourceMode;
+  ApplyRecordContents(record, state);
+}
+
+void ApplyRecordContents(const TCaptureRecord& record, TAnalyzerState& state) {
   state.Cursor1 = record.Cursor1;
   state.Cursor2 = record.Cursor2;
   state.ViewFirst = record.ViewFirst;

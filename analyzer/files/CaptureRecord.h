@@ -124,4 +124,8 @@ TRecordSettings LoadedSettings(const TCaptureRecord& record);
 // valid state; values outside their ranges are taken as they are.
 void ApplyCaptureRecordToState(const TCaptureRecord& record, TAnalyzerState& state);
 
+// The part of it that the record holds as it is: Cursor1, Cursor2, ViewFirst,
+// ViewLast, Samples, Remarks.
+void ApplyRecordContents(const TCaptureRecord& record, TAnalyzerState& state);
+
 }  // namespace ruva::analyzer::files
