@@ -48,7 +48,6 @@ class TLcdScreenView : public QWidget {
   std::optional<std::pair<int, int>> CellAt(QPoint p) const;
   // "Code 0x41 (65) 'A', DDRAM 0x00" and the like.
   QString CellToolTip(int row, int column) const;
-  bool BlinkPhase() const { return m_blinkPhase; }
 
  protected:
   bool event(QEvent* e) override;
