@@ -54,9 +54,10 @@ std::vector<TLedCell> LedCells(double value, int fractionDigits, int numDigits) 
   std::vector<TLedCell> cells(static_cast<std::size_t>(std::max(numDigits, 0)));
   if (cells.empty()) return cells;
   std::string text;
-  int decimals = std::clamp(fractionDigits, 0, 20);
+  // A value that is not finite fits no cells.
+  int decimals = std::isfinite(value) ? std::clamp(fractionDigits, 0, 20) : -1;
   for (; decimals >= 0; --decimals) {
-    text = std::isfinite(value) ? Fixed(value, decimals) : std::string(cells.size() + 1, '9');
+    text = Fixed(value, decimals);
     if (CellsNeeded(text) <= numDigits) break;
   }
   if (decimals < 0) {

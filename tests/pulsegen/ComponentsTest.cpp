@@ -1,6 +1,7 @@
 // The display and entry components, and the line drawing.
 #include <QApplication>
 #include <QTest>
+#include <limits>
 
 #include "platform/EnhancedEdit.h"
 #include "platform/LedDisplay.h"
@@ -20,6 +21,9 @@ TEST(LedDisplay, CellsOfAValue) {
       {285.7142857, 3, "  285.714"}, {-2.5, 3, "   -2.500"},    {-0.0001, 3, "    0.000"},
       {16384.5, 3, "16384.500"},     {8191875, 3, "8191875.0"}, {99999999, 3, "99999999"},
       {100000000, 3, "--------"},    {65535, 0, "   65535"},    {-1234567, 3, "-1234567"},
+      {std::numeric_limits<double>::infinity(), 3, "--------"},
+      {-std::numeric_limits<double>::infinity(), 0, "--------"},
+      {std::numeric_limits<double>::quiet_NaN(), 3, "--------"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(LedCellsText(LedCells(c.value, c.decimals, 8)), c.cells) << c.value;
