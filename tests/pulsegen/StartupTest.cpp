@@ -130,10 +130,11 @@ TEST_F(Startup, ThePortComesFromTheLinkConfigurationRead) {
     f.FormActivate();
     EXPECT_EQ(casePort.openDevice, c.device);
     EXPECT_EQ(caseBoxes.shown.size(), c.boxes);
-    const std::string before = c.cfg ? caseDir.Read("RUVA.CFG") : "";
     f.close();
     EXPECT_EQ(caseDir.Exists("RUVA.CFG"), c.cfg != nullptr);
-    EXPECT_EQ(c.cfg ? caseDir.Read("RUVA.CFG") : "", before);
+    if (c.cfg) {
+      EXPECT_EQ(caseDir.Read("RUVA.CFG"), c.cfg) << "the generator never writes it";
+    }
   }
 }
 
