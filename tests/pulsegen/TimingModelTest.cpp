@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pulsegen/FakeView.h"
+#include "pulsegen/StartupState.h"
 #include "pulsegen/TimingModel.h"
 
 namespace ruva::pulsegen {
@@ -16,13 +17,7 @@ struct TModelRig {
 
   TModelRig() {
     v.onChange = [this](EF f) { RunChangeRule(s, v, f); };
-    s.TimerRange = 1;
-    s.Ti = s.Tp = 500;
-    s.Pw = 50;
-    s.Per = s.Frq = 1000;
-    s.BurstCount = 100;
-    s.PrevCountTi = s.PrevCountTp = s.CountTi = s.CountTp = 1;
-    for (EF f : kValueFields) ChangeGuard(s, f) = 1;
+    SetStartupValues(s);
     SetTi(s, 500);
     SetTp(s, v, 500);
     RefreshFields(s, v);
