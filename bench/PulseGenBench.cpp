@@ -4,7 +4,6 @@
 // event that arrives during a wait, and the cost of one RefreshAll.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
@@ -123,12 +122,3 @@ void BM_RefreshAll(benchmark::State& st) {
 BENCHMARK(BM_RefreshAll);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
