@@ -19,8 +19,8 @@ class TPollPump : public ruva::link::IEventPump {
   // Blocks until bytes arrive, the next tick is due (while ticking) or a
   // signal comes; lets the serial port deliver what came.
   void WaitForEvents() override { PollOnce(-1); }
-  bool Quitting() const override { return m_quitting; }
-  void Quit() { m_quitting = true; }
+  // Nothing quits the pump: Ctrl+C is a condition the capture's waits test.
+  bool Quitting() const override { return false; }
 
   // The tick counter's timer switch.
   void SetTicking(bool on, std::function<void()> onTick = {});
@@ -30,7 +30,6 @@ class TPollPump : public ruva::link::IEventPump {
 
   TPosixSerialPort& m_port;
   int m_tickMs;
-  bool m_quitting = false;
   bool m_ticking = false;
   std::int64_t m_nextTickMs = 0;
   std::function<void()> m_onTick;
