@@ -9,7 +9,6 @@ namespace ruva::link {
 namespace {
 
 constexpr std::uint8_t kPortCount = 4;
-constexpr std::size_t kMaxPortMapFile = 64 * 1024;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

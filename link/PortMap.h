@@ -13,7 +13,8 @@
 namespace ruva::link {
 
 inline constexpr const char* kPortMapFileName = "RUVA.PORTS";
-inline constexpr std::size_t kMaxPortMapLine = 1024;  // longer lines are ignored
+inline constexpr std::size_t kMaxPortMapLine = 1024;       // longer lines are ignored
+inline constexpr std::size_t kMaxPortMapFile = 64 * 1024;  // read no further than this
 
 // Device for port number 0..3 from the text of a port map (may be empty).
 // A port number above 3 names no device.

@@ -9,12 +9,6 @@
 #include "link/PortMap.h"
 
 namespace ruva::sim {
-namespace {
-
-// The programs read no more of a port map than this (link/PortMap.cpp).
-constexpr std::uintmax_t kMaxPortsFileBytes = 64 * 1024;
-
-}  // namespace
 
 std::optional<std::string> WritePortsFile(const std::string& path, int com,
                                           const std::string& device) {
@@ -26,7 +20,7 @@ std::optional<std::string> WritePortsFile(const std::string& path, int com,
   const bool exists = std::filesystem::exists(status);
   if (exists && !std::filesystem::is_regular_file(status))
     return path + " is not a regular file; not replaced";
-  if (exists && std::filesystem::file_size(path, statusEc) > kMaxPortsFileBytes)
+  if (exists && std::filesystem::file_size(path, statusEc) > ruva::link::kMaxPortMapFile)
     return path + " is larger than a port map can be; not replaced";
   std::string text;
   {
