@@ -19,19 +19,6 @@ std::string Squeezed(std::string_view text) {
   return out;
 }
 
-void ApplyClock(TAnalyzerState& s, std::uint8_t index) {
-  const auto& row = kClockTable[index];
-  s.ClockDivider = row.divider;
-  s.ClockRange = row.range;
-  s.SampleTime = row.sampleTimeUs;
-  s.TimeUnit = row.unit;
-}
-
-void ApplyPreTrigger(TAnalyzerState& s, std::uint8_t index) {
-  s.PreTriggerCode = static_cast<std::uint8_t>(8 - index);
-  s.PreTriggerOffset = static_cast<std::int16_t>(ruva::analyzer::kPreTriggerBlock * index);
-}
-
 bool ExtClockMode(int mode) { return mode == 1 || mode == 2 || mode == 5; }
 
 }  // namespace
@@ -103,9 +90,9 @@ std::variant<TAnalyzerState, std::string> ArmState(const TArmRequest& r) {
   const auto enc = ruva::analyzer::EncodeTriggerWord(word);
   s.TriggerValue = enc.value;
   s.TriggerMask = enc.mask;
-  ApplyClock(s, clock);
+  ruva::analyzer::ApplyClockRow(s, clock);
   if (mode == 5) s.TimeUnit = "";
-  ApplyPreTrigger(s, pre);
+  ruva::analyzer::ApplyPreTriggerPosition(s, pre);
   s.SourceMode = static_cast<std::uint8_t>(mode);
   s.Cursor1 = 0;
   s.Cursor2 = ruva::analyzer::kSampleCount - 1;

@@ -91,20 +91,12 @@ void ParseTriggerWord(TForm1& f, const std::string& text) {
 }
 
 void ApplyClockIndex(TForm1& f, std::uint8_t position) {
-  if (position < kClockTable.size()) {
-    const TClockRow& row = kClockTable[position];
-    f.State.ClockDivider = row.divider;
-    f.State.ClockRange = row.range;
-    f.State.SampleTime = row.sampleTimeUs;
-    f.State.TimeUnit = row.unit;
-  }
+  ApplyClockRow(f.State, position);
   SetItemIndex(*f.ComboBox1, position);
 }
 
 void ApplyPreTriggerIndex(TForm1& f, std::uint8_t position) {
-  f.State.PreTriggerCode = static_cast<std::uint8_t>(8 - position);
-  if (f.State.PreTriggerCode >= 1 && f.State.PreTriggerCode <= 8)
-    f.State.PreTriggerOffset = static_cast<std::int16_t>(kPreTriggerBlock * position);
+  ApplyPreTriggerPosition(f.State, position);
   SetItemIndex(*f.ComboBox2, position);
 }
 

@@ -27,6 +27,21 @@ TTriggerEncoding EncodeTriggerWord(std::string_view text) {
   return enc;
 }
 
+void ApplyClockRow(TAnalyzerState& s, std::uint8_t position) {
+  if (position >= kClockTable.size()) return;
+  const TClockRow& row = kClockTable[position];
+  s.ClockDivider = row.divider;
+  s.ClockRange = row.range;
+  s.SampleTime = row.sampleTimeUs;
+  s.TimeUnit = row.unit;
+}
+
+void ApplyPreTriggerPosition(TAnalyzerState& s, std::uint8_t position) {
+  s.PreTriggerCode = static_cast<std::uint8_t>(8 - position);
+  if (s.PreTriggerCode >= 1 && s.PreTriggerCode <= 8)
+    s.PreTriggerOffset = static_cast<std::int16_t>(kPreTriggerBlock * position);
+}
+
 std::string TriggerWordText(TTriggerEncoding enc) {
   std::string text;
   for (unsigned bit = 0x80; bit != 0; bit >>= 1)

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "analyzer/acquisition/AnalyzerState.h"
 #include "link/WireContract.h"
 
 namespace ruva::analyzer {
@@ -62,5 +63,12 @@ inline constexpr const auto& kClockRangeStepNs = ruva::link::kClockRangeStepNs;
 inline constexpr std::array<std::string_view, 8> kPreTriggerTexts{
     " 0,0 %", "12,5 %", "25,0 %", "37,5 %", "50,0 %", "62,5 %", "75,0 %", "87,5 %"};
 inline constexpr int kPreTriggerBlock = 256;  // samples per eighth of the buffer
+
+// The state fields that a list position stands for, as choosing it, loading a
+// file and ruva-cli set them. A clock position above 13 changes nothing; a
+// pre-trigger position sets PreTriggerCode to (8 - position) mod 256 and,
+// while that is 1..8, PreTriggerOffset.
+void ApplyClockRow(TAnalyzerState& s, std::uint8_t position);
+void ApplyPreTriggerPosition(TAnalyzerState& s, std::uint8_t position);
 
 }  // namespace ruva::analyzer

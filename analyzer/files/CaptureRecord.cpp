@@ -212,16 +212,8 @@ void ApplyCaptureRecordToState(const TCaptureRecord& record, TAnalyzerState& sta
   const TTriggerEncoding enc = EncodeTriggerWord(record.TriggerText.Str());
   state.TriggerValue = enc.value;
   state.TriggerMask = enc.mask;
-  if (loaded.ClockIndex < kClockTable.size()) {
-    const TClockRow& row = kClockTable[loaded.ClockIndex];
-    state.ClockDivider = row.divider;
-    state.ClockRange = row.range;
-    state.SampleTime = row.sampleTimeUs;
-    state.TimeUnit = row.unit;
-  }
-  state.PreTriggerCode = static_cast<std::uint8_t>(8 - loaded.PreTriggerIndex);
-  if (state.PreTriggerCode >= 1 && state.PreTriggerCode <= 8)
-    state.PreTriggerOffset = static_cast<std::int16_t>(kPreTriggerBlock * loaded.PreTriggerIndex);
+  ApplyClockRow(state, loaded.ClockIndex);
+  ApplyPreTriggerPosition(state, loaded.PreTriggerIndex);
   state.SourceMode = record.SourceMode;
   ApplyRecordContents(record, state);
 }
