@@ -7,7 +7,7 @@
 
 #include "analyzer/Unit21.h"
 #include "analyzer/files/Export.h"
-#include "analyzer/files/FileSeams.h"
+#include "analyzer/window/FileSeams.h"
 
 namespace ruva::analyzer {
 

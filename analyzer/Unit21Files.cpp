@@ -11,12 +11,12 @@
 #include <QTextCursor>
 
 #include "analyzer/Unit21.h"
-#include "analyzer/acquisition/CaptureSettings.h"
+#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Dump.h"
-#include "analyzer/files/FileSeams.h"
+#include "analyzer/window/FileSeams.h"
 #include "analyzer/files/PrintChart.h"
-#include "analyzer/files/ReportPane.h"
+#include "analyzer/window/ReportPane.h"
 
 namespace ruva::analyzer {
 

@@ -6,7 +6,7 @@
 #include "analyzer/Unit21.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
-#include "analyzer/files/ReportPane.h"
+#include "analyzer/window/ReportPane.h"
 #include "analyzer/measure/Measurements.h"
 
 namespace ruva::analyzer {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "pulsegen/Entry.h"
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Entry.h"
+#include "pulsegen/window/Takt_u01.h"
 #include "support/CpuTime.h"
 #include "support/FakeSerialPort.h"
 #include "support/TempDir.h"

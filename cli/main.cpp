@@ -1,6 +1,6 @@
 // ruva-cli: capture, decode, dump, export and pulse set-up from a shell.
 
-#include "cli/Main.h"
+#include "cli/Cli.h"
 
 #include <iostream>
 #include <string>

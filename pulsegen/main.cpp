@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Takt_u01.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

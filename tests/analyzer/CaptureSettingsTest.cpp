@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/acquisition/CaptureSettings.h"
+#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/acquisition/SettingsTables.h"
 #include "platform/Controls.h"
 

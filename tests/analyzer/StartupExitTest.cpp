@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/acquisition/StartupExit.h"
+#include "analyzer/window/StartupExit.h"
 #include "platform/Controls.h"
 
 namespace ruva::analyzer {

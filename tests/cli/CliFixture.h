@@ -7,7 +7,7 @@
 
 #include "analyzer/acquisition/AnalyzerState.h"
 #include "analyzer/files/CaptureRecord.h"
-#include "cli/Main.h"
+#include "cli/Cli.h"
 #include "support/TempDir.h"
 
 namespace ruva::test {

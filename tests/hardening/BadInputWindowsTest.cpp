@@ -15,7 +15,7 @@
 #include "analyzer/files/FilesFixture.h"
 #include "hardening/BadInput.h"
 #include "platform/QtSerialPort.h"
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Takt_u01.h"
 #include "support/RecordedBoxes.h"
 #include "support/TempDir.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/EnhancedEdit.h"
 #include "platform/LedDisplay.h"
-#include "pulsegen/Look.h"
+#include "pulsegen/window/Look.h"
 #include "pulsegen/PulseFormFixture.h"
 
 namespace ruva::platform {

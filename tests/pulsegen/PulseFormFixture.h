@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Takt_u01.h"
 #include "support/FakeSerialPort.h"
 #include "support/RecordedBoxes.h"
 #include "support/TempDir.h"

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "pulsegen/FormView.h"
-#include "pulsegen/Look.h"
+#include "pulsegen/window/FormView.h"
+#include "pulsegen/window/Look.h"
 #include "pulsegen/PulseFormFixture.h"
 #include "pulsegen/TimingModel.h"
 

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "pulsegen/Entry.h"
-#include "pulsegen/Look.h"
+#include "pulsegen/window/Entry.h"
+#include "pulsegen/window/Look.h"
 #include "pulsegen/PulseFormFixture.h"
 
 namespace ruva::pulsegen {

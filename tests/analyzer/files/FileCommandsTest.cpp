@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "analyzer/acquisition/CaptureSettings.h"
+#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/FilesFixture.h"
 

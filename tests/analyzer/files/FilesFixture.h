@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/files/FileSeams.h"
+#include "analyzer/window/FileSeams.h"
 #include "analyzer/view/RecordingCanvas.h"
 #include "platform/Controls.h"
 

@@ -12,10 +12,10 @@
 #include <QTextBlock>
 #include <fstream>
 
-#include "analyzer/acquisition/CaptureSettings.h"
+#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/files/Dump.h"
 #include "analyzer/files/FilesFixture.h"
-#include "analyzer/files/PainterCanvas.h"
+#include "analyzer/window/PainterCanvas.h"
 #include "analyzer/files/PrintChart.h"
 
 namespace ruva::analyzer {

@@ -1,9 +1,9 @@
-#include "analyzer/acquisition/CaptureControl.h"
+#include "analyzer/window/CaptureControl.h"
 
 #include <QPushButton>
 
 #include "analyzer/Unit21.h"
-#include "analyzer/acquisition/LinkWiring.h"
+#include "analyzer/window/LinkWiring.h"
 #include "analyzer/acquisition/SettingsTables.h"
 #include "link/WireContract.h"
 

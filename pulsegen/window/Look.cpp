@@ -1,4 +1,4 @@
-#include "pulsegen/Look.h"
+#include "pulsegen/window/Look.h"
 
 #include <QStringList>
 

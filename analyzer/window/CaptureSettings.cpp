@@ -1,4 +1,4 @@
-#include "analyzer/acquisition/CaptureSettings.h"
+#include "analyzer/window/CaptureSettings.h"
 
 #include <QComboBox>
 

@@ -1,12 +1,12 @@
-#include "analyzer/acquisition/StartupExit.h"
+#include "analyzer/window/StartupExit.h"
 
 #include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <cstdio>
 
 #include "analyzer/Unit21.h"
-#include "analyzer/acquisition/CaptureSettings.h"
-#include "analyzer/acquisition/LinkWiring.h"
+#include "analyzer/window/CaptureSettings.h"
+#include "analyzer/window/LinkWiring.h"
 #include "analyzer/acquisition/SettingsTables.h"
 
 namespace ruva::analyzer {

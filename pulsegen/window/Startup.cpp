@@ -1,10 +1,10 @@
-#include "pulsegen/Startup.h"
+#include "pulsegen/window/Startup.h"
 
-#include "pulsegen/DeviceCommands.h"
-#include "pulsegen/Entry.h"
-#include "pulsegen/Look.h"
+#include "pulsegen/window/DeviceCommands.h"
+#include "pulsegen/window/Entry.h"
+#include "pulsegen/window/Look.h"
 #include "pulsegen/StartupState.h"
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Takt_u01.h"
 #include "pulsegen/TimingModel.h"
 
 namespace ruva::pulsegen {

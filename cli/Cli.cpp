@@ -1,4 +1,4 @@
-#include "cli/Main.h"
+#include "cli/Cli.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Takt_u01.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,11 +11,11 @@
 
 #include "platform/GivenOrOwn.h"
 #include "platform/QtSerialPort.h"
-#include "pulsegen/DeviceCommands.h"
-#include "pulsegen/Entry.h"
-#include "pulsegen/FormView.h"
-#include "pulsegen/Look.h"
-#include "pulsegen/Startup.h"
+#include "pulsegen/window/DeviceCommands.h"
+#include "pulsegen/window/Entry.h"
+#include "pulsegen/window/FormView.h"
+#include "pulsegen/window/Look.h"
+#include "pulsegen/window/Startup.h"
 #include "pulsegen/TimingModel.h"
 
 namespace ruva::pulsegen {

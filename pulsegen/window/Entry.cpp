@@ -1,12 +1,12 @@
-#include "pulsegen/Entry.h"
+#include "pulsegen/window/Entry.h"
 
 #include <QLabel>
 #include <QPainter>
 
 #include "pulsegen/DisplayModel.h"
-#include "pulsegen/Look.h"
+#include "pulsegen/window/Look.h"
 #include "pulsegen/NumberSyntax.h"
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Takt_u01.h"
 #include "pulsegen/TimingModel.h"
 
 namespace ruva::pulsegen {

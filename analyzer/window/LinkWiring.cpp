@@ -1,4 +1,4 @@
-#include "analyzer/acquisition/LinkWiring.h"
+#include "analyzer/window/LinkWiring.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "analyzer/files/PainterCanvas.h"
+#include "analyzer/window/PainterCanvas.h"
 
 #include <QPaintEngine>
 

@@ -1,11 +1,11 @@
-#include "analyzer/files/FileSeams.h"
+#include "analyzer/window/FileSeams.h"
 
 #include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QSaveFile>
 
-#include "analyzer/files/PainterCanvas.h"
+#include "analyzer/window/PainterCanvas.h"
 
 namespace ruva::analyzer::files {
 

@@ -1,10 +1,10 @@
-#include "pulsegen/FormView.h"
+#include "pulsegen/window/FormView.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "pulsegen/Look.h"
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Look.h"
+#include "pulsegen/window/Takt_u01.h"
 
 namespace ruva::pulsegen {
 

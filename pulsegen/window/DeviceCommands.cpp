@@ -1,12 +1,12 @@
-#include "pulsegen/DeviceCommands.h"
+#include "pulsegen/window/DeviceCommands.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
-#include "pulsegen/Look.h"
+#include "pulsegen/window/Look.h"
 #include "pulsegen/StartCommand.h"
-#include "pulsegen/Takt_u01.h"
+#include "pulsegen/window/Takt_u01.h"
 
 namespace ruva::pulsegen {
 

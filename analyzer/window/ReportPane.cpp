@@ -1,4 +1,4 @@
-#include "analyzer/files/ReportPane.h"
+#include "analyzer/window/ReportPane.h"
 
 #include <QPlainTextEdit>
 
