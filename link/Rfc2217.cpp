@@ -1,0 +1,258 @@
+#include "link/Rfc2217.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace ruva::link {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+std::optional<TNetPortName> Fail(std::string* why, const char* reason) {
+  if (why) *why = reason;
+  return std::nullopt;
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+constexpr std::string_view kRfc2217Scheme = "rfc2217://";
+constexpr std::string_view kSocketScheme = "socket://";
+
+}  // namespace
+
+bool IsNetPortName(std::string_view device) {
+  return StartsWithNoCase(device, kRfc2217Scheme) || StartsWithNoCase(device, kSocketScheme);
+}
+
+std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::string* why) {
+  TNetPortName name;
+  if (StartsWithNoCase(device, kRfc2217Scheme)) {
+    device.remove_prefix(kRfc2217Scheme.size());
+  } else if (StartsWithNoCase(device, kSocketScheme)) {
+    name.kind = ENetKind::RawTcp;
+    device.remove_prefix(kSocketScheme.size());
+  } else {
+    return Fail(why, "not a network port (rfc2217://HOST:PORT or socket://HOST:PORT)");
+  }
+
+  std::string_view query;
+  if (const auto q = device.find('?'); q != std::string_view::npos) {
+    query = device.substr(q + 1);
+    device = device.substr(0, q);
+  }
+  if (!device.empty() && device.back() == '/') device.remove_suffix(1);
+
+  std::string_view host, port;
+  if (!device.empty() && device.front() == '[') {
+    const auto close = device.find(']');
+    if (close == std::string_view::npos) return Fail(why, "an IPv6 address needs its closing ]");
+    host = device.substr(1, close - 1);
+    if (close + 1 >= device.size() || device[close + 1] != ':')
+      return Fail(why, "the port number is missing (HOST:PORT)");
+    port = device.substr(close + 2);
+  } else {
+    const auto colon = device.rfind(':');
+    if (colon == std::string_view::npos) return Fail(why, "the port number is missing (HOST:PORT)");
+    host = device.substr(0, colon);
+    port = device.substr(colon + 1);
+    if (host.find(':') != std::string_view::npos)
+      return Fail(why, "write an IPv6 address in brackets: [ADDRESS]:PORT");
+  }
+  if (host.empty()) return Fail(why, "the host name is missing (HOST:PORT)");
+  for (char c : host)
+    if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@')
+      return Fail(why, "the host name holds a character a host name cannot have");
+  unsigned portNumber = 0;
+  if (!ParseNumber(port, portNumber) || portNumber == 0 || portNumber > 65535)
+    return Fail(why, "the port number must be 1..65535");
+  name.host = std::string(host);
+  name.port = static_cast<std::uint16_t>(portNumber);
+
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view item = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (item.empty()) continue;
+    if (StartsWithNoCase(item, "latency=")) {
+      int ms = 0;
+      if (!ParseNumber(item.substr(8), ms) || ms < 0 || ms > 60000)
+        return Fail(why, "latency must be 0..60000 milliseconds");
+      name.latencyMs = ms;
+    } else {
+      return Fail(why, "unknown setting after ? (only latency=MS is known)");
+    }
+  }
+  return name;
+}
+
+std::vector<std::uint8_t> EscapeTelnetData(const std::uint8_t* data, int count) {
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) {
+    out.push_back(data[i]);
+    if (data[i] == telnet::kIac) out.push_back(telnet::kIac);
+  }
+  return out;
+}
+
+void TRfc2217Client::Start(std::uint32_t baud, std::uint8_t dataBits) {
+  using namespace telnet;
+  Put(kIac, kWill, kOptBinary);
+  Put(kIac, kDo, kOptBinary);
+  Put(kIac, kWill, kOptComPort);
+  m_weWill[kOptBinary] = m_weDo[kOptBinary] = m_weWill[kOptComPort] = true;
+  const std::uint8_t rate[4] = {static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
+                                static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)};
+  // Sent at once: a server that has not agreed yet keeps or drops them, and
+  // the acknowledged baud rate is what Negotiated() waits for.
+  Command(kSetBaudRate, rate, 4);
+  Command(kSetDataSize, dataBits);
+  Command(kSetParity, kParityNone);
+  Command(kSetStopSize, kStopOne);
+  Command(kSetControl, kControlNoFlow);
+}
+
+void TRfc2217Client::SendData(const std::uint8_t* data, int count) {
+  const auto escaped = EscapeTelnetData(data, count);
+  m_out.insert(m_out.end(), escaped.begin(), escaped.end());
+}
+
+std::vector<std::uint8_t> TRfc2217Client::TakeOutput() {
+  std::vector<std::uint8_t> out;
+  out.swap(m_out);
+  return out;
+}
+
+void TRfc2217Client::Put(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  m_out.push_back(a);
+  m_out.push_back(b);
+  m_out.push_back(c);
+}
+
+void TRfc2217Client::Command(std::uint8_t code, std::uint8_t value) { Command(code, &value, 1); }
+
+void TRfc2217Client::Command(std::uint8_t code, const std::uint8_t* value, int count) {
+  using namespace telnet;
+  Put(kIac, kSb, kOptComPort);
+  m_out.push_back(code);
+  const auto escaped = EscapeTelnetData(value, count);
+  m_out.insert(m_out.end(), escaped.begin(), escaped.end());
+  m_out.push_back(kIac);
+  m_out.push_back(kSe);
+}
+
+void TRfc2217Client::OptionRequest(std::uint8_t verb, std::uint8_t option) {
+  using namespace telnet;
+  const bool weSupport = option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
+  const bool theySupport = option == kOptBinary || option == kOptSuppressGoAhead;
+  switch (verb) {
+    case kDo:
+      if (option == kOptComPort) m_comPortAccepted = true;
+      if (weSupport) {
+        if (!m_weWill[option]) Put(kIac, kWill, option);
+        m_weWill[option] = true;
+      } else if (!m_refused[0][option]) {
+        m_refused[0][option] = true;
+        Put(kIac, kWont, option);
+      }
+      break;
+    case kDont:
+      if (option == kOptComPort) {
+        m_comPortRefused = true;
+        m_comPortAccepted = false;
+      }
+      if (m_weWill[option]) Put(kIac, kWont, option);
+      m_weWill[option] = false;
+      break;
+    case kWill:
+      if (theySupport) {
+        if (!m_weDo[option]) Put(kIac, kDo, option);
+        m_weDo[option] = true;
+      } else if (option != kOptComPort && !m_refused[1][option]) {
+        // A server's WILL COM-PORT-OPTION restates what our WILL began; it needs no answer.
+        m_refused[1][option] = true;
+        Put(kIac, kDont, option);
+      }
+      break;
+    case kWont:
+      if (m_weDo[option]) Put(kIac, kDont, option);
+      m_weDo[option] = false;
+      break;
+  }
+}
+
+void TRfc2217Client::SubnegotiationDone() {
+  using namespace telnet;
+  if (m_sub.size() < 2 || m_sub[0] != kOptComPort) return;
+  const std::uint8_t code = m_sub[1];
+  if (code < kServerOffset) return;
+  ++m_acks;
+  if (code == kServerOffset + kSetBaudRate) m_baudAcked = true;
+  // Line and modem state notifications (106, 107) and the other answers carry
+  // nothing the instrument link uses.
+}
+
+std::vector<std::uint8_t> TRfc2217Client::Receive(const std::uint8_t* data, int count) {
+  using namespace telnet;
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t b = data[i];
+    switch (m_state) {
+      case EState::Data:
+        if (b == kIac)
+          m_state = EState::Iac;
+        else
+          out.push_back(b);
+        break;
+      case EState::Iac:
+        if (b == kIac) {
+          out.push_back(b);
+          m_state = EState::Data;
+        } else if (b == kDo || b == kDont || b == kWill || b == kWont) {
+          m_verb = b;
+          m_state = EState::Option;
+        } else if (b == kSb) {
+          m_sub.clear();
+          m_state = EState::Sub;
+        } else {
+          m_state = EState::Data;  // NOP, GA, AYT...: nothing to do
+        }
+        break;
+      case EState::Option:
+        OptionRequest(m_verb, b);
+        m_state = EState::Data;
+        break;
+      case EState::Sub:
+        if (b == kIac)
+          m_state = EState::SubIac;
+        else if (m_sub.size() < kMaxSubnegotiation)
+          m_sub.push_back(b);
+        break;
+      case EState::SubIac:
+        if (b == kIac) {
+          if (m_sub.size() < kMaxSubnegotiation) m_sub.push_back(b);
+          m_state = EState::Sub;
+        } else {
+          // SE ends it; anything else is a broken subnegotiation, ended here too.
+          SubnegotiationDone();
+          m_state = EState::Data;
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace ruva::link
