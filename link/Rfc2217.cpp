@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 namespace ruva::link {
 
@@ -253,6 +254,107 @@ std::vector<std::uint8_t> TRfc2217Client::Receive(const std::uint8_t* data, int 
     }
   }
   return out;
+}
+
+void TRfc2217Server::Start() {
+  using namespace telnet;
+  const std::uint8_t offer[] = {kIac, kWill, kOptBinary, kIac, kDo, kOptBinary, kIac, kDo, kOptComPort};
+  m_out.insert(m_out.end(), std::begin(offer), std::end(offer));
+  m_answered[0][kOptBinary] = m_answered[2][kOptBinary] = m_answered[2][kOptComPort] = true;
+}
+
+void TRfc2217Server::SendData(const std::uint8_t* data, int count) {
+  const auto escaped = EscapeTelnetData(data, count);
+  m_out.insert(m_out.end(), escaped.begin(), escaped.end());
+}
+
+std::vector<std::uint8_t> TRfc2217Server::TakeOutput() {
+  std::vector<std::uint8_t> out;
+  out.swap(m_out);
+  return out;
+}
+
+void TRfc2217Server::SubnegotiationDone(std::vector<TItem>& items) {
+  using namespace telnet;
+  if (m_sub.size() < 2 || m_sub[0] != kOptComPort || m_sub[1] >= kServerOffset) return;
+  const std::uint8_t code = m_sub[1];
+  // The answer repeats the value, as a server that took it does.
+  m_out.insert(m_out.end(), {kIac, kSb, kOptComPort, static_cast<std::uint8_t>(code + kServerOffset)});
+  const auto value = EscapeTelnetData(m_sub.data() + 2, static_cast<int>(m_sub.size() - 2));
+  m_out.insert(m_out.end(), value.begin(), value.end());
+  m_out.insert(m_out.end(), {kIac, kSe});
+  if (code == kSetBaudRate && m_sub.size() >= 6)
+    m_baud = (static_cast<std::uint32_t>(m_sub[2]) << 24) | (static_cast<std::uint32_t>(m_sub[3]) << 16) |
+             (static_cast<std::uint32_t>(m_sub[4]) << 8) | m_sub[5];
+  if (m_sub.size() < 3) return;
+  const std::uint8_t v = m_sub[2];
+  if (code == kSetControl && v == kControlDtrOn) items.push_back({EEvent::DtrOn});
+  if (code == kSetControl && v == kControlDtrOff) items.push_back({EEvent::DtrOff});
+  if (code == kSetControl && v == kControlRtsOn) items.push_back({EEvent::RtsOn});
+  if (code == kSetControl && v == kControlRtsOff) items.push_back({EEvent::RtsOff});
+  if (code == kPurgeData) items.push_back({EEvent::Purge});
+}
+
+std::vector<TRfc2217Server::TItem> TRfc2217Server::Receive(const std::uint8_t* data, int count) {
+  using namespace telnet;
+  std::vector<TItem> items;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t b = data[i];
+    switch (m_state) {
+      case EState::Data:
+        if (b == kIac)
+          m_state = EState::Iac;
+        else
+          items.push_back({EEvent::Data, b});
+        break;
+      case EState::Iac:
+        if (b == kIac) {
+          items.push_back({EEvent::Data, b});
+          m_state = EState::Data;
+        } else if (b == kDo || b == kDont || b == kWill || b == kWont) {
+          m_verb = b;
+          m_state = EState::Option;
+        } else if (b == kSb) {
+          m_sub.clear();
+          m_state = EState::Sub;
+        } else {
+          m_state = EState::Data;
+        }
+        break;
+      case EState::Option: {
+        // Answer each request once: agree to BINARY, SGA and COM-PORT-OPTION.
+        const bool known = b == kOptBinary || b == kOptSuppressGoAhead || b == kOptComPort;
+        const int slot = m_verb == kDo ? 0 : m_verb == kDont ? 1 : m_verb == kWill ? 2 : 3;
+        if (!m_answered[slot][b]) {
+          m_answered[slot][b] = true;
+          std::uint8_t reply = 0;
+          if (m_verb == kDo) reply = known && b != kOptComPort ? kWill : kWont;
+          if (m_verb == kDont) reply = kWont;
+          if (m_verb == kWill) reply = known ? kDo : kDont;
+          if (m_verb == kWont) reply = kDont;
+          m_out.insert(m_out.end(), {kIac, reply, b});
+        }
+        m_state = EState::Data;
+        break;
+      }
+      case EState::Sub:
+        if (b == kIac)
+          m_state = EState::SubIac;
+        else if (m_sub.size() < kMaxSubnegotiation)
+          m_sub.push_back(b);
+        break;
+      case EState::SubIac:
+        if (b == kIac) {
+          if (m_sub.size() < kMaxSubnegotiation) m_sub.push_back(b);
+          m_state = EState::Sub;
+        } else {
+          SubnegotiationDone(items);
+          m_state = EState::Data;
+        }
+        break;
+    }
+  }
+  return items;
 }
 
 }  // namespace ruva::link

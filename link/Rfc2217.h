@@ -107,6 +107,36 @@ class TRfc2217Client {
   bool m_refused[2][256] = {};
 };
 
+// The access server's side, for the simulator listening on TCP: agrees to
+// BINARY and COM-PORT-OPTION, acknowledges every COM-PORT-OPTION command with
+// its value, and reports the modem lines and purges in order with the data.
+class TRfc2217Server {
+ public:
+  enum class EEvent : std::uint8_t { Data, DtrOn, DtrOff, RtsOn, RtsOff, Purge };
+  struct TItem {
+    EEvent event = EEvent::Data;
+    std::uint8_t byte = 0;  // for Data
+  };
+
+  // Offered at connect: WILL BINARY, DO BINARY, DO COM-PORT-OPTION.
+  void Start();
+  std::vector<TItem> Receive(const std::uint8_t* data, int count);
+  void SendData(const std::uint8_t* data, int count);
+  std::vector<std::uint8_t> TakeOutput();
+  std::uint32_t Baud() const { return m_baud; }
+
+ private:
+  enum class EState : std::uint8_t { Data, Iac, Option, Sub, SubIac };
+  void SubnegotiationDone(std::vector<TItem>& items);
+
+  std::vector<std::uint8_t> m_out;
+  std::vector<std::uint8_t> m_sub;
+  EState m_state = EState::Data;
+  std::uint8_t m_verb = 0;
+  std::uint32_t m_baud = 0;
+  bool m_answered[4][256] = {};
+};
+
 // The most a subnegotiation may hold; longer ones are skipped, not stored.
 inline constexpr std::size_t kMaxSubnegotiation = 256;
 

@@ -171,3 +171,58 @@ TEST(Rfc2217Client, OverlongSubnegotiationIsSkippedWithoutGrowing) {
 
 }  // namespace
 }  // namespace ruva::link
+
+namespace ruva::link {
+namespace {
+
+using namespace telnet;
+using TBytes = std::vector<std::uint8_t>;
+
+// The client and the server side talking to each other: the negotiation
+// completes, data with 0xFF crosses both ways intact, and the modem lines and
+// the purge reach the server in order with the data.
+TEST(Rfc2217Pair, ClientAndServerAgreeAndCarryDataAndModemLines) {
+  TRfc2217Client client;
+  TRfc2217Server server;
+  server.Start();
+  client.Start(38400, 8);
+  std::vector<TRfc2217Server::TItem> seen;
+  TBytes atClient;
+  for (int round = 0; round < 4; ++round) {
+    const TBytes up = client.TakeOutput();
+    const auto items = server.Receive(up.data(), static_cast<int>(up.size()));
+    seen.insert(seen.end(), items.begin(), items.end());
+    const TBytes down = server.TakeOutput();
+    const TBytes data = client.Receive(down.data(), static_cast<int>(down.size()));
+    atClient.insert(atClient.end(), data.begin(), data.end());
+  }
+  EXPECT_TRUE(client.Negotiated());
+  EXPECT_EQ(server.Baud(), 38400u);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(atClient.empty());
+
+  const TBytes arm{0xFF, 0x00, 0xFF, 0x07};
+  client.SetDtr(false);
+  client.SendData(arm.data(), 2);
+  client.SetDtr(true);
+  client.Purge();
+  client.SendData(arm.data() + 2, 2);
+  const TBytes up = client.TakeOutput();
+  using E = TRfc2217Server::EEvent;
+  std::vector<std::pair<E, std::uint8_t>> got;
+  for (const auto& item : server.Receive(up.data(), static_cast<int>(up.size())))
+    got.emplace_back(item.event, item.event == E::Data ? item.byte : 0);
+  const std::vector<std::pair<E, std::uint8_t>> expected{
+      {E::DtrOff, 0}, {E::Data, 0xFF}, {E::Data, 0x00}, {E::DtrOn, 0}, {E::Purge, 0}, {E::Data, 0xFF}, {E::Data, 0x07}};
+  EXPECT_EQ(got, expected);
+
+  const TBytes reply{'D', 0xFF, 0xFF, 0x01};
+  server.TakeOutput();  // the acknowledgements
+  server.SendData(reply.data(), static_cast<int>(reply.size()));
+  const TBytes down = server.TakeOutput();
+  EXPECT_EQ(down.size(), reply.size() + 2);
+  EXPECT_EQ(client.Receive(down.data(), static_cast<int>(down.size())), reply);
+}
+
+}  // namespace
+}  // namespace ruva::link
