@@ -36,7 +36,7 @@ bool IsNetPortName(std::string_view device) {
   return StartsWithNoCase(device, kRfc2217Scheme) || StartsWithNoCase(device, kSocketScheme);
 }
 
-std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::string* why) {
+std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::string* why, bool forListening) {
   TNetPortName name;
   if (StartsWithNoCase(device, kRfc2217Scheme)) {
     device.remove_prefix(kRfc2217Scheme.size());
@@ -75,7 +75,7 @@ std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::strin
     if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@')
       return Fail(why, "the host name holds a character a host name cannot have");
   unsigned portNumber = 0;
-  if (!ParseNumber(port, portNumber) || portNumber == 0 || portNumber > 65535)
+  if (!ParseNumber(port, portNumber) || (portNumber == 0 && !forListening) || portNumber > 65535)
     return Fail(why, "the port number must be 1..65535");
   name.host = std::string(host);
   name.port = static_cast<std::uint16_t>(portNumber);

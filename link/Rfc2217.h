@@ -31,8 +31,10 @@ bool IsNetPortName(std::string_view device);
 
 // Parses "rfc2217://HOST:PORT[?latency=MS]" or "socket://HOST:PORT[...]".
 // HOST may be a name, an IPv4 address or "[IPv6]". On a malformed name,
-// returns nothing and sets *why to a plain reason.
-std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::string* why = nullptr);
+// returns nothing and sets *why to a plain reason. A listener may take PORT 0
+// (any free port); a name to connect to never has it.
+std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::string* why = nullptr,
+                                             bool forListening = false);
 
 // Telnet bytes and the options and commands of COM-PORT-OPTION.
 namespace telnet {

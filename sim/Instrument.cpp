@@ -110,6 +110,12 @@ void TSimInstrument::Reset(TNanos now) {
   m_lineFreeNs = m_now;
 }
 
+void TSimInstrument::DropPendingOutput(TNanos now) {
+  Advance(now);
+  m_replies.clear();
+  m_lineFreeNs = m_now;
+}
+
 std::optional<TNanos> TSimInstrument::NextDeadline() const {
   std::optional<TNanos> next = NextEventNs();
   if (!m_replies.empty()) {

@@ -88,6 +88,10 @@ class TSimInstrument {
   // the line free, so the next command is served as after power-up.
   void Reset(TNanos now);
 
+  // A purge of the line's queue: reply bytes not yet taken with TakeOutput
+  // are dropped; a capture or pulses in progress go on.
+  void DropPendingOutput(TNanos now);
+
   // The next time at which Advance or TakeOutput would change something on
   // its own; nullopt when only new input can.
   std::optional<TNanos> NextDeadline() const;

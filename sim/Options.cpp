@@ -3,17 +3,23 @@
 #include <charconv>
 #include <optional>
 
+#include "link/Rfc2217.h"
+
 namespace ruva::sim {
+
 
 std::string UsageText() {
   return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]\n"
-         "                [--fault none|silent|late-break|junk|short] [--no-pacing] [--help]\n"
+         "                [--fault none|silent|late-break|junk|short] [--no-pacing]\n"
+         "                [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help]\n"
          "Simulates the instrument on a pseudo-terminal and prints its device path.\n"
          "  --ports-file PATH  write the device path as line N of this port map\n"
          "  --com N            the line of the port map, 1..4 (default 2)\n"
          "  --scene NAME       the signals on the inputs (default i2c)\n"
          "  --fault NAME       misbehave on purpose (default none)\n"
-         "  --no-pacing        send each reply at once instead of at 38400 baud\n";
+         "  --no-pacing        send each reply at once instead of at 38400 baud\n"
+         "  --listen NAME      serve on TCP instead (RFC 2217 or raw); port 0 picks a free one,\n"
+         "                     and the name to open is printed instead of the device path\n";
 }
 
 std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_view> args) {
@@ -33,7 +39,8 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
       options.linePaced = false;
       continue;
     }
-    if (name != "--ports-file" && name != "--com" && name != "--scene" && name != "--fault")
+    if (name != "--ports-file" && name != "--com" && name != "--scene" && name != "--fault" &&
+        name != "--listen")
       return "unknown argument '" + std::string(args[i]) + "'";
     if (!value) {
       if (i + 1 >= args.size()) return "missing value after " + std::string(name);
@@ -42,6 +49,11 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
     if (name == "--ports-file") {
       if (value->empty()) return "--ports-file needs a path";
       options.portsFile = std::string(*value);
+    } else if (name == "--listen") {
+      std::string why;
+      if (!ruva::link::ParseNetPortName(*value, &why, true))
+        return "--listen " + std::string(*value) + ": " + why;
+      options.listen = std::string(*value);
     } else if (name == "--com") {
       int n = 0;
       const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);

@@ -1,7 +1,8 @@
 #pragma once
 // Command line of ruva-sim:
 //   ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]
-//            [--fault none|silent|late-break|junk|short] [--no-pacing] [--help]
+//            [--fault none|silent|late-break|junk|short] [--no-pacing]
+//            [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help]
 // Each option also takes the form --name=value; a repeated option counts
 // with its last value. --com (1..4, default 2) says which line of the port
 // map --ports-file receives; without --ports-file it has no effect.
@@ -18,6 +19,7 @@ namespace ruva::sim {
 
 struct TSimOptions {
   std::string portsFile;  // empty: no port map is written
+  std::string listen;     // rfc2217://HOST:PORT or socket://HOST:PORT instead of a pseudo-terminal
   int com = 2;            // 1..4
   ESceneKind scene = ESceneKind::I2c;
   EFault fault = EFault::None;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "sim/Instrument.h"
+#include "sim/NetListen.h"
 #include "sim/Options.h"
 #include "sim/PortsFile.h"
 #include "sim/Pty.h"
@@ -148,6 +149,30 @@ int Serve(const ruva::sim::TPty& pty, ruva::sim::TSimInstrument& sim, const sigs
   return 0;
 }
 
+// --listen: the same instrument on TCP; the name to open takes the place of
+// the device path, in stdout and in the port map.
+int ServeNetwork(const ruva::sim::TSimOptions& options, const sigset_t& waitMask, pid_t parent) {
+  const auto where = ruva::link::ParseNetPortName(options.listen, nullptr, true);
+  auto listening = ruva::sim::Listen(*where);
+  if (const auto* error = std::get_if<std::string>(&listening)) {
+    std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
+    return 1;
+  }
+  auto& listener = std::get<ruva::sim::TListener>(listening);
+  const std::string name = ruva::sim::ListenerName(listener);
+  if (!options.portsFile.empty()) {
+    if (const auto error = ruva::sim::WritePortsFile(options.portsFile, options.com, name)) {
+      std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
+      return 1;
+    }
+  }
+  std::printf("%s\n", name.c_str());
+  std::fflush(stdout);
+  ruva::sim::TSimInstrument sim(ruva::sim::MakeScene(options.scene), options.fault);
+  sim.SetLinePaced(options.linePaced);
+  return ruva::sim::ServeListener(listener, sim, waitMask, parent, g_stop);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +194,8 @@ int main(int argc, char** argv) {
 #endif
   if (getppid() != parent) return 0;  // the parent ended before the request took hold
   const sigset_t waitMask = InstallSignals();
+
+  if (!options.listen.empty()) return ServeNetwork(options, waitMask, parent);
 
   auto opened = ruva::sim::OpenPty();
   if (const auto* error = std::get_if<std::string>(&opened)) {
