@@ -28,13 +28,16 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::int64_t> ShortestPulsePs(const TRecording& recording) {
+std::optional<std::int64_t> ShortestPulsePs(const TRecording& recording, const TChannelMap* map) {
   std::optional<std::int64_t> shortest;
-  for (const TRecordedChannel& c : recording.channels)
+  for (std::size_t n = 0; n < recording.channels.size(); ++n) {
+    if (map && std::find(map->begin(), map->end(), static_cast<int>(n)) == map->end()) continue;
+    const TRecordedChannel& c = recording.channels[n];
     for (std::size_t i = 1; i < c.changes.size(); ++i) {
       const std::int64_t width = c.changes[i] - c.changes[i - 1];
       if (!shortest || width < *shortest) shortest = width;
     }
+  }
   return shortest;
 }
 
@@ -43,13 +46,13 @@ std::int64_t ClockPeriodPs(std::uint8_t clockIndex) {
   return std::int64_t{kClockTable[i].sampleTimeUs} * kPsPerUs;
 }
 
-bool PeriodResolves(const TRecording& recording, std::uint8_t clockIndex) {
-  const auto shortest = ShortestPulsePs(recording);
+bool PeriodResolves(const TRecording& recording, std::uint8_t clockIndex, const TChannelMap* map) {
+  const auto shortest = ShortestPulsePs(recording, map);
   return !shortest || ClockPeriodPs(clockIndex) <= *shortest;
 }
 
-TPeriodChoice DefaultImportClock(const TRecording& recording) {
-  const auto shortest = ShortestPulsePs(recording);
+TPeriodChoice DefaultImportClock(const TRecording& recording, const TChannelMap* map) {
+  const auto shortest = ShortestPulsePs(recording, map);
   if (!shortest) {
     for (std::uint8_t i = kFirstInternalClock; i <= kLastInternalClock; ++i)
       if (ClockPeriodPs(i) * ruva::link::kSampleCount >= recording.lengthPs) return {i, true};
@@ -190,6 +193,22 @@ std::string ImportRemark(std::string_view fileName, const TImportSpan& span) {
     name = "..." + name.substr(from);
   }
   return head + name + tail;
+}
+
+TCaptureRecord ImportedCaptureRecord(const TRecording& recording, const TImportSpan& span,
+                                     std::string_view remark) {
+  TCaptureRecord r;
+  r.SourceMode = 0;
+  r.TriggerText = kAllDontCare;
+  r.ClockIndex = std::clamp(span.clockIndex, kFirstInternalClock, kLastInternalClock);
+  r.PreTriggerIndex = 0;
+  r.Cursor1 = 0;
+  r.Cursor2 = kSampleCount - 1;
+  r.ViewFirst = 0;
+  r.ViewLast = kSampleCount - 1;
+  r.Samples = ImportSamples(recording, span);
+  r.Remarks = remark;
+  return r;
 }
 
 }  // namespace ruva::analyzer::files

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "analyzer/files/CaptureRecord.h"
 #include "link/WireContract.h"
 
 namespace ruva::analyzer::files {
@@ -53,9 +54,12 @@ std::variant<TRecording, std::string> ReadSigrokSession(std::span<const std::uin
 std::variant<TRecording, std::string> ReadVcd(std::string_view text);
 std::variant<TRecording, std::string> ReadSaleaeCsv(std::string_view text);
 
-// The shortest time between two changes of one channel; nullopt when no
-// channel changes twice.
-std::optional<std::int64_t> ShortestPulsePs(const TRecording& recording);
+// Which recording channel feeds CH0..CH7 (-1: none, the channel stays low).
+using TChannelMap = std::array<int, 8>;
+
+// The shortest time between two changes of one channel (of the mapped ones
+// only, when a map is given); nullopt when none changes twice.
+std::optional<std::int64_t> ShortestPulsePs(const TRecording& recording, const TChannelMap* map = nullptr);
 
 // The period of a clock list position (1..13), in picoseconds.
 std::int64_t ClockPeriodPs(std::uint8_t clockIndex);
@@ -69,13 +73,10 @@ struct TPeriodChoice {
   std::uint8_t clockIndex = 1;
   bool resolves = true;
 };
-TPeriodChoice DefaultImportClock(const TRecording& recording);
+TPeriodChoice DefaultImportClock(const TRecording& recording, const TChannelMap* map = nullptr);
 
-// Whether a period resolves the file's shortest pulse.
-bool PeriodResolves(const TRecording& recording, std::uint8_t clockIndex);
-
-// Which recording channel feeds CH0..CH7 (-1: none, the channel stays low).
-using TChannelMap = std::array<int, 8>;
+// Whether a period resolves the shortest pulse.
+bool PeriodResolves(const TRecording& recording, std::uint8_t clockIndex, const TChannelMap* map = nullptr);
 
 // The first eight channels in order when names is empty; otherwise the named
 // ones (case does not matter) in the order given, "-" or an empty name
@@ -107,5 +108,11 @@ std::string FormatTimePs(std::int64_t ps);
 // The remark of an imported capture: where it came from, within the remark's
 // 255 characters (a long file name is cut at its start).
 std::string ImportRemark(std::string_view fileName, const TImportSpan& span);
+
+// The capture an import makes: TIMING on the internal clock of the span,
+// trigger word "XXXXXXXX", pre-trigger " 0,0 %", cursors and view over the
+// whole buffer, the samples, and the remark.
+TCaptureRecord ImportedCaptureRecord(const TRecording& recording, const TImportSpan& span,
+                                     std::string_view remark);
 
 }  // namespace ruva::analyzer::files
