@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <limits>
 
 #include "analyzer/acquisition/SettingsTables.h"
@@ -193,6 +194,32 @@ std::string ImportRemark(std::string_view fileName, const TImportSpan& span) {
     name = "..." + name.substr(from);
   }
   return head + name + tail;
+}
+
+TImportSummary SummarizeImport(const TRecording& recording, const TImportSpan& span) {
+  TImportSummary out;
+  std::string names;
+  for (const TRecordedChannel& c : recording.channels) names += (names.empty() ? "" : ", ") + c.name;
+  out.file = FormatTimePs(recording.lengthPs) + " long, " + std::to_string(recording.channels.size()) +
+             (recording.channels.size() == 1 ? " channel: " : " channels: ") + names;
+  const std::int64_t period = ClockPeriodPs(span.clockIndex);
+  char coverage[32];
+  std::snprintf(coverage, sizeof coverage, "%.3g", ImportCoverage(recording, span) * 100.0);
+  out.span = "period " + FormatTimePs(period) + ": samples from " + FormatTimePs(span.startPs) + " to " +
+             FormatTimePs(span.startPs + period * ruva::link::kSampleCount) + ", " + coverage + " % of the file";
+  if (!PeriodResolves(recording, span.clockIndex, &span.channels))
+    out.warning = "the shortest pulse, " + FormatTimePs(*ShortestPulsePs(recording, &span.channels)) +
+                  ", is shorter than the period and may be missed";
+  return out;
+}
+
+TImportSpan StepImportSpan(const TRecording& recording, TImportSpan span, int buffers) {
+  const std::int64_t moved = span.startPs + ClockPeriodPs(span.clockIndex) * ruva::link::kSampleCount * buffers;
+  if (moved < 0)
+    span.startPs = 0;
+  else if (moved < recording.lengthPs)
+    span.startPs = moved;  // a buffer that would begin past the end: stay
+  return span;
 }
 
 TCaptureRecord ImportedCaptureRecord(const TRecording& recording, const TImportSpan& span,

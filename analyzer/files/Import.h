@@ -109,6 +109,21 @@ std::string FormatTimePs(std::int64_t ps);
 // 255 characters (a long file name is cut at its start).
 std::string ImportRemark(std::string_view fileName, const TImportSpan& span);
 
+// What the import dialog shows of a recording and a span: the file's length
+// and channels; the period, start and end of the samples and how much of the
+// file they cover; and, when the period is longer than the shortest pulse of
+// the channels taken, a warning (empty otherwise).
+struct TImportSummary {
+  std::string file;
+  std::string span;
+  std::string warning;
+};
+TImportSummary SummarizeImport(const TRecording& recording, const TImportSpan& span);
+
+// The span moved by whole buffers (2048 samples): not before the file's
+// start, and not to a buffer that would begin past its end.
+TImportSpan StepImportSpan(const TRecording& recording, TImportSpan span, int buffers);
+
 // The capture an import makes: TIMING on the internal clock of the span,
 // trigger word "XXXXXXXX", pre-trigger " 0,0 %", cursors and view over the
 // whole buffer, the samples, and the remark.
