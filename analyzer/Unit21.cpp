@@ -12,6 +12,7 @@
 
 #include "analyzer/ChartHost.h"
 #include "analyzer/Colors.h"
+#include "analyzer/window/ImportDialog.h"
 #include "analyzer/window/CaptureControl.h"
 #include "analyzer/window/CaptureSettings.h"
 #include "analyzer/window/LinkWiring.h"
@@ -42,6 +43,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
   m_files.dialogs = deps.fileDialogs;
   m_files.writer = deps.fileWriter;
   m_files.printer = deps.printer;
+  m_importChooser = deps.importChooser;
   m_files.workDir = deps.workDir;
 
   setObjectName("Form1");
@@ -142,6 +144,7 @@ void TForm1::ConnectHandlers() {
   RadioButton6->SetClickHandler([this] { RadioButton6Click(); });
   ConnectFileHandlers();
   ConnectExportHandlers();  // after the file handlers: it uses their dialogs and writer
+  ConnectImportHandlers();
   ConnectReportHandlers();
 }
 

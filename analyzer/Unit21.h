@@ -30,6 +30,8 @@ namespace ruva::analyzer {
 
 class TChartHost;
 namespace files {
+struct TCaptureRecord;
+class IImportChooser;
 class IFileDialogs;
 class IFileWriter;
 class IChartPrinter;
@@ -50,6 +52,7 @@ struct TForm1Deps {
   files::IFileDialogs* fileDialogs = nullptr;  // Load, Save
   files::IFileWriter* fileWriter = nullptr;    // Save
   files::IChartPrinter* printer = nullptr;     // Setup, Print
+  files::IImportChooser* importChooser = nullptr;  // Import
 };
 
 class TForm1 : public QMainWindow {
@@ -141,6 +144,8 @@ class TForm1 : public QMainWindow {
   QAction* Exit1 = nullptr;
   QAction* ExportVCD1 = nullptr;  // added: the capture for waveform tools
   QAction* ExportCSV1 = nullptr;
+  QAction* ExportSR1 = nullptr;  // added: the capture as a sigrok session
+  QAction* Import1 = nullptr;    // added: a recording of another tool as the capture
   QMenu* Interface1 = nullptr;
   QAction* COM11 = nullptr;
   QAction* COM21 = nullptr;
@@ -219,6 +224,9 @@ class TForm1 : public QMainWindow {
   // Added: File > Export VCD... / Export CSV... (Unit21Export.cpp).
   void ExportVCD1Click();
   void ExportCSV1Click();
+  // Added: File > Import... / Export sigrok session... (Unit21Import.cpp).
+  void Import1Click();
+  void ExportSR1Click();
   // The bus analyzers (Unit21Reports.cpp).
   void I2C1Click();
   void LCD1Click();
@@ -243,6 +251,9 @@ class TForm1 : public QMainWindow {
   void ConnectFileHandlers();
   void ConnectExportHandlers();
   void ExportCapture(bool vcd);
+  void ConnectImportHandlers();
+  // Load's part after the file was read: settings, controls, contents, drawing.
+  void ApplyRecord(const files::TCaptureRecord& r);
   void ConnectReportHandlers();
   void OnPortLost();
 
@@ -266,6 +277,10 @@ class TForm1 : public QMainWindow {
     QString openName;        // OpenDialog1 keeps the name chosen last
     QString acceptedRemark;  // the pane's text as last taken into Remarks
   } m_files;
+  files::IImportChooser* m_importChooser = nullptr;
+  std::unique_ptr<files::IImportChooser> m_ownImportChooser;
+  // The bus whose analyzer ran last: its channel names go into a sigrok session.
+  enum class EBusNames : std::uint8_t { None, I2c, Lcd } m_lastBus = EBusNames::None;
   bool m_startupDone = false;
   bool m_exiting = false;
 };

@@ -127,7 +127,12 @@ void TForm1::Load1Click() {
   }
 
   // Everything below follows the complete read.
-  const files::TCaptureRecord& r = *parsed.Record;
+  ApplyRecord(*parsed.Record);
+  State.CaptureFileName = path.toStdString();
+  setWindowTitle(CaptionFor(path));
+}
+
+void TForm1::ApplyRecord(const files::TCaptureRecord& r) {
   // A TIMING record loaded while STATE is shown would otherwise pass through
   // the TIMING choice after its settings, which puts the pre-trigger back to
   // 12,5 % and the trigger word to all don't care. Leave STATE first, so the
@@ -142,8 +147,6 @@ void TForm1::Load1Click() {
   ApplySourceMode(*this, r.SourceMode);
   files::ApplyRecordContents(r, State);
   RedrawView(State.ViewFirst, State.ViewLast);
-  State.CaptureFileName = path.toStdString();
-  setWindowTitle(CaptionFor(path));
 }
 
 void TForm1::Info1Click() {

@@ -252,6 +252,8 @@ void TForm1::BuildMenu() {
   File1->addSeparator()->setObjectName("N5");
   ExportVCD1 = item(File1, "ExportVCD1", "Export VCD\u2026");
   ExportCSV1 = item(File1, "ExportCSV1", "Export CSV\u2026");
+  ExportSR1 = item(File1, "ExportSR1", "Export sigrok session\u2026");
+  Import1 = item(File1, "Import1", "Import\u2026");
 
   Interface1 = bar->addMenu("Interface");
   Interface1->setObjectName("Interface1");

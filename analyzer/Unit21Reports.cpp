@@ -12,11 +12,13 @@
 namespace ruva::analyzer {
 
 void TForm1::I2C1Click() {
+  m_lastBus = EBusNames::I2c;
   files::PrepareReportPane(*this);
   files::AppendPaneLines(*this, decoders::I2cReportLines(State));
 }
 
 void TForm1::LCD1Click() {
+  m_lastBus = EBusNames::Lcd;
   files::PrepareReportPane(*this);
   files::AppendPaneLines(*this, decoders::LcdReportLines(State));
 }

@@ -1,0 +1,111 @@
+// File > Import... and File > Export sigrok session...: recordings of other
+// tools in, sessions that PulseView and sigrok-cli open out. Additions to the
+// designed menu, through the same code as ruva-cli import and export.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "analyzer/Unit21.h"
+#include "analyzer/files/CaptureRecord.h"
+#include "analyzer/files/Export.h"
+#include "analyzer/files/ExportSigrok.h"
+#include "analyzer/files/Import.h"
+#include "analyzer/window/FileSeams.h"
+#include "analyzer/window/ImportDialog.h"
+
+namespace ruva::analyzer {
+
+namespace {
+
+const QString kRecordingFilter =
+    QStringLiteral("Recordings (*.sr *.vcd *.csv);;sigrok sessions (*.sr);;Value Change Dumps (*.vcd);;"
+                   "Saleae Logic CSV (*.csv);;All files (*)");
+const QString kSessionFilter = QStringLiteral("sigrok sessions (*.sr)");
+const QString kIoError = QStringLiteral("I/O Error");
+
+QString Problem(const QString& path, const QString& why) {
+  return QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+// The names a decoder of the field looks for, for the bus analyzed last.
+files::TChannelNames NamesFor(bool i2c, bool lcd) {
+  files::TChannelNames names = files::DefaultChannelNames();
+  if (i2c) names[0] = "SCL", names[1] = "SDA";
+  if (lcd) names = {"E", "RS", "RW", "CH3", "D4", "D5", "D6", "D7"};
+  return names;
+}
+
+}  // namespace
+
+void TForm1::ConnectImportHandlers() {
+  if (!m_importChooser) {
+    m_ownImportChooser = std::make_unique<files::TQtImportChooser>();
+    m_importChooser = m_ownImportChooser.get();
+  }
+  connect(Import1, &QAction::triggered, this, &TForm1::Import1Click);
+  connect(ExportSR1, &QAction::triggered, this, &TForm1::ExportSR1Click);
+}
+
+void TForm1::Import1Click() {
+  const QString path = m_files.dialogs->OpenFileName(this, kRecordingFilter, QString());
+  if (path.isEmpty()) return;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Boxes().Show(this, Problem(path, file.errorString()), kIoError, ruva::platform::TBoxIcon::Error);
+    return;
+  }
+  if (file.size() > static_cast<qint64>(files::kMaxRecordingBytes)) {
+    Boxes().Show(this, Problem(path, QStringLiteral("The file is too large to import.")), QStringLiteral("Import"),
+                 ruva::platform::TBoxIcon::Error);
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  auto read = files::ReadRecording(
+      {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+  if (const auto* why = std::get_if<std::string>(&read)) {
+    Boxes().Show(this, Problem(path, QString::fromStdString(*why)), QStringLiteral("Import"),
+                 ruva::platform::TBoxIcon::Error);
+    return;
+  }
+  const files::TRecording& recording = std::get<files::TRecording>(read);
+  const auto span = m_importChooser->Choose(this, recording, path);
+  if (!span) return;  // cancelled: nothing changes
+
+  const QFileInfo info(path);
+  const std::string remark = files::ImportRemark(info.fileName().toStdString(), *span);
+  ApplyRecord(files::ImportedCaptureRecord(recording, *span, remark));
+  // The capture is named after the recording, as a capture file beside it, so
+  // that Save never offers to write over the recording itself.
+  const QString name = info.dir().filePath(info.completeBaseName() + ".DAT");
+  State.CaptureFileName = name.toStdString();
+  setWindowTitle(QString(kAnalyzerCaption) + "  " + name);
+}
+
+void TForm1::ExportSR1Click() {
+  const std::string& capture = State.CaptureFileName.Str();
+  const QString preset = capture.empty() ? QStringLiteral("capture.sr") : [&] {
+    const QFileInfo info(QString::fromStdString(capture));
+    return info.dir().filePath(info.completeBaseName() + ".sr");
+  }();
+  const QString path = m_files.dialogs->SaveFileName(this, kSessionFilter, preset);
+  if (path.isEmpty()) return;
+  auto bytes = files::SigrokSessionBytes(State, NamesFor(m_lastBus == EBusNames::I2c, m_lastBus == EBusNames::Lcd));
+  if (const auto* why = std::get_if<std::string>(&bytes)) {
+    Boxes().Show(this, Problem(path, QString::fromStdString(*why)), kIoError, ruva::platform::TBoxIcon::Error);
+    return;
+  }
+  const auto& data = std::get<std::vector<std::uint8_t>>(bytes);
+  const QString why = m_files.writer->Write(path, data);
+  if (!why.isEmpty()) {
+    Boxes().Show(this, Problem(path, why), kIoError, ruva::platform::TBoxIcon::Error);
+    return;
+  }
+  if (files::SamplePeriodUs(State) == 0)
+    Boxes().Show(this,
+                 QStringLiteral("The session holds no sample rate: with an external clock or in STATE mode a "
+                                "sample has no time."),
+                 QStringLiteral("Export sigrok session"), ruva::platform::TBoxIcon::Information);
+}
+
+}  // namespace ruva::analyzer

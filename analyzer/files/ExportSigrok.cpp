@@ -1,0 +1,111 @@
+#include "analyzer/files/ExportSigrok.h"
+
+#include <zip.h>
+
+#include "analyzer/files/Export.h"
+
+namespace ruva::analyzer::files {
+
+namespace {
+
+using TBytesOrError = std::variant<std::vector<std::uint8_t>, std::string>;
+
+TBytesOrError ZipFailure(zip_t* zip) {
+  std::string why = zip ? zip_strerror(zip) : "cannot create the zip file";
+  if (zip) zip_discard(zip);
+  return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session: " + why);
+}
+
+bool AddMember(zip_t* zip, const char* name, const void* data, std::size_t size) {
+  zip_source_t* src = zip_source_buffer(zip, data, size, 0);
+  if (!src) return false;
+  if (zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_free(src);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TChannelNames DefaultChannelNames() {
+  TChannelNames names;
+  for (int i = 0; i < 8; ++i) names[static_cast<std::size_t>(i)] = "CH" + std::to_string(i);
+  return names;
+}
+
+std::string SigrokRateText(std::int32_t periodUs) {
+  if (periodUs <= 0) return {};
+  // 1e6 / period Hz; the clock list's periods give at most one decimal (62.5 Hz).
+  const std::int64_t milliHz = 1'000'000'000 / periodUs;
+  struct TUnit {
+    std::int64_t milli;
+    const char* name;
+  };
+  for (const TUnit u : {TUnit{1'000'000'000, "MHz"}, TUnit{1'000'000, "kHz"}, TUnit{1'000, "Hz"}}) {
+    if (milliHz < u.milli) continue;
+    std::string text = std::to_string(milliHz / u.milli);
+    std::int64_t rest = milliHz % u.milli;
+    if (rest != 0) {
+      std::string digits = std::to_string(rest + u.milli).substr(1);
+      while (!digits.empty() && digits.back() == '0') digits.pop_back();
+      text += "." + digits;
+    }
+    return text + " " + u.name;
+  }
+  return "1 Hz";
+}
+
+TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> samples, std::int32_t periodUs,
+                                 const TChannelNames& names) {
+  std::string metadata = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=8\n";
+  if (periodUs > 0) metadata += "samplerate=" + SigrokRateText(periodUs) + "\n";
+  metadata += "total analog=0\n";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // A name is one line of the metadata: no line breaks inside.
+    std::string name;
+    for (char c : names[i]) name += (c == '\n' || c == '\r') ? ' ' : c;
+    if (name.empty()) name = "CH" + std::to_string(i);
+    metadata += "probe" + std::to_string(i + 1) + "=" + name + "\n";
+  }
+  metadata += "unitsize=1\n";
+  static const char kVersion[] = "2";
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_error_fini(&error);
+  if (!out) return ZipFailure(nullptr);
+  zip_t* zip = zip_open_from_source(out, ZIP_TRUNCATE, nullptr);
+  if (!zip) {
+    zip_source_free(out);
+    return ZipFailure(nullptr);
+  }
+  zip_source_keep(out);  // read back after zip_close
+  if (!AddMember(zip, "version", kVersion, 1) || !AddMember(zip, "metadata", metadata.data(), metadata.size()) ||
+      !AddMember(zip, "logic-1-1", samples.data(), samples.size())) {
+    zip_source_free(out);
+    return ZipFailure(zip);
+  }
+  if (zip_close(zip) != 0) {
+    zip_source_free(out);
+    return ZipFailure(zip);
+  }
+  std::vector<std::uint8_t> bytes;
+  zip_stat_t st;
+  if (zip_source_stat(out, &st) == 0 && zip_source_open(out) == 0) {
+    bytes.resize(static_cast<std::size_t>(st.size));
+    const zip_int64_t n = zip_source_read(out, bytes.data(), bytes.size());
+    zip_source_close(out);
+    if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) bytes.clear();
+  }
+  zip_source_free(out);
+  if (bytes.empty()) return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
+  return bytes;
+}
+
+TBytesOrError SigrokSessionBytes(const TAnalyzerState& state, const TChannelNames& names) {
+  return SigrokSessionBytes(state.Samples, SamplePeriodUs(state), names);
+}
+
+}  // namespace ruva::analyzer::files

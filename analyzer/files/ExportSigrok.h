@@ -1,0 +1,38 @@
+#pragma once
+// The capture as a sigrok session (.sr), the file PulseView and sigrok-cli
+// open directly: a zip holding "version" (2), "metadata" and the samples as
+// one chunk "logic-1-1", one byte per sample, bit n = channel n.
+//
+// The metadata names the eight channels and gives the sample rate of the
+// capture's clock; under an external clock or in STATE mode a sample has no
+// time and no rate is written.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "analyzer/acquisition/AnalyzerState.h"
+
+namespace ruva::analyzer::files {
+
+using TChannelNames = std::array<std::string, 8>;
+
+// CH0..CH7.
+TChannelNames DefaultChannelNames();
+
+// A rate as sigrok writes it: "100 kHz", "500 Hz", "62.5 Hz".
+std::string SigrokRateText(std::int32_t periodUs);
+
+// The bytes of the session file; periodUs 0 writes no rate. Fails only if
+// the zip library does.
+std::variant<std::vector<std::uint8_t>, std::string> SigrokSessionBytes(
+    std::span<const std::uint8_t, kSampleCount> samples, std::int32_t periodUs, const TChannelNames& names);
+
+// The same for a state, at its clock (see SamplePeriodUs).
+std::variant<std::vector<std::uint8_t>, std::string> SigrokSessionBytes(const TAnalyzerState& state,
+                                                                       const TChannelNames& names);
+
+}  // namespace ruva::analyzer::files

@@ -1,0 +1,174 @@
+#include "cli/ImportCommand.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/files/Import.h"
+#include "cli/FileCommands.h"
+#include "cli/FileOutput.h"
+#include "cli/Options.h"
+
+namespace ruva::cli {
+
+namespace files = ruva::analyzer::files;
+
+namespace {
+
+constexpr TOptionSpec kImportOptions[] = {{"output", true},   {"o", true},      {"start", true},
+                                          {"start-sample", true}, {"clock", true}, {"channels", true},
+                                          {"force", false},  {"help", false}};
+
+constexpr const char* kImportUsage =
+    "usage: ruva-cli import IN -o OUT.DAT [--start TIME | --start-sample N] [--clock PERIOD]\n"
+    "                       [--channels NAME,NAME,...] [--force]\n"
+    "Reads a sigrok session (.sr), a VCD or a Saleae Logic CSV export and takes\n"
+    "2048 samples of it at one of the sample clock's periods into a capture file.\n"
+    "  -o, --output OUT.DAT  the capture file to write\n"
+    "  --start TIME          where the samples begin, from the file's start (\"1.5 ms\")\n"
+    "  --start-sample N      the same in the file's own time steps (.sr and VCD)\n"
+    "  --clock PERIOD        a period of the clock list (\"10 us\"); default: the\n"
+    "                        longest that still resolves the file's shortest pulse\n"
+    "  --channels A,B,...    the file's channels for CH0, CH1, ... (\"-\" leaves one\n"
+    "                        unused); default: the first eight in order\n"
+    "  --force               take a period that is longer than the shortest pulse\n";
+
+std::vector<std::string> SplitNames(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  while (true) {
+    const auto comma = text.find(',', from);
+    names.push_back(text.substr(from, comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return names;
+}
+
+// "10 us", "10us", " 10 us" or "1 ms" to its clock list position (1..13).
+std::optional<std::uint8_t> ClockOfText(const std::string& text) {
+  const auto ps = files::ParseTimePs(text);
+  if (!ps) return std::nullopt;
+  for (std::uint8_t i = 1; i < ruva::analyzer::kClockTable.size(); ++i)
+    if (files::ClockPeriodPs(i) == *ps) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  auto parsed = ParseArgs(args, kImportOptions);
+  if (auto* message = std::get_if<std::string>(&parsed)) {
+    err << "ruva-cli: " << *message << "\n";
+    return kExitUsage;
+  }
+  const TParsedArgs& a = std::get<TParsedArgs>(parsed);
+  if (a.Has("help")) {
+    out << kImportUsage;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) {
+    err << "ruva-cli: import takes one recording (see --help)\n";
+    return kExitUsage;
+  }
+  // -o and --output are one option: the last one given counts.
+  std::optional<std::string> output;
+  for (const auto& [name, value] : a.options)
+    if (name == "o" || name == "output") output = value;
+  if (!output || output->empty()) {
+    err << "ruva-cli: import needs -o OUT.DAT\n";
+    return kExitUsage;
+  }
+  if (a.Has("start") && a.Has("start-sample")) {
+    err << "ruva-cli: give --start or --start-sample, not both\n";
+    return kExitUsage;
+  }
+
+  const std::string& in = a.positional[0];
+  std::ifstream file(in, std::ios::binary);
+  if (!file) {
+    err << "ruva-cli: cannot open " << in << ": " << std::strerror(errno) << "\n";
+    return kExitFailed;
+  }
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  auto read = files::ReadRecording(bytes);
+  if (const auto* why = std::get_if<std::string>(&read)) {
+    err << "ruva-cli: " << in << ": " << *why << "\n";
+    return kExitFailed;
+  }
+  const files::TRecording& rec = std::get<files::TRecording>(read);
+
+  files::TImportSpan span;
+  std::vector<std::string> names;
+  if (const auto list = a.Last("channels")) names = SplitNames(*list);
+  auto map = files::MapImportChannels(rec, names);
+  if (const auto* why = std::get_if<std::string>(&map)) {
+    err << "ruva-cli: " << *why << "\n";
+    return kExitUsage;
+  }
+  span.channels = std::get<files::TChannelMap>(map);
+
+  if (const auto clock = a.Last("clock")) {
+    const auto index = ClockOfText(*clock);
+    if (!index) {
+      err << "ruva-cli: --clock " << *clock << " is not a period of the clock list (2 us .. 16 ms)\n";
+      return kExitUsage;
+    }
+    span.clockIndex = *index;
+  } else {
+    span.clockIndex = files::DefaultImportClock(rec, &span.channels).clockIndex;
+  }
+  if (!files::PeriodResolves(rec, span.clockIndex, &span.channels) && !a.Has("force")) {
+    err << "ruva-cli: " << in << ": its shortest pulse, " << files::FormatTimePs(*files::ShortestPulsePs(rec, &span.channels))
+        << ", is shorter than the period " << files::FormatTimePs(files::ClockPeriodPs(span.clockIndex))
+        << " and may be missed; --force takes it anyway\n";
+    return kExitFailed;
+  }
+
+  if (const auto start = a.Last("start")) {
+    const auto ps = files::ParseTimePs(*start);
+    if (!ps) {
+      err << "ruva-cli: --start takes a time such as \"1.5 ms\", not \"" << *start << "\"\n";
+      return kExitUsage;
+    }
+    span.startPs = *ps;
+  } else if (const auto sample = a.Last("start-sample")) {
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(sample->data(), sample->data() + sample->size(), n);
+    if (ec != std::errc() || end != sample->data() + sample->size() || n < 0) {
+      err << "ruva-cli: --start-sample takes a sample number, not \"" << *sample << "\"\n";
+      return kExitUsage;
+    }
+    if (rec.stepPs == 0) {
+      err << "ruva-cli: a CSV export has no time step of its own; use --start TIME\n";
+      return kExitUsage;
+    }
+    if (n > rec.lengthPs / rec.stepPs) n = rec.lengthPs / rec.stepPs + 1;  // beyond the end, reported below
+    span.startPs = n * rec.stepPs;
+  }
+  if (span.startPs >= rec.lengthPs && rec.lengthPs > 0) {
+    err << "ruva-cli: the start " << files::FormatTimePs(span.startPs) << " lies beyond the end of " << in
+        << " (" << files::FormatTimePs(rec.lengthPs) << " long)\n";
+    return kExitFailed;
+  }
+
+  const std::string remark = files::ImportRemark(std::filesystem::path(in).filename().string(), span);
+  const auto record = files::ImportedCaptureRecord(rec, span, remark);
+  const auto encoded = files::EncodeCaptureRecord(record);
+  if (const auto failure = WriteWholeFile(
+          *output, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()))) {
+    err << "ruva-cli: " << *failure << "\n";
+    return kExitFailed;
+  }
+  char coverage[32];
+  std::snprintf(coverage, sizeof coverage, "%.3g", ImportCoverage(rec, span) * 100.0);
+  out << *output << ": " << remark << " (" << coverage << " % of the file)\n";
+  return kExitOk;
+}
+
+}  // namespace ruva::cli

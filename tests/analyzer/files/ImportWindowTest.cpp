@@ -1,0 +1,182 @@
+// File > Import... and File > Export sigrok session...: a recording becomes
+// the capture as Load makes one, and the session opens in sigrok-cli with the
+// capture's rate, names and samples.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include "analyzer/decoders/I2cDecoder.h"
+#include "analyzer/files/Export.h"
+#include "analyzer/files/FilesFixture.h"
+#include "analyzer/window/ImportDialog.h"
+#include "sim/Scenes.h"
+
+namespace ruva::analyzer {
+namespace {
+
+class TFixedChooser : public files::IImportChooser {
+ public:
+  std::optional<files::TImportSpan> answer;
+  int calls = 0;
+  std::optional<files::TImportSpan> Choose(QWidget*, const files::TRecording&, const QString&) override {
+    ++calls;
+    return answer;
+  }
+};
+
+class ImportWindow : public test::FilesFixture {
+ protected:
+  TFixedChooser chooser;
+
+  TForm1& Make() {
+    TForm1Deps deps;
+    deps.port = &port;
+    deps.boxes = &boxes;
+    deps.hostVersion = [] { return 10.0; };
+    deps.workDir = dir.Path();
+    deps.tickIntervalMs = 1;
+    deps.fileDialogs = &dialogs;
+    deps.printer = &printer;
+    deps.importChooser = &chooser;
+    form = std::make_unique<TForm1>(deps);
+    form->show();
+    form->FormActivate();
+    return *form;
+  }
+  void Import(const std::string& path) {
+    dialogs.answers.push_back(QString::fromStdString(path));
+    form->Import1->trigger();
+  }
+};
+
+std::array<std::uint8_t, kSampleCount> I2cScene(std::int64_t periodUs) {
+  const auto scene = ruva::sim::MakeI2cScene();
+  std::array<std::uint8_t, kSampleCount> s{};
+  for (int i = 0; i < kSampleCount; ++i) s[i] = scene.At(periodUs * 1000 * i + 500);
+  return s;
+}
+
+TEST_F(ImportWindow, AppliesLikeLoadAndNamesACaptureBesideTheRecording) {
+  TForm1& f = Make();
+  TAnalyzerState source;
+  source.Samples = I2cScene(10);
+  source.SampleTime = 10;
+  dir.Write("bus.vcd", files::VcdText(source));
+  chooser.answer = files::TImportSpan{0, 3 /* 10 us */, {0, 1, 2, 3, 4, 5, 6, 7}};
+  Import(dir.File("bus.vcd"));
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+  EXPECT_EQ(f.State.Samples, source.Samples);
+  EXPECT_EQ(f.ComboBox1->currentIndex(), 3);
+  EXPECT_EQ(f.State.SampleTime, 10);
+  EXPECT_EQ(f.State.Remarks.Str(), "imported from bus.vcd, start 0 s, period 10 us");
+  EXPECT_TRUE(f.windowTitle().endsWith(QString::fromStdString(dir.File("bus.DAT"))));
+  // Save offers the capture file, never the recording.
+  f.Save1Click();
+  EXPECT_EQ(dialogs.presets.back().toStdString(), dir.File("bus.DAT"));
+}
+
+TEST_F(ImportWindow, CancelAndBadFilesChangeNothing) {
+  TForm1& f = Make();
+  f.State.Samples.fill(0x5A);
+  const QString title = f.windowTitle();
+  dir.Write("bus.vcd", "$var wire 1 ! a $end\n$enddefinitions $end\n#0\n1!\n#100\n");
+  chooser.answer.reset();
+  Import(dir.File("bus.vcd"));  // the dialog is cancelled
+  EXPECT_EQ(chooser.calls, 1);
+  dir.Write("notes.txt", "just text\n");
+  Import(dir.File("notes.txt"));
+  Import(dir.File("missing.sr"));
+  EXPECT_EQ(chooser.calls, 1);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_TRUE(boxes.shown[0].text.contains("not a sigrok session, VCD or Saleae CSV file"));
+  EXPECT_EQ(f.State.Samples[100], 0x5A);
+  EXPECT_EQ(f.windowTitle(), title);
+}
+
+TEST(ImportDialog, ShowsTheFileTheSpanAndAWarningAndSteps) {
+  // One channel with a 30 us pulse in a file of 100 ms.
+  const std::string vcd =
+      "$timescale 1 us $end\n$var wire 1 ! clk $end\n$var wire 1 \" data $end\n$enddefinitions $end\n"
+      "#0\n0!\n0\"\n#1000\n1!\n#1030\n0!\n#100000\n";
+  const auto rec = std::get<files::TRecording>(
+      files::ReadRecording({reinterpret_cast<const std::uint8_t*>(vcd.data()), vcd.size()}));
+  files::TImportDialog dialog(rec, "pulse.vcd");
+  EXPECT_TRUE(dialog.FileLabel->text().startsWith("100 ms long, 2 channels: clk, data"));
+  EXPECT_EQ(dialog.PeriodBox->currentText(), "20 us");  // the longest up to 30 us
+  EXPECT_TRUE(dialog.WarningLabel->isHidden());
+  EXPECT_EQ(dialog.ChannelBoxes[1]->currentText(), "data");
+  EXPECT_EQ(dialog.ChannelBoxes[2]->currentText(), "-");
+  EXPECT_FALSE(dialog.PreviousButton->isEnabled());
+
+  dialog.NextButton->click();  // 2048 x 20 us further
+  EXPECT_EQ(dialog.StartEdit->text(), "40.96 ms");
+  EXPECT_TRUE(dialog.SpanLabel->text().contains("from 40.96 ms to 81.92 ms"));
+  dialog.NextButton->click();
+  EXPECT_EQ(dialog.StartEdit->text(), "81.92 ms");
+  EXPECT_FALSE(dialog.NextButton->isEnabled());  // the next would begin past the end
+
+  dialog.PeriodBox->setCurrentIndex(5);  // 100 us: misses the 30 us pulse
+  emit dialog.PeriodBox->activated(5);
+  EXPECT_FALSE(dialog.WarningLabel->isHidden());
+  EXPECT_TRUE(dialog.WarningLabel->text().contains("30 us"));
+  dialog.StartEdit->setText("1 ms");
+  emit dialog.StartEdit->editingFinished();
+  dialog.OkButton->click();  // accepts the warning
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Span().startPs, 1'000'000'000);
+  EXPECT_EQ(dialog.Span().clockIndex, 6);
+}
+
+// The session as sigrok-cli reads it.
+QString Sigrok(const QStringList& args) {
+  QProcess p;
+  p.start("sigrok-cli", args);
+  EXPECT_TRUE(p.waitForFinished(30000));
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+TEST_F(ImportWindow, SessionOpensInSigrokWithRateNamesAndTheSameI2cDecode) {
+  TForm1& f = Make();
+  f.State.Samples = I2cScene(10);
+  f.State.Cursor1 = 0;
+  f.State.Cursor2 = kSampleCount - 1;
+  f.I2C1Click();  // the I2C analyzer ran last: its channel names go into the session
+  dialogs.answers.push_back(QString::fromStdString(dir.File("bus.sr")));
+  f.ExportSR1->trigger();
+  ASSERT_TRUE(boxes.shown.empty());
+  const QString show = Sigrok({"-i", QString::fromStdString(dir.File("bus.sr")), "--show"});
+  EXPECT_TRUE(show.contains("Samplerate: 100000")) << show.toStdString();
+  EXPECT_TRUE(show.contains("- SCL: logic") && show.contains("- SDA: logic")) << show.toStdString();
+  const QString decoded = Sigrok({"-i", QString::fromStdString(dir.File("bus.sr")), "-P", "i2c:scl=SCL:sda=SDA",
+                                  "-A", "i2c=address-write:address-read:data-write:data-read"});
+  // The native report's address and data bytes, in the same order.
+  QStringList native;
+  for (const auto& e : decoders::DecodeI2c(f.State))
+    if (e.kind == decoders::EI2cEvent::Byte)
+      native << QStringLiteral("%1").arg(e.frame == 0 ? e.value >> 1 : e.value, 2, 16, QChar('0')).toUpper();
+  QStringList fromSigrok;
+  for (const QString& line : decoded.split('\n', Qt::SkipEmptyParts))
+    if (line.contains("Address ") || line.contains("Data ")) fromSigrok << line.section(": ", -1);
+  // sigrok-cli also reads the last frame, which the buffer's end cuts short
+  // of its acknowledge; the native analyzer leaves such a frame out.
+  ASSERT_FALSE(native.isEmpty());
+  ASSERT_GE(fromSigrok.size(), native.size());
+  EXPECT_EQ(fromSigrok.mid(0, native.size()), native) << decoded.toStdString();
+  EXPECT_LE(fromSigrok.size(), native.size() + 1);
+
+  // Under an external clock a sample has no time: no rate, and the window says so.
+  f.RadioButton3->SetChecked(true);
+  dialogs.answers.push_back(QString::fromStdString(dir.File("ext.sr")));
+  f.ExportSR1->trigger();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.shown[0].text.contains("no sample rate"));
+  EXPECT_FALSE(Sigrok({"-i", QString::fromStdString(dir.File("ext.sr")), "--show"}).contains("Samplerate"));
+}
+
+}  // namespace
+}  // namespace ruva::analyzer
