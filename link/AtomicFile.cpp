@@ -85,7 +85,11 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
     if (!S_ISREG(st.st_mode)) return "not a regular file; not replaced";
     // Opened once through the link, so the system's rules for following links
     // (protected_symlinks in a shared folder) hold as for any other open.
+#ifdef O_PATH
+    const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);  // needs no read permission
+#else
     const int probe = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+#endif
     if (probe < 0) return Reason(errno);
     ::close(probe);
     char resolved[PATH_MAX];

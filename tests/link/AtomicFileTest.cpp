@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "support/TempDir.h"
@@ -115,6 +116,29 @@ TEST(AtomicFile, ALinkToTheFileStaysAndTheFileAtItsEndIsReplaced) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
         << c.name << ": the replaced file keeps its permissions";
   }
+}
+
+// In a shared folder (sticky, writable by all) the system refuses to follow
+// another user's link; resolving the link for the rename must not get round
+// that.
+TEST(AtomicFile, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  std::ifstream setting("/proc/sys/fs/protected_symlinks");
+  int protectedLinks = 0;
+  if (!(setting >> protectedLinks) || protectedLinks != 1 || ::geteuid() != 0)
+    GTEST_SKIP() << "needs root and fs.protected_symlinks = 1";
+  test::TTempDir dir;
+  fs::create_directory(dir.File("shared"));
+  ASSERT_EQ(::chmod(dir.File("shared").c_str(), 01777), 0);
+  dir.Write("victim", "precious");
+  {
+    test::TUnprivileged user;
+    fs::create_symlink(dir.File("victim"), dir.File("shared/out.DAT"));
+  }
+  const auto why = WriteFileAtomically(dir.File("shared/out.DAT"), "overwritten");
+  ASSERT_TRUE(why);
+  EXPECT_EQ(dir.Read("victim"), "precious");
+  EXPECT_TRUE(fs::is_symlink(dir.File("shared/out.DAT")));
+  EXPECT_EQ(Listing(dir.File("shared")), std::set<std::string>{"out.DAT"});
 }
 
 TEST(AtomicFile, AnythingButARegularFileIsRefusedAndLeftAsItWas) {

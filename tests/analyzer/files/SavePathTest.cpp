@@ -54,6 +54,16 @@ TEST_F(SavePath, APathOver255BytesIsOfferedWholeByTheNextSave) {
   EXPECT_EQ(OfferedBySave(), "");
 }
 
+TEST_F(SavePath, ANameOf255BytesIsSavedAndSavedOver) {
+  const std::string name = std::string(251, 'w') + ".DAT";
+  for (int i = 0; i < 2; ++i) {
+    SaveAs(dir.File(name));
+    ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+  }
+  EXPECT_EQ(fs::file_size(dir.File(name)), 2329u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1);
+}
+
 TEST_F(SavePath, SavingThroughALinkKeepsTheLink) {
   test::TTempDir real;
   real.Write("kept.DAT", "old");
