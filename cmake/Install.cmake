@@ -57,7 +57,7 @@ set(CPACK_PACKAGE_NAME ruva)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "RuVA developers <ruva-devel@lists.ruva.dev>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Logic analyzer and pulse generator for a serial-port instrument")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "RUVA21 is an 8-channel logic analyzer window with 2048 samples a capture,\n"
     "I2C and LCD decoders, measurements and VCD/CSV export. TAKT01 sets up and\n"
     "starts the instrument's pulse output. ruva-cli does both from a shell, and\n"
