@@ -254,6 +254,10 @@ class TForm1 : public QMainWindow {
   void ConnectImportHandlers();
   // Load's part after the file was read: settings, controls, contents, drawing.
   void ApplyRecord(const files::TCaptureRecord& r);
+  // The state keeps at most 255 bytes of the capture file's name; the window
+  // keeps the whole path beside it for the next Save and the export's name.
+  void SetCaptureFileName(const QString& path);
+  QString WholeCaptureFileName() const;
   void ConnectReportHandlers();
   void OnPortLost();
 
@@ -275,6 +279,7 @@ class TForm1 : public QMainWindow {
     files::IChartPrinter* printer = nullptr;
     std::string workDir;     // where RuVA.TXT is looked for
     QString openName;        // OpenDialog1 keeps the name chosen last
+    QString captureName;     // the whole path behind State.CaptureFileName
     QString acceptedRemark;  // the pane's text as last taken into Remarks
   } m_files;
   files::IImportChooser* m_importChooser = nullptr;

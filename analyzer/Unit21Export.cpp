@@ -14,9 +14,9 @@ namespace ruva::analyzer {
 namespace {
 
 // The capture's name with the export's extension, or a plain name.
-QString PresetName(const std::string& captureFile, const char* extension) {
-  if (captureFile.empty()) return QStringLiteral("capture.%1").arg(extension);
-  const QFileInfo info(QString::fromStdString(captureFile));
+QString PresetName(const QString& captureFile, const char* extension) {
+  if (captureFile.isEmpty()) return QStringLiteral("capture.%1").arg(extension);
+  const QFileInfo info(captureFile);
   return info.dir().filePath(info.completeBaseName() + "." + extension);
 }
 
@@ -27,7 +27,7 @@ void TForm1::ExportCapture(bool vcd) {
   const QString filter = vcd ? QStringLiteral("Value Change Dump (*.vcd)")
                              : QStringLiteral("Comma-separated values (*.csv)");
   const QString path = m_files.dialogs->SaveFileName(
-      this, filter, PresetName(State.CaptureFileName.Str(), extension));
+      this, filter, PresetName(WholeCaptureFileName(), extension));
   if (path.isEmpty()) return;
   const std::string text = vcd ? files::VcdText(State) : files::CsvText(State);
   const QString why = m_files.writer->Write(

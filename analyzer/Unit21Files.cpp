@@ -41,6 +41,14 @@ bool IsSpecialFile(const QString& path) {
   return info.exists() && !info.isFile() && !info.isDir();
 }
 
+// At most limit bytes of text, cut before a character rather than inside one.
+std::string Utf8Prefix(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 // More help text than this is not shown: the pane lays out one very long
 // line for a minute.
 constexpr qint64 kMaxHelpBytes = 64 * 1024;
@@ -49,7 +57,7 @@ constexpr qint64 kMaxHelpBytes = 64 * 1024;
 
 void TForm1::ConnectFileHandlers() {
   if (!m_files.dialogs) m_files.dialogs = new files::TQtFileDialogs(this);
-  if (!m_files.writer) m_files.writer = new files::TSaveFileWriter(this);
+  if (!m_files.writer) m_files.writer = new files::TAtomicFileWriter(this);
   if (!m_files.printer) m_files.printer = new files::TQtChartPrinter(this);
   connect(Load1, &QAction::triggered, this, &TForm1::Load1Click);
   connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
@@ -62,8 +70,21 @@ void TForm1::ConnectFileHandlers() {
   connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm1::Memo1Change);
 }
 
+void TForm1::SetCaptureFileName(const QString& path) {
+  State.CaptureFileName = Utf8Prefix(path.toStdString(), decltype(State.CaptureFileName)::kCapacity);
+  m_files.captureName = path;
+}
+
+QString TForm1::WholeCaptureFileName() const {
+  // Whatever set the state's name since (START clears it) takes precedence.
+  const std::string whole = m_files.captureName.toStdString();
+  if (Utf8Prefix(whole, decltype(State.CaptureFileName)::kCapacity) == State.CaptureFileName.Str())
+    return m_files.captureName;
+  return QString::fromStdString(State.CaptureFileName.Str());
+}
+
 void TForm1::Save1Click() {
-  const QString preset = QString::fromStdString(State.CaptureFileName.Str());
+  const QString preset = WholeCaptureFileName();
   const QString path = m_files.dialogs->SaveFileName(this, kCaptureFilter, preset);
   if (path.isEmpty()) return;
 
@@ -83,7 +104,7 @@ void TForm1::Save1Click() {
     Boxes().Show(this, FileProblem(path, why), kIoErrorCaption, ruva::platform::TBoxIcon::Error);
     return;
   }
-  State.CaptureFileName = path.toStdString();
+  SetCaptureFileName(path);
   setWindowTitle(CaptionFor(path));
 }
 
@@ -128,7 +149,7 @@ void TForm1::Load1Click() {
 
   // Everything below follows the complete read.
   ApplyRecord(*parsed.Record);
-  State.CaptureFileName = path.toStdString();
+  SetCaptureFileName(path);
   setWindowTitle(CaptionFor(path));
 }
 

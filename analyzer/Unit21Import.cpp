@@ -78,14 +78,14 @@ void TForm1::Import1Click() {
   // The capture is named after the recording, as a capture file beside it, so
   // that Save never offers to write over the recording itself.
   const QString name = info.dir().filePath(info.completeBaseName() + ".DAT");
-  State.CaptureFileName = name.toStdString();
+  SetCaptureFileName(name);
   setWindowTitle(QString(kAnalyzerCaption) + "  " + name);
 }
 
 void TForm1::ExportSR1Click() {
-  const std::string& capture = State.CaptureFileName.Str();
-  const QString preset = capture.empty() ? QStringLiteral("capture.sr") : [&] {
-    const QFileInfo info(QString::fromStdString(capture));
+  const QString capture = WholeCaptureFileName();
+  const QString preset = capture.isEmpty() ? QStringLiteral("capture.sr") : [&] {
+    const QFileInfo info(capture);
     return info.dir().filePath(info.completeBaseName() + ".sr");
   }();
   const QString path = m_files.dialogs->SaveFileName(this, kSessionFilter, preset);

@@ -19,10 +19,11 @@ inline constexpr const char* kLinkConfigFileName = "RUVA.CFG";
 // or not a regular file (a FIFO, a device or a folder is never opened).
 std::optional<std::uint8_t> ReadLinkConfigFile(const std::string& path);
 
-// Replaces the file with the one byte. Written beside it and renamed over it,
-// so a failed write leaves the old file as it was; where the folder takes no
-// new file, an existing regular file is rewritten in place. Anything at the
-// path that is not a regular file is left alone (false). True on success.
+// Replaces the file with the one byte (link/AtomicFile.h), so a failed write
+// leaves the old file as it was; a link to the file stays a link. Where the
+// folder takes no new file, an existing regular file is rewritten in place.
+// Anything at the path that is not a regular file or a link to one is left
+// alone (false). True on success.
 bool WriteLinkConfigFile(const std::string& path, std::uint8_t portNumber);
 
 }  // namespace ruva::link

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <system_error>
 
+#include "link/AtomicFile.h"
 #include "link/PortMap.h"
 
 namespace ruva::sim {
@@ -34,27 +34,10 @@ std::optional<std::string> WritePortsFile(const std::string& path, int com,
   const std::string updated =
       ruva::link::WithPortDevice(text, static_cast<std::uint8_t>(com - 1), device);
 
-  // A unique name: two simulators may publish into the same map at once.
-  const std::string temp = path + ".tmp" + std::to_string(std::random_device{}());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + temp;
-    out.write(updated.data(), static_cast<std::streamsize>(updated.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return "cannot write " + temp;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return "cannot replace " + path + ": " + ec.message();
-  }
+  // Two simulators may publish into the same map at once: each side file
+  // has a name of its own.
+  if (const auto why = ruva::link::WriteFileAtomically(path, updated))
+    return "cannot replace " + path + ": " + *why;
   return std::nullopt;
 }
 

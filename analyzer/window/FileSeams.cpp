@@ -1,11 +1,12 @@
 #include "analyzer/window/FileSeams.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QSaveFile>
 
 #include "analyzer/window/PainterCanvas.h"
+#include "link/AtomicFile.h"
 
 namespace ruva::analyzer::files {
 
@@ -38,25 +39,14 @@ QString TQtFileDialogs::SaveFileName(QWidget* parent, const QString& filter,
                                       kDialogOptions);
 }
 
-QString TSaveFileWriter::Write(const QString& path, std::span<const std::uint8_t> bytes) {
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  // Unbuffered: a full disk shows in the write itself, not in a flush that
-  // commit() might not report.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-  const auto size = static_cast<qint64>(bytes.size());
-  const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data()), size);
-  if (written != size) {
-    QString why = file.errorString();
-    file.cancelWriting();
-    return why.isEmpty() ? QStringLiteral("Only %1 of %2 bytes written").arg(written).arg(size)
-                         : why;
-  }
-  if (!file.commit()) {
-    const QString why = file.errorString();
-    return why.isEmpty() ? QStringLiteral("The file could not be completed") : why;
-  }
-  return {};
+QString TAtomicFileWriter::Write(const QString& path, std::span<const std::uint8_t> bytes) {
+  const auto why = ruva::link::WriteFileAtomically(
+      QFile::encodeName(path).toStdString(),
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!why) return {};
+  QString text = QString::fromLocal8Bit(why->data(), static_cast<qsizetype>(why->size()));
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
 }
 
 TQtChartPrinter::TQtChartPrinter(QObject* parent)

@@ -43,10 +43,10 @@ class IFileWriter {
   virtual QString Write(const QString& path, std::span<const std::uint8_t> bytes) = 0;
 };
 
-// Through a QSaveFile opened unbuffered: every write must take all its bytes
-// and the commit must succeed, else the temporary file is dropped and the
-// target is untouched. Never falls back to writing the target in place.
-class TSaveFileWriter : public QObject, public IFileWriter {
+// Through the core's atomic writer (link/AtomicFile.h), as ruva-cli writes:
+// a side file created exclusively, then renamed over the target; a link to
+// the target stays. Never falls back to writing the target in place.
+class TAtomicFileWriter : public QObject, public IFileWriter {
  public:
   using QObject::QObject;
   QString Write(const QString& path, std::span<const std::uint8_t> bytes) override;

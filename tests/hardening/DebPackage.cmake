@@ -1,7 +1,8 @@
 # cmake -DBUILD_DIR=... -DWORK=... -P DebPackage.cmake
 # Makes the .deb with CPack, checks that it depends on the Qt libraries the
 # programs load and holds everything a user needs, unpacks it and runs the
-# unpacked ruva-sim and ruva-cli --help.
+# unpacked ruva-sim and ruva-cli --help. Where lintian is installed, it must
+# report no error.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -28,6 +29,27 @@ foreach(lib libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6prints
     message(FATAL_ERROR "the package does not depend on ${lib}: ${depends}")
   endif()
 endforeach()
+# The fonts the window layouts are measured with: without them captions clip.
+foreach(font fonts-liberation fonts-dejavu-core)
+  if(NOT depends MATCHES "(^|, )${font}( |,|$)")
+    message(FATAL_ERROR "the package does not depend on ${font}: ${depends}")
+  endif()
+endforeach()
+Run(maintainer dpkg-deb --field ${debs} Maintainer)
+if(NOT maintainer MATCHES "^[^<]+ <[^@ >]+@[^@ >]+\\.[a-z]+>" OR maintainer MATCHES "@localhost")
+  message(FATAL_ERROR "the maintainer is not an address of the project: ${maintainer}")
+endif()
+Run(description dpkg-deb --field ${debs} Description)
+if(description MATCHES ";")
+  message(FATAL_ERROR "a CMake list separator in the description:\n${description}")
+endif()
+string(REPLACE "\n" ";" lines "${description}")
+foreach(line ${lines})
+  string(LENGTH "${line}" length)
+  if(length GREATER 80)
+    message(FATAL_ERROR "a description line longer than 80 characters: '${line}'")
+  endif()
+endforeach()
 Run(name dpkg-deb --field ${debs} Package)
 string(STRIP "${name}" name)
 if(NOT name STREQUAL "ruva")
@@ -37,7 +59,11 @@ endif()
 Run(contents dpkg-deb --contents ${debs})
 foreach(f usr/bin/RUVA21 usr/bin/TAKT01 usr/bin/ruva-sim usr/bin/ruva-cli usr/bin/ruva-launch
     usr/share/applications/ruva-analyzer.desktop usr/share/applications/ruva-pulsegen.desktop
-    usr/share/icons/hicolor/scalable/apps/ruva.svg usr/share/ruva/RuVA.TXT)
+    usr/share/icons/hicolor/scalable/apps/ruva-analyzer.svg
+    usr/share/icons/hicolor/scalable/apps/ruva-pulsegen.svg usr/share/ruva/RuVA.TXT
+    usr/share/doc/ruva/copyright usr/share/doc/ruva/changelog.gz
+    usr/share/man/man1/RUVA21.1.gz usr/share/man/man1/TAKT01.1.gz usr/share/man/man1/ruva-cli.1.gz
+    usr/share/man/man1/ruva-sim.1.gz usr/share/man/man1/ruva-launch.1.gz)
   if(NOT contents MATCHES " \\./${f}\n")
     message(FATAL_ERROR "the package lacks /${f}:\n${contents}")
   endif()
@@ -57,6 +83,27 @@ if(APT_GET)
 endif()
 
 Run(out dpkg-deb -x ${debs} ${WORK}/root)
+file(READ ${WORK}/root/usr/share/doc/ruva/copyright copyright)
+if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+   OR NOT copyright MATCHES "\nLicense: GPL-3\\+\n" OR NOT copyright MATCHES "/usr/share/common-licenses/GPL-3")
+  message(FATAL_ERROR "the copyright file does not name the licence in the machine-readable form")
+endif()
+# The options of ruva-cli's commands made it into its manual page.
+Run(man gzip -dc ${WORK}/root/usr/share/man/man1/ruva-cli.1.gz)
+foreach(text "\\-\\-test\\-pattern" ".SS capture" ".SS pulse")
+  string(FIND "${man}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "ruva-cli.1 lacks '${text}'")
+  endif()
+endforeach()
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(COMMAND ${LINTIAN} --fail-on error ${debs} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "lintian reports errors (${rc}):\n${out}${err}")
+  endif()
+endif()
 Run(out ${WORK}/root/usr/bin/ruva-sim --help)
 Run(out ${WORK}/root/usr/bin/ruva-cli --help)
 file(REMOVE_RECURSE ${WORK})

@@ -88,6 +88,20 @@ TEST_F(ExitConfig, WrittenNormallyWithoutAWord) {
   EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"RUVA.CFG"}));
 }
 
+TEST_F(ExitConfig, ALinkedFileStaysALinkAndAPlantedSideLinkIsPassedOver) {
+  test::TTempDir real, victim;
+  real.Write("RUVA.CFG", "\x01");
+  victim.Write("victim", "precious");
+  fs::create_symlink(real.File("RUVA.CFG"), dir.File("RUVA.CFG"));
+  fs::create_symlink(victim.File("victim"), dir.File("RUVA.CFG.new"));
+  EXPECT_EQ(StartChooseAndExit(dir.Path()), "");
+  EXPECT_TRUE(fs::is_symlink(dir.File("RUVA.CFG")));
+  EXPECT_EQ(real.Read("RUVA.CFG"), "\x02");
+  EXPECT_EQ(Listing(real.Path()), (std::set<std::string>{"RUVA.CFG"}));
+  EXPECT_EQ(victim.Read("victim"), "precious");
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"RUVA.CFG", "RUVA.CFG.new"}));
+}
+
 TEST_F(ExitConfig, ADirectoryInItsPlaceStaysAsItWas) {
   fs::create_directory(dir.File("RUVA.CFG"));
   dir.Write("RUVA.CFG/inside", "x");

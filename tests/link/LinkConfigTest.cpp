@@ -4,6 +4,7 @@
 
 #include "link/LinkConfig.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace ruva::link {
 namespace {
@@ -44,20 +45,28 @@ TEST(LinkConfig, WriteReplacesWithOneByte) {
   dir.Write("RUVA.CFG", "old content, longer than one byte");
   ASSERT_TRUE(WriteLinkConfigFile(dir.File("RUVA.CFG"), 3));
   EXPECT_EQ(dir.Read("RUVA.CFG"), std::string("\x03", 1));
-  EXPECT_FALSE(dir.Exists("RUVA.CFG.new"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST(LinkConfig, WriteFallsBackToTheFileInPlaceWhenNoNewFileCanBeMade) {
   test::TTempDir dir;
-  dir.Write("RUVA.CFG", "\x01old");
-  std::filesystem::create_directory(dir.File("RUVA.CFG.new"));  // the side file cannot be made
-  ASSERT_TRUE(WriteLinkConfigFile(dir.File("RUVA.CFG"), 2));
-  EXPECT_EQ(dir.Read("RUVA.CFG"), std::string("\x02", 1));
-  // With no file to rewrite, nothing is written.
-  std::filesystem::create_directory(dir.File("other"));
-  std::filesystem::create_directory(dir.File("other/RUVA.CFG.new"));
-  EXPECT_FALSE(WriteLinkConfigFile(dir.File("other/RUVA.CFG"), 2));
-  EXPECT_FALSE(dir.Exists("other/RUVA.CFG"));
+  std::filesystem::create_directory(dir.File("ro"));
+  dir.Write("ro/RUVA.CFG", "\x01old");
+  std::filesystem::permissions(dir.File("ro/RUVA.CFG"), std::filesystem::perms::all);
+  // A folder that takes no new file, for an ordinary user.
+  std::filesystem::permissions(dir.File("ro"), std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_exec |
+                                                   std::filesystem::perms::others_read |
+                                                   std::filesystem::perms::others_exec);
+  {
+    test::TUnprivileged user;
+    ASSERT_TRUE(WriteLinkConfigFile(dir.File("ro/RUVA.CFG"), 2));
+    // With no file to rewrite, nothing is written.
+    EXPECT_FALSE(WriteLinkConfigFile(dir.File("ro/other.CFG"), 2));
+  }
+  std::filesystem::permissions(dir.File("ro"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(dir.Read("ro/RUVA.CFG"), std::string("\x02", 1));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("ro")), {}), 1);
 }
 
 TEST(LinkConfig, FailedWriteLeavesNothingBehind) {
@@ -68,7 +77,7 @@ TEST(LinkConfig, FailedWriteLeavesNothingBehind) {
   std::filesystem::create_directory(dir.File("RUVA.CFG/keep"));
   EXPECT_FALSE(WriteLinkConfigFile(dir.File("RUVA.CFG"), 1));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("RUVA.CFG")));
-  EXPECT_FALSE(dir.Exists("RUVA.CFG.new"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 }  // namespace

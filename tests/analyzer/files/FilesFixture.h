@@ -85,7 +85,7 @@ class FilesFixture : public FormFixture {
  protected:
   TQueuedDialogs dialogs;
   TRecordingPrinter printer;
-  ruva::analyzer::files::IFileWriter* writer = nullptr;  // null: the real QSaveFile writer
+  ruva::analyzer::files::IFileWriter* writer = nullptr;  // null: the real atomic writer
 
   ruva::analyzer::TForm1& MakeFiles() {
     ruva::analyzer::TForm1Deps deps;
