@@ -162,6 +162,7 @@ void TSimInstrument::RunArm(const TArmCommand& arm, TNanos t) {
   m_phase = EPhase::Armed;
   m_arm = arm;
   m_armNs = t;
+  if (m_sequence) m_scene = m_sequence(++m_captures);
   m_plan = PlanCapture(m_scene, arm, t);
 }
 

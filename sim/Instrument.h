@@ -41,6 +41,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -100,6 +101,10 @@ class TSimInstrument {
   // baud (soak runs); everything else keeps its timing. On by default.
   void SetLinePaced(bool paced) { m_linePaced = paced; }
 
+  // A scene that changes from capture to capture: each arm of a capture
+  // takes the scene of its number (from 1). Empty: the one scene throughout.
+  void SetSceneSequence(std::function<TScene(int)> sequence) { m_sequence = std::move(sequence); }
+
   EPhase Phase() const { return m_phase; }
   bool Sending() const { return !m_replies.empty(); }
   const TScene& Scene() const { return m_scene; }
@@ -120,6 +125,8 @@ class TSimInstrument {
   TNanos ReplyLineNs(std::size_t count) const { return m_linePaced ? LineTimeNs(count) : 0; }
 
   TScene m_scene;
+  std::function<TScene(int)> m_sequence;
+  int m_captures = 0;
   EFault m_fault;
   TNanos m_now = 0;
   TFrameAssembler m_framer;

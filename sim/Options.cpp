@@ -9,7 +9,7 @@ namespace ruva::sim {
 
 
 std::string UsageText() {
-  return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]\n"
+  return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter|varying]\n"
          "                [--fault none|silent|late-break|junk|short] [--no-pacing]\n"
          "                [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help]\n"
          "Simulates the instrument on a pseudo-terminal and prints its device path.\n"
@@ -62,7 +62,7 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
       options.com = n;
     } else if (name == "--scene") {
       const auto scene = SceneKindFromName(*value);
-      if (!scene) return "unknown scene '" + std::string(*value) + "' (i2c, lcd, counter)";
+      if (!scene) return "unknown scene '" + std::string(*value) + "' (i2c, lcd, counter, varying)";
       options.scene = *scene;
     } else {
       const auto fault = FaultFromName(*value);

@@ -61,7 +61,7 @@ class TI2cWriter {
   bool m_sda = true;
 };
 
-std::vector<std::uint8_t> I2cCycle(int cycle) {
+std::vector<std::uint8_t> I2cCycle(int cycle, bool addressNacked = false) {
   std::vector<std::uint8_t> lines;
   TI2cWriter bus(lines);
   const auto value = static_cast<std::uint8_t>('0' + cycle);
@@ -71,10 +71,14 @@ std::vector<std::uint8_t> I2cCycle(int cycle) {
   bus.Idle(kI2cGapQuanta);
   // Write two bytes to register 0x10 of the device at 0x50.
   bus.Start();
-  bus.Frame(0xA0, kAck);
-  bus.Frame(0x10, kAck);
-  bus.Frame(value, kAck);
-  bus.Frame(0x55, kAck);
+  if (addressNacked) {
+    bus.Frame(0xA0, kNack);  // the device is busy: the master gives up
+  } else {
+    bus.Frame(0xA0, kAck);
+    bus.Frame(0x10, kAck);
+    bus.Frame(value, kAck);
+    bus.Frame(0x55, kAck);
+  }
   bus.Stop();
   bus.Idle(kI2cGapQuanta);
   // Read them back: set the register, repeated START, read three bytes, the
@@ -183,6 +187,7 @@ std::optional<ESceneKind> SceneKindFromName(std::string_view name) {
   if (name == "i2c") return ESceneKind::I2c;
   if (name == "lcd") return ESceneKind::Lcd;
   if (name == "counter") return ESceneKind::Counter;
+  if (name == "varying") return ESceneKind::Varying;
   return std::nullopt;
 }
 
@@ -192,10 +197,31 @@ TScene MakeScene(ESceneKind kind) {
       return MakeLcdScene();
     case ESceneKind::Counter:
       return MakeCounterScene();
+    case ESceneKind::Varying:
+      return MakeVaryingScene(1);
     case ESceneKind::I2c:
       break;
   }
   return MakeI2cScene();
+}
+
+std::function<TScene(int)> SceneSequence(ESceneKind kind) {
+  if (kind == ESceneKind::Varying) return MakeVaryingScene;
+  return {};
+}
+
+TScene MakeVaryingScene(int capture) {
+  const bool nack = capture % kVaryingNackEvery == 0;
+  std::vector<std::uint8_t> table;
+  for (int c = 0; c < kI2cCycles; ++c) {
+    const auto cycle = I2cCycle(c, nack);
+    table.insert(table.end(), cycle.begin(), cycle.end());
+  }
+  for (std::size_t q = 0; q < table.size(); ++q) table[q] |= I2cExtras(q);
+  if (capture % kVaryingGlitchEvery == 0)
+    for (std::size_t cycle = 0; cycle < table.size(); cycle += kI2cCycleQuanta)
+      table[cycle + kVaryingGlitchQuantum] ^= 0x04;
+  return TScene(std::move(table), kI2cQuantumNs);
 }
 
 TScene MakeI2cScene() {

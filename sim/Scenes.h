@@ -27,6 +27,7 @@
 //
 // counter: an 8-bit binary counter, CH0 toggling every 20 µs (period 5.12 ms).
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -34,7 +35,7 @@
 
 namespace ruva::sim {
 
-enum class ESceneKind : std::uint8_t { I2c, Lcd, Counter };
+enum class ESceneKind : std::uint8_t { I2c, Lcd, Counter, Varying };
 
 inline constexpr TNanos kI2cQuantumNs = 25'000;
 inline constexpr TNanos kI2cBitNs = 4 * kI2cQuantumNs;  // 100 µs
@@ -48,10 +49,22 @@ inline constexpr int kLcdCycles = 10;
 
 inline constexpr TNanos kCounterStepNs = 20'000;
 
-// "i2c", "lcd" or "counter"; anything else: nullopt.
+// The varying scene is the I2C scene, different from capture to capture:
+// in every seventh capture the device at 0x50 does not acknowledge the first
+// message's address, and every eleventh has a glitch of one quantum (25 µs)
+// on CH2, whose square wave otherwise has halves of 500 µs.
+inline constexpr int kVaryingNackEvery = 7;
+inline constexpr int kVaryingGlitchEvery = 11;
+inline constexpr std::size_t kVaryingGlitchQuantum = 310;  // within the first cycle
+
+// "i2c", "lcd", "counter" or "varying"; anything else: nullopt.
 std::optional<ESceneKind> SceneKindFromName(std::string_view name);
 
 TScene MakeScene(ESceneKind kind);
+// The scene of the n-th capture (from 1) of a scene that varies; empty for
+// the scenes that stay the same.
+std::function<TScene(int)> SceneSequence(ESceneKind kind);
+TScene MakeVaryingScene(int capture);
 TScene MakeI2cScene();
 TScene MakeLcdScene();
 TScene MakeCounterScene();

@@ -170,6 +170,7 @@ int ServeNetwork(const ruva::sim::TSimOptions& options, const sigset_t& waitMask
   std::fflush(stdout);
   ruva::sim::TSimInstrument sim(ruva::sim::MakeScene(options.scene), options.fault);
   sim.SetLinePaced(options.linePaced);
+  sim.SetSceneSequence(ruva::sim::SceneSequence(options.scene));
   return ruva::sim::ServeListener(listener, sim, waitMask, parent, g_stop);
 }
 
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
 
   ruva::sim::TSimInstrument sim(ruva::sim::MakeScene(options.scene), options.fault);
   sim.SetLinePaced(options.linePaced);
+  sim.SetSceneSequence(ruva::sim::SceneSequence(options.scene));
   const int rc = Serve(pty, sim, waitMask, parent);
   ruva::sim::ClosePty(pty);
   return rc;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/Scene.h"
+#include "sim/Instrument.h"
 #include "sim/Scenes.h"
 
 namespace ruva::sim {
@@ -222,6 +223,47 @@ TEST(SimLcdScene, InitialisesIn4BitModeThenWritesTheText) {
   EXPECT_TRUE(sawRead);
   EXPECT_EQ(text, "RuVA v0.21LCD demo #7");
   EXPECT_EQ(commands, (std::vector<std::uint8_t>{0x28, 0x08, 0x01, 0x06, 0x0C, 0xC0}));
+}
+
+}  // namespace
+}  // namespace ruva::sim
+
+namespace ruva::sim {
+namespace {
+
+// The CH2 edges and the SDA levels of a scene's first cycle.
+int Ch2Edges(const TScene& s) {
+  int edges = 0;
+  for (std::size_t q = 1; q < s.Table().size(); ++q) edges += ((s.Table()[q] ^ s.Table()[q - 1]) >> 2) & 1;
+  return edges;
+}
+
+TEST(VaryingScene, NacksEverySeventhAndGlitchesEveryEleventhCapture) {
+  const TScene plain = MakeVaryingScene(1);
+  EXPECT_EQ(plain.Table(), MakeI2cScene().Table());
+  const TScene nack = MakeVaryingScene(kVaryingNackEvery);
+  EXPECT_NE(nack.Table(), plain.Table());
+  EXPECT_EQ(Ch2Edges(nack), Ch2Edges(plain));
+  const TScene glitch = MakeVaryingScene(kVaryingGlitchEvery);
+  EXPECT_EQ(Ch2Edges(glitch), Ch2Edges(plain) + 2 * kI2cCycles);
+  EXPECT_EQ(MakeVaryingScene(2 * kVaryingNackEvery).Table(), nack.Table());
+
+  // The instrument takes the next scene at every capture's arm.
+  TSimInstrument sim(MakeScene(ESceneKind::Varying));
+  std::vector<int> seen;
+  sim.SetSceneSequence([&seen](int n) {
+    seen.push_back(n);
+    return MakeVaryingScene(n);
+  });
+  const auto arm = link::ArmFrame({0, 0xFF, 20, 2, 8, 0});
+  TNanos t = 0;
+  for (int i = 0; i < 3; ++i) {
+    sim.Receive(arm, t);
+    t += 1'000'000'000;
+    sim.TakeOutput(t);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(SceneSequence(ESceneKind::I2c));
 }
 
 }  // namespace

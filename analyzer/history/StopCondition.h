@@ -1,0 +1,72 @@
+#pragma once
+// When AUTO-REPT (and ruva-cli capture --until) stops: at a capture that
+// differs from the one before, has a report line matching a regular
+// expression, shows a pulse shorter than N samples on a channel (a glitch),
+// or no edge at all on a channel (a line that died). Qt-free.
+//
+// Also what Compare shows of two captures: the samples where any channel
+// differs, and a line diff of their reports.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <regex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "link/WireContract.h"
+
+namespace ruva::analyzer::history {
+
+using TSampleBuffer = std::array<std::uint8_t, ruva::link::kSampleCount>;
+
+enum class EStopKind : std::uint8_t { Change, ReportMatch, Glitch, DeadLine };
+
+struct TStopCondition {
+  EStopKind kind = EStopKind::Change;
+  std::string pattern;  // ReportMatch: an ECMAScript regular expression, matched anywhere in a line
+  int channel = 0;      // Glitch, DeadLine: 0..7
+  int minSamples = 2;   // Glitch: a pulse shorter than this many samples is one (>= 2)
+};
+
+// One capture as a condition sees it: its samples and its report lines
+// (those of the reports the condition is set to, in order).
+struct TCaptureFacts {
+  const TSampleBuffer* samples = nullptr;
+  const std::vector<std::string>* report = nullptr;
+};
+
+class TStopRule {
+ public:
+  // A bad regular expression, channel or length: a message for the user.
+  static std::variant<TStopRule, std::string> Make(const TStopCondition& condition);
+
+  // Why the capture meets the condition, in words for the history and the
+  // LED's hint; nothing when it does not. before: the capture ahead of it
+  // (Change never stops at the first capture).
+  std::optional<std::string> Met(const TCaptureFacts& now, const TCaptureFacts* before) const;
+  const TStopCondition& Condition() const { return m_condition; }
+
+ private:
+  explicit TStopRule(TStopCondition c) : m_condition(std::move(c)) {}
+  TStopCondition m_condition;
+  std::optional<std::regex> m_regex;
+};
+
+// The shortest pulse on a channel: a run of one level with an edge at both
+// of its ends (runs cut by the buffer's ends do not count); nothing without one.
+struct TPulse {
+  int start = 0;   // first sample of the run
+  int length = 0;  // samples
+  bool high = false;
+};
+std::optional<TPulse> ShortestPulse(const TSampleBuffer& samples, int channel);
+
+// The samples where any channel differs.
+std::vector<int> DifferingSamples(const TSampleBuffer& a, const TSampleBuffer& b);
+
+// A line diff from a to b: "  " kept, "- " only in a, "+ " only in b, in order.
+std::vector<std::string> LineDiff(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+}  // namespace ruva::analyzer::history
