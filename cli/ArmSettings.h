@@ -32,7 +32,9 @@ struct TArmRequest {
 // Position of the text in the clock list (blanks do not matter, "10us" is
 // " 10 us"), or nullopt.
 std::optional<std::uint8_t> ClockIndexOfText(std::string_view text);
-// Position in the pre-trigger list; "50,0 %", "50,0%" and "50.0 %" all match.
+// Position in the pre-trigger list from a share in per cent, with or without
+// the sign, blanks or a decimal comma: "50", "50%", "50 %", "50,0 %" and
+// "50.0" all name "50,0 %". A share that is no eighth is nullopt.
 std::optional<std::uint8_t> PreTriggerIndexOfText(std::string_view text);
 // "counter", "aa55", "walking-zero" as mode bytes 7, 8, 9.
 std::optional<std::uint8_t> TestPatternOfName(std::string_view name);
