@@ -133,7 +133,8 @@ void TForm1::Load1Click() {
   // the TIMING choice after its settings, which puts the pre-trigger back to
   // 12,5 % and the trigger word to all don't care. Leave STATE first, so the
   // file's own settings stand.
-  if (IsTimingDisplay(SourceModeOf(r.SourceMode)) && RadioButton5->isChecked()) RadioButton6->SetChecked(true);
+  if (IsTimingDisplay(SourceModeOf(r.SourceMode)) && RadioButton5->isChecked())
+    RadioButton6->SetChecked(true);
   const std::string& text = r.TriggerText.Str();
   ParseTriggerWord(*this, text);
   Edit_Triggerword->SetTextQuiet(
