@@ -4,11 +4,12 @@
 //
 // They are applied as a user would set them in the window after start-up:
 // the trigger word typed, a clock chosen from the list, a pre-trigger
-// position chosen, then the mode's button. So the external clock modes (1, 2)
-// and STATE (5) sample on the external clock, STATE puts the trigger at
-// sample 0, choosing the " EXT. " clock alone means mode 1, and the
-// external-trigger modes (3, 4) send the typed word's encoding while the
-// field would show "  EXT.  ".
+// position chosen, then the mode's button, under the window's own mode rules
+// (analyzer/acquisition/ModeRules.h). So the external clock modes (1, 2) and
+// STATE (5) sample on the external clock, STATE puts the trigger at sample 0,
+// choosing the " EXT. " clock alone means mode 1, and the external-trigger
+// modes (3, 4) send the typed word's encoding while the field would show
+// "  EXT.  ".
 
 #include <cstdint>
 #include <optional>

@@ -4,14 +4,14 @@
 // record (TAnalyzerState::SourceMode), in byte 6 of the arm command and at
 // offset 0 of a capture file, so the enumerators keep these values.
 //
-//   mode  sample clock            trigger                  display
-//   0     internal                trigger word             TIMING
-//   1     external, rising edge   trigger word             TIMING
-//   2     external, falling edge  trigger word             TIMING
-//   3     internal                external, rising edge    TIMING
-//   4     internal                external, falling edge   TIMING
-//   5     external                trigger word, at sample 0 STATE
-//   7/8/9 the instrument's test patterns, only while one is being captured
+//   mode   sample clock            trigger                     display
+//   0      internal                trigger word                TIMING
+//   1      external, rising edge   trigger word                TIMING
+//   2      external, falling edge  trigger word                TIMING
+//   3      internal                external, rising edge       TIMING
+//   4      internal                external, falling edge      TIMING
+//   5      external                trigger word, at sample 0   STATE
+//   7/8/9  the instrument's test patterns, only while one is being captured
 //
 // With an external clock (1, 2) and in STATE (5) a sample has no duration:
 // every time is a count of samples. Qt-free.
