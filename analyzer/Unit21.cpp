@@ -16,6 +16,7 @@
 #include "analyzer/window/CaptureControl.h"
 #include "analyzer/window/CaptureSettings.h"
 #include "analyzer/window/LinkWiring.h"
+#include "analyzer/acquisition/ModeRules.h"
 #include "analyzer/acquisition/Reception.h"
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/window/StartupExit.h"
@@ -302,17 +303,17 @@ void TForm1::Edit_TriggerwordChange() {
 
 void TForm1::Edit_TriggerwordClick() {
   ruva::platform::SetTextColor(Edit_Triggerword, Qt::black);
-  if (State.SourceMode >= 3 && State.SourceMode <= 5) ApplySourceMode(*this, 0);
+  const TSourceMode mode = ModeOf(State);
+  if (const TSourceMode next = ModeAfterTriggerFieldClick(mode); next != mode)
+    ApplySourceMode(*this, next);
 }
 
 void TForm1::ComboBox1Click(int position) {
   const auto pos = static_cast<std::uint8_t>(position);
   ApplyClockIndex(*this, pos);
-  const bool extClockMode = State.SourceMode == 1 || State.SourceMode == 2;
-  if (pos == kExtClockIndex && !extClockMode)
-    ApplySourceMode(*this, 1);
-  else if (pos != kExtClockIndex && extClockMode)
-    ApplySourceMode(*this, 0);
+  const TSourceMode mode = ModeOf(State);
+  if (const TSourceMode next = ModeAfterClockChoice(mode, pos); next != mode)
+    ApplySourceMode(*this, next);
 }
 
 void TForm1::ComboBox2Click(int position) {
@@ -321,21 +322,21 @@ void TForm1::ComboBox2Click(int position) {
 
 void TForm1::RadioButton1Click() {
   RadioButton2->SetChecked(false);
-  ApplySourceMode(*this, 3);
+  ApplySourceMode(*this, TSourceMode::ExtTriggerRising);
 }
 void TForm1::RadioButton2Click() {
   RadioButton1->SetChecked(false);
-  ApplySourceMode(*this, 4);
+  ApplySourceMode(*this, TSourceMode::ExtTriggerFalling);
 }
 void TForm1::RadioButton3Click() {
   RadioButton4->SetChecked(false);
-  ApplySourceMode(*this, 1);
+  ApplySourceMode(*this, TSourceMode::ExtClockRising);
 }
 void TForm1::RadioButton4Click() {
   RadioButton3->SetChecked(false);
-  ApplySourceMode(*this, 2);
+  ApplySourceMode(*this, TSourceMode::ExtClockFalling);
 }
-void TForm1::RadioButton5Click() { ApplySourceMode(*this, 5); }
+void TForm1::RadioButton5Click() { ApplySourceMode(*this, TSourceMode::State); }
 void TForm1::RadioButton6Click() { SelectTimingDisplay(*this); }
 
 void TForm1::OnPortLost() {

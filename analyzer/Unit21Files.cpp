@@ -96,7 +96,8 @@ void TForm1::Save1Click() {
   // Saved during a test pattern (modes 7..9, armed again and again with
   // AUTO-REPT): the file holds mode 0, to which the window returns after it;
   // a file holds modes 0..5 only.
-  if (record.SourceMode > 5) record.SourceMode = 0;
+  if (!IsCaptureMode(SourceModeOf(record.SourceMode)))
+    record.SourceMode = ModeByte(TSourceMode::InternalClock);
   const auto bytes = files::EncodeCaptureRecord(record);
   // A failed save keeps the name, the caption and the old file as they were.
   const QString why = m_files.writer->Write(path, bytes);
@@ -158,7 +159,8 @@ void TForm1::ApplyRecord(const files::TCaptureRecord& r) {
   // the TIMING choice after its settings, which puts the pre-trigger back to
   // 12,5 % and the trigger word to all don't care. Leave STATE first, so the
   // file's own settings stand.
-  if (r.SourceMode <= 4 && RadioButton5->isChecked()) RadioButton6->SetChecked(true);
+  if (IsTimingDisplay(SourceModeOf(r.SourceMode)) && RadioButton5->isChecked())
+    RadioButton6->SetChecked(true);
   const std::string& text = r.TriggerText.Str();
   ParseTriggerWord(*this, text);
   Edit_Triggerword->SetTextQuiet(

@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#include <charconv>
+#include <cmath>
+
+#include "analyzer/acquisition/ModeRules.h"
 #include "analyzer/acquisition/SettingsTables.h"
 
 namespace ruva::cli {
@@ -9,6 +13,9 @@ namespace ruva::cli {
 using ruva::analyzer::kClockTable;
 using ruva::analyzer::kPreTriggerTexts;
 using ruva::analyzer::TAnalyzerState;
+using ruva::analyzer::TShownSettings;
+using ruva::analyzer::SourceModeOf;
+using ruva::analyzer::TSourceMode;
 
 namespace {
 
@@ -18,8 +25,6 @@ std::string Squeezed(std::string_view text) {
     if (c != ' ') out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return out;
 }
-
-bool ExtClockMode(int mode) { return mode == 1 || mode == 2 || mode == 5; }
 
 }  // namespace
 
@@ -32,13 +37,21 @@ std::optional<std::uint8_t> ClockIndexOfText(std::string_view text) {
 }
 
 std::optional<std::uint8_t> PreTriggerIndexOfText(std::string_view text) {
+  // A share of the buffer in per cent: "50", "50%", "50 %", "50,0 %", "12.5".
   std::string want = Squeezed(text);
+  if (!want.empty() && want.back() == '%') want.pop_back();
   for (char& c : want)
-    if (c == '.') c = ',';
-  if (!want.empty() && want.back() != '%') want += '%';
-  for (std::size_t i = 0; i < kPreTriggerTexts.size(); ++i)
-    if (Squeezed(kPreTriggerTexts[i]) == want) return static_cast<std::uint8_t>(i);
-  return std::nullopt;
+    if (c == ',') c = '.';
+  double percent = 0;
+  const char* end = want.data() + want.size();
+  const auto [stop, ec] = std::from_chars(want.data(), end, percent, std::chars_format::fixed);
+  if (want.empty() || ec != std::errc() || stop != end) return std::nullopt;
+  constexpr double kStep = 100.0 / ruva::analyzer::kPreTriggerTexts.size();  // 12,5 %
+  const double position = std::round(percent / kStep);
+  if (std::fabs(position * kStep - percent) > 1e-9 || position < 0 ||
+      position >= static_cast<double>(kPreTriggerTexts.size()))
+    return std::nullopt;
+  return static_cast<std::uint8_t>(position);
 }
 
 std::optional<std::uint8_t> TestPatternOfName(std::string_view name) {
@@ -49,14 +62,12 @@ std::optional<std::uint8_t> TestPatternOfName(std::string_view name) {
 }
 
 std::variant<TAnalyzerState, std::string> ArmState(const TArmRequest& r) {
-  TAnalyzerState s;
-  // Start-up: all don't care, 10 us, 12,5 %, internal clock.
-  std::string word(ruva::analyzer::kAllDontCare);
-  std::uint8_t clock = ruva::analyzer::kDefaultInternalClockIndex;
-  std::uint8_t pre = 1;
-  int mode = 0;
+  // As the window after start-up: the word typed, a clock and a pre-trigger
+  // chosen from the lists, then the mode's button.
+  TShownSettings shown = ruva::analyzer::StartupSettings();
+  TSourceMode mode = TSourceMode::InternalClock;
   if (r.trigger) {
-    word.clear();
+    std::string word;
     for (char c : *r.trigger) {
       const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (u != '0' && u != '1' && u != 'X' && u != 'H' && u != 'L')
@@ -64,36 +75,32 @@ std::variant<TAnalyzerState, std::string> ArmState(const TArmRequest& r) {
       word.push_back(u);
     }
     if (word.size() > 8) return "trigger word \"" + *r.trigger + "\" is longer than 8 channels";
+    shown.TriggerText = word;
   }
   if (r.clock) {
     const auto index = ClockIndexOfText(*r.clock);
     if (!index) return "unknown sample clock \"" + *r.clock + "\" (EXT., 2 us, 5 us ... 16 ms)";
-    clock = *index;
-    if (clock == ruva::analyzer::kExtClockIndex) mode = 1;  // the list switches to the ext. clock
+    shown.ClockIndex = *index;
+    mode = ruva::analyzer::ModeAfterClockChoice(mode, *index);
   }
   if (r.preTrigger) {
     const auto index = PreTriggerIndexOfText(*r.preTrigger);
-    if (!index) return "unknown pre-trigger \"" + *r.preTrigger + "\" (0,0 % ... 87,5 %)";
-    pre = *index;
+    if (!index) return "unknown pre-trigger \"" + *r.preTrigger + "\" (0 %, 12,5 % ... 87,5 %)";
+    shown.PreTriggerIndex = *index;
   }
   if (r.mode) {
-    if (*r.mode < 0 || *r.mode > ruva::link::kModeLastSource)
+    if (*r.mode < 0 || !IsCaptureMode(SourceModeOf(static_cast<std::uint8_t>(*r.mode))))
       return "mode " + std::to_string(*r.mode) + " is outside 0..5";
-    const bool extClock = r.clock && clock == ruva::analyzer::kExtClockIndex;
-    if (extClock && !ExtClockMode(*r.mode)) return "the EXT. clock needs mode 1, 2 or 5";
-    if (r.clock && !extClock && (*r.mode == 1 || *r.mode == 2))
+    const TSourceMode chosen = SourceModeOf(static_cast<std::uint8_t>(*r.mode));
+    const bool extClock = r.clock && shown.ClockIndex == ruva::analyzer::kExtClockIndex;
+    if (extClock && !SamplesOnExternalClock(chosen)) return "the EXT. clock needs mode 1, 2 or 5";
+    if (r.clock && !extClock && IsExternalClock(chosen))
       return "modes 1 and 2 sample on the external clock; leave out --clock";
-    mode = *r.mode;
+    mode = chosen;
   }
-  if (ExtClockMode(mode)) clock = ruva::analyzer::kExtClockIndex;
-  if (mode == 5) pre = 0;
-  const auto enc = ruva::analyzer::EncodeTriggerWord(word);
-  s.TriggerValue = enc.value;
-  s.TriggerMask = enc.mask;
-  ruva::analyzer::ApplyClockRow(s, clock);
-  if (mode == 5) s.TimeUnit = "";
-  ruva::analyzer::ApplyPreTriggerPosition(s, pre);
-  s.SourceMode = static_cast<std::uint8_t>(mode);
+  TAnalyzerState s;
+  ApplyShownSettings(shown, s);
+  ApplyModeRules(mode, shown, s);
   s.Cursor1 = 0;
   s.Cursor2 = ruva::analyzer::kSampleCount - 1;
   s.ViewFirst = 0;

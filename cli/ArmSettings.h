@@ -4,11 +4,12 @@
 //
 // They are applied as a user would set them in the window after start-up:
 // the trigger word typed, a clock chosen from the list, a pre-trigger
-// position chosen, then the mode's button. So the external clock modes (1, 2)
-// and STATE (5) sample on the external clock, STATE puts the trigger at
-// sample 0, choosing the " EXT. " clock alone means mode 1, and the
-// external-trigger modes (3, 4) send the typed word's encoding while the
-// field would show "  EXT.  ".
+// position chosen, then the mode's button, under the window's own mode rules
+// (analyzer/acquisition/ModeRules.h). So the external clock modes (1, 2) and
+// STATE (5) sample on the external clock, STATE puts the trigger at sample 0,
+// choosing the " EXT. " clock alone means mode 1, and the external-trigger
+// modes (3, 4) send the typed word's encoding while the field would show
+// "  EXT.  ".
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,9 @@ struct TArmRequest {
 // Position of the text in the clock list (blanks do not matter, "10us" is
 // " 10 us"), or nullopt.
 std::optional<std::uint8_t> ClockIndexOfText(std::string_view text);
-// Position in the pre-trigger list; "50,0 %", "50,0%" and "50.0 %" all match.
+// Position in the pre-trigger list from a share in per cent, with or without
+// the sign, blanks or a decimal comma: "50", "50%", "50 %", "50,0 %" and
+// "50.0" all name "50,0 %". A share that is no eighth is nullopt.
 std::optional<std::uint8_t> PreTriggerIndexOfText(std::string_view text);
 // "counter", "aa55", "walking-zero" as mode bytes 7, 8, 9.
 std::optional<std::uint8_t> TestPatternOfName(std::string_view name);

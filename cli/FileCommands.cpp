@@ -198,8 +198,10 @@ int RunDump(std::span<const std::string> args, std::ostream& out, std::ostream& 
 int RunMeasure(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   return RunReport(args, out, err,
                    "usage: ruva-cli measure FILE.DAT [--cursors A,B]\n"
-                   "  Edges, high and low time, period, frequency and duty of every channel\n"
-                   "  between the cursors, as Analyze > Measure shows them.\n",
+                   "  Per channel between the cursors, as Analyze > Measure shows them: the\n"
+                   "  edges, period, frequency and duty, and the total, shortest and longest\n"
+                   "  time high and low (a glitch is the shortest pulse). Times count samples\n"
+                   "  with an external clock and in STATE.\n",
                    [](const TLoadedCapture& c) {
                      return ruva::analyzer::measure::MeasureReport(c.state, c.state.Cursor1,
                                                                    c.state.Cursor2);

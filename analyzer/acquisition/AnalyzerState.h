@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "analyzer/acquisition/ShortString.h"
+#include "analyzer/acquisition/SourceMode.h"
 #include "link/WireContract.h"
 
 namespace ruva::analyzer {
@@ -35,7 +36,7 @@ struct TAnalyzerState {
   std::int16_t Cursor2 = 0;
   std::int16_t PreTriggerOffset = 0;  // sample index of the trigger point, 0..1792
   std::int16_t ReceiveIndex = 0;      // -1 status byte next; 0..2047 sample; 2048 full
-  std::uint8_t SourceMode = 0;        // 0..5; 7, 8, 9 while a test pattern is captured
+  std::uint8_t SourceMode = 0;        // a TSourceMode's byte: 0..5; 7, 8, 9 during a test pattern
   std::uint8_t StatusByte = 0;        // last status byte; 'D' = done
   std::uint8_t DragActive = 0;        // the overview bar is being dragged
   std::int16_t DragLastX = 0;
@@ -45,5 +46,7 @@ struct TAnalyzerState {
   TShortString<255> Remarks;
   std::uint8_t RemarksEditing = 0;  // the report pane is the remark editor
 };
+
+inline TSourceMode ModeOf(const TAnalyzerState& s) { return SourceModeOf(s.SourceMode); }
 
 }  // namespace ruva::analyzer

@@ -40,7 +40,8 @@ class TLcdScan {
   TLcdScan(const TAnalyzerState& s, TReportRange range, std::vector<TLcdStrobe>& out)
       : m_samples(s.Samples),
         m_range(range),
-        m_mode(s.SourceMode == 1 ? EStrobeMode::PerSample : EStrobeMode::PerPulse),
+        m_mode(ModeOf(s) == TSourceMode::ExtClockRising ? EStrobeMode::PerSample
+                                                        : EStrobeMode::PerPulse),
         m_out(out) {}
 
   void Run() {

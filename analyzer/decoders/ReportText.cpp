@@ -8,10 +8,6 @@ namespace {
 
 int Clamped(int cursor) { return std::clamp(cursor, 0, kSampleCount - 1); }
 
-bool CountsSamples(std::uint8_t sourceMode) {
-  return sourceMode == 1 || sourceMode == 2 || sourceMode == 5;
-}
-
 }  // namespace
 
 std::optional<TReportRange> ReportRange(const TAnalyzerState& s) {
@@ -21,7 +17,7 @@ std::optional<TReportRange> ReportRange(const TAnalyzerState& s) {
 }
 
 std::string EventTimeText(const TAnalyzerState& s, int n) {
-  if (CountsSamples(s.SourceMode)) return std::to_string(n) + " ";
+  if (!HasSampleTime(ModeOf(s))) return std::to_string(n) + " ";
   // 32-bit product as the instrument's program forms it; wraps, never traps.
   const auto us = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) *
                                             static_cast<std::uint32_t>(s.SampleTime));

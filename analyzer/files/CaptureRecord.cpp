@@ -21,7 +21,6 @@ constexpr std::size_t kOffRemark = 2073;  // length byte, then 255 characters
 static_assert(kOffSamples + kSampleCount == kOffRemark);
 static_assert(kOffRemark + 1 + kRemarkCapacity == kCaptureRecordSize);
 
-constexpr std::uint8_t kMaxSourceMode = 5;
 constexpr std::uint8_t kMaxClockIndex = kClockTable.size() - 1;
 constexpr std::uint8_t kMaxPreTriggerIndex = kPreTriggerTexts.size() - 1;
 constexpr int kLastSample = kSampleCount - 1;
@@ -119,7 +118,7 @@ TRecordSettings SettingsOfState(const TAnalyzerState& state) {
     if (kClockTable[i].divider == state.ClockDivider && kClockTable[i].range == state.ClockRange)
       s.ClockIndex = static_cast<std::uint8_t>(i);
   s.PreTriggerIndex = static_cast<std::uint8_t>(state.PreTriggerOffset / kPreTriggerBlock);
-  if (state.SourceMode == 3 || state.SourceMode == 4)
+  if (IsExternalTrigger(ModeOf(state)))
     s.TriggerText = kExtTriggerText;
   else
     s.TriggerText = TriggerWordText({state.TriggerValue, state.TriggerMask});
@@ -159,7 +158,8 @@ TParsedRecord ParseCaptureRecord(std::span<const std::uint8_t> bytes) {
 
   TCaptureRecord r;
   r.SourceMode = bytes[kOffSourceMode];
-  if (r.SourceMode > kMaxSourceMode) return fail(ERecordField::SourceMode, r.SourceMode);
+  if (!IsCaptureMode(SourceModeOf(r.SourceMode)))
+    return fail(ERecordField::SourceMode, r.SourceMode);
   const std::uint8_t textLength = bytes[kOffTriggerText];
   if (textLength > kTriggerTextCapacity) return fail(ERecordField::TriggerTextLength, textLength);
   r.TriggerText = GetString(bytes, kOffTriggerText, textLength);
@@ -190,31 +190,17 @@ TParsedRecord ParseCaptureRecord(std::span<const std::uint8_t> bytes) {
 }
 
 TRecordSettings LoadedSettings(const TCaptureRecord& record) {
-  const std::uint8_t mode = record.SourceMode;
-  TRecordSettings s{record.TriggerText.Str(), record.ClockIndex, record.PreTriggerIndex};
-  const bool extTriggerMode = mode == 3 || mode == 4;
-  if (extTriggerMode)
-    s.TriggerText = kExtTriggerText;
-  else if (mode <= 2 && s.TriggerText == kExtTriggerText)
-    s.TriggerText = kAllDontCare;
-  if (mode == 1 || mode == 2 || mode == 5)
-    s.ClockIndex = kExtClockIndex;
-  else if (mode <= 4 && s.ClockIndex == kExtClockIndex)
-    s.ClockIndex = kDefaultInternalClockIndex;
-  if (mode == 5) s.PreTriggerIndex = 0;
-  return s;
+  return SettingsUnderMode(SourceModeOf(record.SourceMode),
+                           {record.TriggerText.Str(), record.ClockIndex, record.PreTriggerIndex});
 }
 
 void ApplyCaptureRecordToState(const TCaptureRecord& record, TAnalyzerState& state) {
-  const TRecordSettings loaded = LoadedSettings(record);
-  // The encoding comes from the stored text: an external-trigger mode shows
-  // "  EXT.  " but keeps what the stored text parsed to.
-  const TTriggerEncoding enc = EncodeTriggerWord(record.TriggerText.Str());
-  state.TriggerValue = enc.value;
-  state.TriggerMask = enc.mask;
-  ApplyClockRow(state, loaded.ClockIndex);
-  ApplyPreTriggerPosition(state, loaded.PreTriggerIndex);
-  state.SourceMode = record.SourceMode;
+  // As Load applies it: the stored text parsed, both list positions applied,
+  // then the mode's rules. An external-trigger mode shows "  EXT.  " but
+  // keeps what the stored text parsed to.
+  TRecordSettings shown{record.TriggerText.Str(), record.ClockIndex, record.PreTriggerIndex};
+  ApplyShownSettings(shown, state);
+  ApplyModeRules(SourceModeOf(record.SourceMode), shown, state);
   ApplyRecordContents(record, state);
 }
 

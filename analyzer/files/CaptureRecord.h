@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/ModeRules.h"
 #include "analyzer/acquisition/ShortString.h"
 
 namespace ruva::analyzer::files {
@@ -56,11 +57,7 @@ struct TCaptureRecord {
 
 // What the setting controls show: the trigger field's text and the positions
 // selected in the two lists (255 = no selection).
-struct TRecordSettings {
-  std::string TriggerText;
-  std::uint8_t ClockIndex = 0;
-  std::uint8_t PreTriggerIndex = 0;
-};
+using TRecordSettings = ruva::analyzer::TShownSettings;
 
 // The record of the current state and controls. The trigger text is cut at 8
 // characters. Any value is stored as given; nothing is checked here.
@@ -107,11 +104,8 @@ struct TParsedRecord {
 // checked in offset order and the first bad one is named.
 TParsedRecord ParseCaptureRecord(std::span<const std::uint8_t> bytes);
 
-// The controls after loading a record into a window that shows TIMING: the
-// source mode overrides the stored clock (modes 1, 2, 5: " EXT. "; modes 0, 3,
-// 4 never keep " EXT. " and show " 10 us" instead), pre-trigger (mode 5:
-// " 0,0 %") and trigger text (modes 3, 4: "  EXT.  "; modes 0..2 replace a
-// stored "  EXT.  " by "XXXXXXXX").
+// The controls after loading a record: the stored settings under the stored
+// source mode's rules (SettingsUnderMode, ModeRules.h).
 TRecordSettings LoadedSettings(const TCaptureRecord& record);
 
 // The state fields that loading sets, derived exactly as the window's Load

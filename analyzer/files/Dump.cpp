@@ -26,16 +26,16 @@ std::vector<std::string> DumpLines(const TAnalyzerState& state, std::string_view
   std::vector<std::string> lines;
   lines.reserve(static_cast<std::size_t>(last - first) + 10);
   lines.emplace_back("* DUMP");
-  const std::uint8_t mode = state.SourceMode;
-  if (mode == 5) {
+  const TSourceMode mode = ModeOf(state);
+  const std::string edge = IsRisingEdge(mode) ? "EXT.+" : "EXT.-";
+  if (IsState(mode)) {
     lines.emplace_back("* State-Mode");
   } else {
-    const std::string word = mode == 3 ? "EXT.+" : mode == 4 ? "EXT.-" : std::string(triggerText);
+    const std::string word = IsExternalTrigger(mode) ? edge : std::string(triggerText);
     lines.push_back("* TriggerWord: " + word);
     lines.push_back("* TriggerPos.: " + std::to_string(state.PreTriggerOffset));
-    const std::string clock = mode == 1   ? "EXT.+"
-                              : mode == 2 ? "EXT.-"
-                                          : std::to_string(state.SampleTime) + "us";
+    const std::string clock =
+        IsExternalClock(mode) ? edge : std::to_string(state.SampleTime) + "us";
     lines.push_back("* SampleClock: " + clock);
   }
   lines.emplace_back();

@@ -32,8 +32,7 @@ TTimescale TimescaleOf(std::int32_t periodUs) {
 }  // namespace
 
 std::int32_t SamplePeriodUs(const TAnalyzerState& s) {
-  const bool countsSamples = s.SourceMode == 1 || s.SourceMode == 2 || s.SourceMode == 5;
-  return countsSamples ? 0 : s.SampleTime;
+  return HasSampleTime(ModeOf(s)) ? s.SampleTime : 0;
 }
 
 std::string VcdText(const TAnalyzerState& s) {

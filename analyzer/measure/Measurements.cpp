@@ -8,17 +8,15 @@ namespace ruva::analyzer::measure {
 
 namespace {
 
-bool ExternalClock(const TAnalyzerState& s) { return s.SourceMode == 1 || s.SourceMode == 2; }
-
 // One sample's duration in the unit the read-outs use, and that unit.
 struct TUnit {
   double perSample;
-  std::string name;
+  std::string name;     // "us", "ms"; "samples" when samples are counted
   double microseconds;  // of one unit; 0 when samples are counted
 };
 
 TUnit UnitOf(const TAnalyzerState& s) {
-  if (ExternalClock(s)) return {1, "Sp", 0};
+  if (!HasSampleTime(ModeOf(s))) return {1, "samples", 0};
   if (s.SampleTime < 1000) return {static_cast<double>(s.SampleTime), "us", 1};
   return {s.SampleTime / 1000.0, "ms", 1000};
 }
@@ -48,9 +46,48 @@ std::string Frequency(double periodUnits, const TUnit& u) {
   return buf;
 }
 
-std::string Cell(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
+// Right-aligned in `width` columns.
+std::string Cell(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : " " + text;
+}
+
+std::string Left(const std::string& text, std::size_t width) {
+  return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
+
+// Over a group of columns: centred, the odd blank on the left.
+std::string Centred(const std::string& text, std::size_t width) {
+  const std::size_t right = (width - text.size()) / 2;
+  return Cell(text + std::string(right, ' '), width);
+}
+
+std::string ChannelName(int ch) { return "CH " + std::to_string(ch); }
+
+void Widen(std::optional<TPulseSpan>& span, int length) {
+  if (!span) span = TPulseSpan{length, length};
+  span->shortest = std::min(span->shortest, length);
+  span->longest = std::max(span->longest, length);
+}
+
+// Columns of the two tables; the titles are cut to fit them.
+constexpr std::size_t kName = 4, kEdges = 6, kPeriod = 10, kFreq = 10, kDuty = 7;
+constexpr std::size_t kTotal = 8, kShortest = 9, kLongest = 8;
+
+std::string EdgeRow(const TChannelMeasure& c, const TUnit& u) {
+  std::string row = Cell(std::to_string(c.rises), kEdges) + Cell(std::to_string(c.falls), kEdges);
+  if (!c.periodSamples) return row + Cell("-", kPeriod) + Cell("-", kFreq) + Cell("-", kDuty);
+  const double period = *c.periodSamples * u.perSample;
+  char duty[16];
+  std::snprintf(duty, sizeof duty, "%.1f%%", *c.duty * 100);
+  return row + Cell(Number(period), kPeriod) + Cell(Frequency(period, u), kFreq) +
+         Cell(duty, kDuty);
+}
+
+std::string PulseCells(int total, const std::optional<TPulseSpan>& span, const TUnit& u) {
+  std::string cells = Cell(Number(total * u.perSample), kTotal);
+  if (!span) return cells + Cell("-", kShortest) + Cell("-", kLongest);
+  return cells + Cell(Number(span->shortest * u.perSample), kShortest) +
+         Cell(Number(span->longest * u.perSample), kLongest);
 }
 
 }  // namespace
@@ -63,9 +100,13 @@ std::array<TChannelMeasure, 8> MeasureChannels(const TAnalyzerState& s, int curs
     TChannelMeasure& m = out[static_cast<std::size_t>(ch)];
     auto level = [&](int i) { return (s.Samples[static_cast<std::size_t>(i)] >> ch) & 1; };
     int firstRise = -1, lastRise = -1;
+    int lastEdge = -1;  // where the current run began with an edge; -1: at lo, no pulse
     for (int i = lo; i <= hi; ++i) {
       (level(i) ? m.highSamples : m.lowSamples)++;
       if (i == lo || level(i) == level(i - 1)) continue;
+      // The run before this edge is a pulse when an edge began it too.
+      if (lastEdge >= 0) Widen(level(i - 1) ? m.highPulse : m.lowPulse, i - lastEdge);
+      lastEdge = i;
       if (level(i)) {
         ++m.rises;
         if (firstRise < 0) firstRise = i;
@@ -90,26 +131,27 @@ std::vector<std::string> MeasureReport(const TAnalyzerState& s, int cursorA, int
   const TUnit u = UnitOf(s);
   char range[64];
   std::snprintf(range, sizeof range, "* Samples: %04d..%04d (%d)", lo, hi, hi - lo + 1);
-  std::vector<std::string> lines{
-      "* MEASURE", range, "* Times in " + std::string(u.microseconds == 0 ? "samples" : u.name),
-      ""};
-  lines.push_back("CH    RISE  FALL  HIGH      LOW       PERIOD    FREQ        DUTY");
+  std::vector<std::string> lines{"* MEASURE", range, "* Times in " + u.name, ""};
   const auto m = MeasureChannels(s, cursorA, cursorB);
+
+  const std::string nameTitle = Left("CH", kName);
+  lines.push_back(nameTitle + Cell("RISE", kEdges) + Cell("FALL", kEdges) +
+                  Cell("PERIOD", kPeriod) + Cell("FREQ", kFreq) + Cell("DUTY", kDuty));
+  for (int ch = 7; ch >= 0; --ch)
+    lines.push_back(ChannelName(ch) + EdgeRow(m[static_cast<std::size_t>(ch)], u));
+
+  lines.push_back("");
+  const std::size_t group = kTotal + kShortest + kLongest;
+  std::string groups = Left("", kName) + Centred("HIGH", group) + Centred("LOW", group);
+  groups.erase(groups.find_last_not_of(' ') + 1);
+  lines.push_back(groups);
+  const std::string levelTitles =
+      Cell("TOTAL", kTotal) + Cell("SHORTEST", kShortest) + Cell("LONGEST", kLongest);
+  lines.push_back(nameTitle + levelTitles + levelTitles);
   for (int ch = 7; ch >= 0; --ch) {
     const TChannelMeasure& c = m[static_cast<std::size_t>(ch)];
-    std::string row = Cell("CH " + std::to_string(ch), 6) + Cell(std::to_string(c.rises), 6) +
-                      Cell(std::to_string(c.falls), 6) +
-                      Cell(Number(c.highSamples * u.perSample) + u.name, 10) +
-                      Cell(Number(c.lowSamples * u.perSample) + u.name, 10);
-    if (c.periodSamples) {
-      const double period = *c.periodSamples * u.perSample;
-      char duty[16];
-      std::snprintf(duty, sizeof duty, "%.1f%%", *c.duty * 100);
-      row += Cell(Number(period) + u.name, 10) + Cell(Frequency(period, u), 12) + duty;
-    } else {
-      row += Cell("-", 10) + Cell("-", 12) + "-";
-    }
-    lines.push_back(row);
+    lines.push_back(ChannelName(ch) + PulseCells(c.highSamples, c.highPulse, u) +
+                    PulseCells(c.lowSamples, c.lowPulse, u));
   }
   lines.push_back("");
   lines.push_back("* END");

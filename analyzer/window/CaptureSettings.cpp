@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "analyzer/Unit21.h"
+#include "analyzer/acquisition/ModeRules.h"
 #include "analyzer/acquisition/SettingsTables.h"
 
 namespace ruva::analyzer {
@@ -19,23 +20,25 @@ void SetTriggerText(TForm1& f, std::string_view text) {
   f.Edit_Triggerword->SetTextQuiet(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
 }
 
-// Leaving an external-trigger mode: the field goes back to all don't care.
-void ExtReset(TForm1& f) {
-  if (f.Edit_Triggerword->text() == QLatin1String(kExtTriggerText.data())) {
-    SetTriggerText(f, kAllDontCare);
-    ParseTriggerWord(f, std::string(kAllDontCare));
-  }
+TShownSettings Shown(TForm1& f) {
+  return {LatinText(f.Edit_Triggerword->text()), ItemIndex(*f.ComboBox1), ItemIndex(*f.ComboBox2)};
+}
+
+// The trigger field, the clock list and the pre-trigger list as the mode has
+// them (ModeRules.h); the state's fields follow inside the core.
+void ApplyModeSettings(TForm1& f, TSourceMode mode) {
+  const TShownSettings before = Shown(f);
+  TShownSettings shown = before;
+  ApplyModeRules(mode, shown, f.State);
+  if (shown.TriggerText != before.TriggerText) SetTriggerText(f, shown.TriggerText);
+  if (shown.ClockIndex != before.ClockIndex) SetItemIndex(*f.ComboBox1, shown.ClockIndex);
+  if (shown.PreTriggerIndex != before.PreTriggerIndex)
+    SetItemIndex(*f.ComboBox2, shown.PreTriggerIndex);
 }
 
 // Modes 0..4 are TIMING displays.
 void TimingCheck(TForm1& f) {
   if (f.RadioButton5->isChecked()) f.RadioButton6->SetChecked(true);
-}
-
-// Modes with the internal clock never show " EXT. " in the list.
-void InternalClockKept(TForm1& f) {
-  if (ItemIndex(*f.ComboBox1) == kExtClockIndex)
-    SetItemIndex(*f.ComboBox1, kDefaultInternalClockIndex);
 }
 
 void SetChannel0Label(TForm1& f, const char* text, const QColor& color) {
@@ -48,33 +51,18 @@ void UncheckAllBut(TForm1& f, TRadioButton* keep) {
     if (b != keep) b->SetChecked(false);
 }
 
-void ExtClockMode(TForm1& f, TRadioButton* edge) {
-  ExtReset(f);
-  if (!edge->isChecked()) edge->SetChecked(true);  // its handler applies the mode once more
-  UncheckAllBut(f, edge);
-  f.State.TimeUnit = "Sp";
-  ApplyClockIndex(f, kExtClockIndex);
-  SetChannel0Label(f, "CLK.", Qt::white);
-  TimingCheck(f);
-}
-
-void ExtTriggerMode(TForm1& f, TRadioButton* edge) {
-  SetTriggerText(f, kExtTriggerText);  // the encoding keeps its values
+// The edge button of an external clock or trigger mode; its handler applies
+// the mode once more, which then finds it checked.
+void CheckEdge(TForm1& f, TRadioButton* edge) {
   if (!edge->isChecked()) edge->SetChecked(true);
   UncheckAllBut(f, edge);
-  InternalClockKept(f);
-  SetChannel0Label(f, "TRG.", Qt::white);
-  TimingCheck(f);
 }
 
 void StateMode(TForm1& f) {
-  f.State.TimeUnit = "";
-  ApplyClockIndex(f, kExtClockIndex);
   f.Label1->setText("CH 7");
   SetTextColor(f.Label1, Qt::black);
   SetChannel0Label(f, "CH 0", Qt::black);
   if (f.RadioButton6->isChecked()) f.RadioButton5->SetChecked(true);
-  ApplyPreTriggerIndex(f, 0);
   // Edge buttons keep their checked state and the field its text.
   for (QWidget* w :
        std::initializer_list<QWidget*>{f.Edit_Triggerword, f.ComboBox1, f.ComboBox2, f.RadioButton1,
@@ -100,50 +88,51 @@ void ApplyPreTriggerIndex(TForm1& f, std::uint8_t position) {
   SetItemIndex(*f.ComboBox2, position);
 }
 
-void ApplySourceMode(TForm1& f, std::uint8_t mode) {
-  f.State.SourceMode = mode;
+void ApplySourceMode(TForm1& f, std::uint8_t byte) {
+  f.State.SourceMode = byte;
+  const TSourceMode mode = SourceModeOf(byte);
+  ApplyModeSettings(f, mode);
   switch (mode) {
-    case 0:
-      ExtReset(f);
+    case TSourceMode::InternalClock:
       SetTextColor(f.Edit_Triggerword, Qt::black);
       UncheckAllBut(f, nullptr);
-      InternalClockKept(f);
       SetChannel0Label(f, "CH 0", Qt::black);
       TimingCheck(f);
       break;
-    case 1:
-      ExtClockMode(f, f.RadioButton3);
+    case TSourceMode::ExtClockRising:
+    case TSourceMode::ExtClockFalling:
+      CheckEdge(f, mode == TSourceMode::ExtClockRising ? f.RadioButton3 : f.RadioButton4);
+      SetChannel0Label(f, "CLK.", Qt::white);
+      TimingCheck(f);
       break;
-    case 2:
-      ExtClockMode(f, f.RadioButton4);
+    case TSourceMode::ExtTriggerRising:
+    case TSourceMode::ExtTriggerFalling:
+      CheckEdge(f, mode == TSourceMode::ExtTriggerRising ? f.RadioButton1 : f.RadioButton2);
+      SetChannel0Label(f, "TRG.", Qt::white);
+      TimingCheck(f);
       break;
-    case 3:
-      ExtTriggerMode(f, f.RadioButton1);
-      break;
-    case 4:
-      ExtTriggerMode(f, f.RadioButton2);
-      break;
-    case 5:
+    case TSourceMode::State:
       StateMode(f);
       break;
-    default:  // only a capture file brings other modes
+    default:  // test patterns; other bytes only from a foreign capture file
       break;
   }
   ApplyClockIndex(f, ItemIndex(*f.ComboBox1));
 }
 
 void SelectTimingDisplay(TForm1& f) {
-  ApplyPreTriggerIndex(f, 1);
+  TShownSettings shown = Shown(f);
+  ApplyTimingDisplayRules(shown, f.State);
+  SetItemIndex(*f.ComboBox2, shown.PreTriggerIndex);
   f.Edit_Triggerword->setEnabled(true);
-  ParseTriggerWord(f, std::string(kAllDontCare));
   for (QWidget* w : std::initializer_list<QWidget*>{f.ComboBox1, f.ComboBox2, f.RadioButton1,
                                                     f.RadioButton2, f.RadioButton3, f.RadioButton4})
     w->setEnabled(true);
-  const std::uint8_t mode = f.RadioButton1->isChecked()   ? 3
-                            : f.RadioButton2->isChecked() ? 4
-                            : f.RadioButton3->isChecked() ? 1
-                            : f.RadioButton4->isChecked() ? 2
-                                                          : 0;
+  const TSourceMode mode = f.RadioButton1->isChecked()   ? TSourceMode::ExtTriggerRising
+                           : f.RadioButton2->isChecked() ? TSourceMode::ExtTriggerFalling
+                           : f.RadioButton3->isChecked() ? TSourceMode::ExtClockRising
+                           : f.RadioButton4->isChecked() ? TSourceMode::ExtClockFalling
+                                                         : TSourceMode::InternalClock;
   ApplySourceMode(f, mode);
 }
 

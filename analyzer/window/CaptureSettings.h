@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "analyzer/acquisition/SourceMode.h"
+
 namespace ruva::analyzer {
 
 class TForm1;
@@ -18,9 +20,13 @@ void ApplyClockIndex(TForm1& f, std::uint8_t position);
 // Position 0..7 sets PreTriggerCode and PreTriggerOffset; above 7 only the
 // code changes ((8 - position) mod 256).
 void ApplyPreTriggerIndex(TForm1& f, std::uint8_t position);
-// Sets SourceMode and brings controls and settings into line with it. Runs
-// nested inside itself through the radio buttons' handlers.
+// Sets SourceMode and brings controls and settings into line with it: the
+// trigger field, the lists and the settings they stand for as ModeRules.h
+// says, then the edge buttons, the channel labels and the display. Runs
+// nested inside itself through the radio buttons' handlers. Takes any byte (a
+// foreign capture file's too).
 void ApplySourceMode(TForm1& f, std::uint8_t mode);
+inline void ApplySourceMode(TForm1& f, TSourceMode mode) { ApplySourceMode(f, ModeByte(mode)); }
 // What choosing TIMING does.
 void SelectTimingDisplay(TForm1& f);
 

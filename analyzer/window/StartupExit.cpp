@@ -7,7 +7,7 @@
 #include "analyzer/Unit21.h"
 #include "analyzer/window/CaptureSettings.h"
 #include "analyzer/window/LinkWiring.h"
-#include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/acquisition/ModeRules.h"
 
 namespace ruva::analyzer {
 
@@ -20,11 +20,12 @@ double PlatformHostVersion() {
 
 void RunStartup(TForm1& f) {
   f.setWindowTitle(kAnalyzerCaption);
-  ApplySourceMode(f, 0);  // the clock list has no selection yet
-  ApplyClockIndex(f, kDefaultInternalClockIndex);
+  const TShownSettings startup = StartupSettings();
+  ApplySourceMode(f, TSourceMode::InternalClock);  // the clock list has no selection yet
+  ApplyClockIndex(f, startup.ClockIndex);
   f.State.TimeUnit = "us";
-  ApplyPreTriggerIndex(f, 1);
-  ParseTriggerWord(f, std::string(kAllDontCare));
+  ApplyPreTriggerIndex(f, startup.PreTriggerIndex);
+  ParseTriggerWord(f, startup.TriggerText);
   if (f.HostVersion() < kModernHostVersion) {
     QFont font = f.Edit_Triggerword->font();
     font.setPointSize(10);
