@@ -2,8 +2,9 @@
 // Command line of ruva-sim:
 //   ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]
 //            [--fault none|silent|late-break|junk|short] [--no-pacing] [--help]
+//            [--version]
 // Each option also takes the form --name=value; a repeated option counts
-// with its last value. --com (1..4, default 2) says which line of the port
+// with its last value; names of scenes and faults are taken in any case. --com (1..4, default 2) says which line of the port
 // map --ports-file receives; without --ports-file it has no effect.
 
 #include <span>
@@ -23,6 +24,7 @@ struct TSimOptions {
   EFault fault = EFault::None;
   bool linePaced = true;  // --no-pacing: replies leave at once, not at 38400 baud
   bool help = false;
+  bool version = false;  // --version: print the version and end
 };
 
 // Parses the arguments after the program name. Bad input gives the text of
@@ -30,5 +32,6 @@ struct TSimOptions {
 std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_view> args);
 
 std::string UsageText();
+std::string VersionText();  // "ruva-sim 0.21\n"
 
 }  // namespace ruva::sim
