@@ -529,5 +529,34 @@ TEST_F(FileCommands, InfoTwiceShowsTheSameRemarkAndALoadedOneAfterLoad) {
   EXPECT_EQ(f.Memo1->toPlainText(), "first\nsecond");
 }
 
+// The remark is code page 1252: the typographic characters that Latin-1 lacks
+// are stored as their single bytes and read back as the same characters.
+TEST_F(FileCommands, RemarkCharactersOfCodePage1252AreStoredAsTheirBytes) {
+  f.Info1Click();
+  f.Memo1->selectAll();
+  f.Memo1->insertPlainText(QString::fromUtf8("\u20AC 5 \u201Eok\u201C \u2013 x\u2122 \u00E9 \u4E2D"));
+  const std::string bytes = "\x80 5 \x84ok\x93 \x96 x\x99 \xE9 ?";
+  EXPECT_EQ(f.State.Remarks.Str(), bytes);
+  SaveAs(dir.File("r.DAT"));
+  EXPECT_EQ(dir.Read("r.DAT").substr(2073, 1 + bytes.size()),
+            static_cast<char>(bytes.size()) + bytes);
+
+  f.State.Remarks = "";
+  LoadFrom(dir.File("r.DAT"));
+  f.Info1Click();
+  EXPECT_EQ(f.Memo1->toPlainText(),
+            QString::fromUtf8("\u20AC 5 \u201Eok\u201C \u2013 x\u2122 \u00E9 ?"));
+}
+
+TEST_F(FileCommands, ARemarkOfCodePageCharactersCountsOneEach) {
+  f.State.Remarks = std::string(254, 'q');
+  f.Info1Click();
+  QTextCursor c = f.Memo1->textCursor();
+  c.movePosition(QTextCursor::End);
+  f.Memo1->setTextCursor(c);
+  f.Memo1->insertPlainText(QString::fromUtf8("\u20AC\u20AC"));
+  EXPECT_EQ(f.State.Remarks.Str(), std::string(254, 'q') + "\x80");
+}
+
 }  // namespace
 }  // namespace ruva::analyzer
