@@ -32,7 +32,6 @@ namespace {
 
 using TLinesOf = std::vector<std::string> (*)(const TLoadedCapture&);
 
-
 constexpr TOptionSpec kReportOptions[] = {{"cursors", true}, {"help", false}};
 constexpr TOptionSpec kLcdOptions[] = {
     {"cursors", true}, {"screen", false}, {"geometry", true}, {"help", false}};
@@ -59,9 +58,9 @@ struct TFileRequest {
 // with manyFiles at least one). Sets `status` and returns nothing when the
 // command ends here (help or an error).
 std::optional<TFileRequest> ParseFileRequest(std::span<const std::string> args,
-                                             std::span<const TOptionSpec> specs,
-                                             const char* usage, bool manyFiles, std::ostream& out,
-                                             std::ostream& err, int& status) {
+                                             std::span<const TOptionSpec> specs, const char* usage,
+                                             bool manyFiles, std::ostream& out, std::ostream& err,
+                                             int& status) {
   auto parsed = ParseArgs(args, specs);
   if (auto* message = std::get_if<std::string>(&parsed)) {
     err << "ruva-cli: " << *message << "\n";
@@ -192,8 +191,7 @@ std::vector<std::string> InfoLines(const TLoadedCapture& c) {
                   ")");
   lines.push_back("trigger word: " + Printable(r.TriggerText.Str()));
   lines.push_back("sample clock: " + Trimmed(ruva::analyzer::kClockTable[r.ClockIndex].text));
-  lines.push_back("pre-trigger:  " +
-                  Trimmed(ruva::analyzer::kPreTriggerTexts[r.PreTriggerIndex]) +
+  lines.push_back("pre-trigger:  " + Trimmed(ruva::analyzer::kPreTriggerTexts[r.PreTriggerIndex]) +
                   " (trigger at sample " +
                   std::to_string(r.PreTriggerIndex * ruva::analyzer::kPreTriggerBlock) + ")");
   lines.push_back("cursors:      " + std::to_string(r.Cursor1) + ", " + std::to_string(r.Cursor2));

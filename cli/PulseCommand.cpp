@@ -23,10 +23,10 @@ using EF = pg::EValueField;
 
 namespace {
 
-constexpr TOptionSpec kOptions[] = {
-    {"lock", true},  {"ti", true},   {"tp", true},     {"pw", true},    {"per", true},
-    {"frq", true},   {"burst", true}, {"port", true},  {"start", false}, {"stop", false},
-    {"wait", false}, {"help", false}};
+constexpr TOptionSpec kOptions[] = {{"lock", true},  {"ti", true},    {"tp", true},
+                                    {"pw", true},    {"per", true},   {"frq", true},
+                                    {"burst", true}, {"port", true},  {"start", false},
+                                    {"stop", false}, {"wait", false}, {"help", false}};
 
 constexpr int kExitInterrupted = 130;
 
@@ -59,12 +59,13 @@ class TStopSignals {
     for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
   }
   ~TStopSignals() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_old[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      ::sigaction(kSignals[i], &m_old[i], nullptr);
   }
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction m_old[std::size(kSignals)] {};
+  struct sigaction m_old[std::size(kSignals)]{};
 };
 
 std::string HexByte(std::uint8_t b) {

@@ -59,14 +59,12 @@ std::string TPulseSession::RefusalText(EValueField entered, EOutcome outcome) co
       return "not a number";
     case EOutcome::OutOfLimits: {
       char text[128];
-      if (entered == EF::PW)
-        return "the duty cycle must lie between 0 and 100 %, both excluded";
+      if (entered == EF::PW) return "the duty cycle must lie between 0 and 100 %, both excluded";
       if (entered == EF::PER)
         std::snprintf(text, sizeof text, "the period must be more than 0 and at most %.0Lf us",
                       pg::kMaxPeriodUs);
       else
-        std::snprintf(text, sizeof text,
-                      "the frequency must lie between %.7Lf Hz and %.0Lf kHz",
+        std::snprintf(text, sizeof text, "the frequency must lie between %.7Lf Hz and %.0Lf kHz",
                       pg::kMinFrequencyHz, pg::kMaxFrequencyHz / 1000);
       return text;
     }
@@ -78,10 +76,14 @@ std::string TPulseSession::RefusalText(EValueField entered, EOutcome outcome) co
   const bool tpNone = State.FineCountTp == 0 && State.CoarseCountTp == 0;
   if (tiNone || tpNone) {
     const EF field = tiNone ? EF::TI : EF::TP;
+    // What counts 1..65535 make in the two ranges.
+    char ranges[128];
+    std::snprintf(ranges, sizeof ranges,
+                  "1 to %.1f us in 0.25 us steps or 125 to %ld us in 125 us steps",
+                  (pg::kMaxCount - 1) / 4.0 + 1, static_cast<long>(pg::kMaxCount) * 125);
     return std::string(field == EF::TI ? "the high time" : "the low time") +
            (field == entered ? "" : " that this gives") +
-           " has no timer count: the generator makes 1 to 16384.5 us in 0.25 us steps "
-           "or 125 to 8191875 us in 125 us steps";
+           " has no timer count: the generator makes " + ranges;
   }
   const bool tiFine = State.FineCountTi != 0;
   return std::string("the high time fits only ") + (tiFine ? "0.25 us" : "125 us") +

@@ -4,8 +4,9 @@
 //            [--fault none|silent|late-break|junk|short] [--no-pacing] [--help]
 //            [--version]
 // Each option also takes the form --name=value; a repeated option counts
-// with its last value; names of scenes and faults are taken in any case. --com (1..4, default 2) says which line of the port
-// map --ports-file receives; without --ports-file it has no effect.
+// with its last value; names of scenes and faults are taken in any case.
+// --com (1..4, default 2) says which line of the port map --ports-file
+// receives; without --ports-file it has no effect.
 
 #include <span>
 #include <string>

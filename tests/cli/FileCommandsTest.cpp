@@ -3,18 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
 #include "analyzer/files/Dump.h"
-#include "analyzer/measure/Measurements.h"
 #include "analyzer/files/Export.h"
+#include "analyzer/measure/Measurements.h"
 #include "cli/CliFixture.h"
 #include "cli/FileCommands.h"
 #include "cli/Options.h"
-
-#include <filesystem>
 
 namespace ruva::cli {
 namespace {
@@ -265,7 +265,8 @@ TEST_F(CliFiles, TextsOfTheFileArePrintedAsUtf8) {
   TAnalyzerState s = SampleCapture();
   s.SourceMode = 0;
   s.Remarks = "\x80 12,50 \x84gut\x93 \x96 Caf\xE9\x99\r\n\x1B[2Jx\x9D\ty";
-  auto record = ruva::analyzer::files::MakeCaptureRecord(s, ruva::analyzer::files::SettingsOfState(s));
+  auto record =
+      ruva::analyzer::files::MakeCaptureRecord(s, ruva::analyzer::files::SettingsOfState(s));
   record.TriggerText = "X\x80XXXXXX";
   const auto bytes = ruva::analyzer::files::EncodeCaptureRecord(record);
   dir.Write("text.DAT", std::string(bytes.begin(), bytes.end()));
@@ -295,11 +296,11 @@ TEST(CliOptions, ShortAndLongSpellingsShareOneLastValue) {
     std::vector<std::string> args;
     const char* output;
   };
-  for (const Case& c : {Case{{"--output", "e.DAT", "-o", "f.DAT"}, "f.DAT"},
-                        Case{{"-o", "e.DAT", "--output", "f.DAT"}, "f.DAT"},
-                        Case{{"-o=f.DAT"}, "f.DAT"},
-                        Case{{"--output=e.DAT", "-o=", "--output", "f.DAT"}, "f.DAT"},
-                        Case{{"--o", "f.DAT"}, "f.DAT"}}) {
+  for (const Case& c :
+       {Case{{"--output", "e.DAT", "-o", "f.DAT"}, "f.DAT"},
+        Case{{"-o", "e.DAT", "--output", "f.DAT"}, "f.DAT"}, Case{{"-o=f.DAT"}, "f.DAT"},
+        Case{{"--output=e.DAT", "-o=", "--output", "f.DAT"}, "f.DAT"},
+        Case{{"--o", "f.DAT"}, "f.DAT"}}) {
     auto parsed = ParseArgs(c.args, specs);
     ASSERT_TRUE(std::holds_alternative<TParsedArgs>(parsed)) << std::get<std::string>(parsed);
     const TParsedArgs& a = std::get<TParsedArgs>(parsed);
@@ -311,7 +312,8 @@ TEST(CliOptions, ShortAndLongSpellingsShareOneLastValue) {
   ASSERT_TRUE(std::holds_alternative<TParsedArgs>(help));
   EXPECT_TRUE(std::get<TParsedArgs>(help).Has("help"));
   EXPECT_EQ(std::get<TParsedArgs>(help).positional, (std::vector<std::string>{"-", "-o"}));
-  EXPECT_TRUE(std::holds_alternative<std::string>(ParseArgs(std::vector<std::string>{"-h=1"}, specs)));
+  EXPECT_TRUE(
+      std::holds_alternative<std::string>(ParseArgs(std::vector<std::string>{"-h=1"}, specs)));
   EXPECT_TRUE(SameWord("Ti", "tI"));
   EXPECT_FALSE(SameWord("ti", "tip"));
 }

@@ -42,17 +42,17 @@ TEST_F(CliProgram, AStandardOutputThatFailsIsReportedAndFails) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string file = dir.File("c.DAT");
   Capture({"-o", file});
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"dump", file},
-           {"info", file},
-           {"i2c", file, file},
-           {"lcd", file, "--screen"},
-           {"measure", file},
-           {"export", file, "--csv", "-"},
-           {"pulse"},
-           {"pulse", "--help"},
-           {"--help"},
-           {"--version"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"dump", file},
+                                             {"info", file},
+                                             {"i2c", file, file},
+                                             {"lcd", file, "--screen"},
+                                             {"measure", file},
+                                             {"export", file, "--csv", "-"},
+                                             {"pulse"},
+                                             {"pulse", "--help"},
+                                             {"--help"},
+                                             {"--version"}}) {
     std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" > /dev/full", RUVA_CLI_PATH};
     shell.insert(shell.end(), args.begin(), args.end());
     TChild cli("/bin/sh", shell);
@@ -88,8 +88,9 @@ TEST_F(CliProgram, TheRemarkIsStoredInCodePage1252AndCountedInCharacters) {
   for (int i = 0; i < 255; ++i) euros += "\u20AC";
   Capture({"--remark", euros, "-o", dir.File("full.DAT")});
   EXPECT_EQ(RemarkOf(dir.File("full.DAT")), std::string(255, '\x80'));
-  EXPECT_NE(Capture({"--remark", euros + "x", "-o", dir.File("over.DAT")}, 2).find("255 characters"),
-            std::string::npos);
+  EXPECT_NE(
+      Capture({"--remark", euros + "x", "-o", dir.File("over.DAT")}, 2).find("255 characters"),
+      std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("over.DAT")));
 }
 

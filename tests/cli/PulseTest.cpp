@@ -151,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PulseRefusals,
     ::testing::Values(
         Refusal{"FrequencyAboveTheTop", {"--frq", "2MHz"}, "and 500 kHz"},
-        Refusal{"FrequencyBelowTheBottom", {"--frq", "0.01"}, "frequency must lie between 0.0596056 Hz"},
+        Refusal{"FrequencyBelowTheBottom",
+                {"--frq", "0.01"},
+                "frequency must lie between 0.0596056 Hz"},
         Refusal{"PeriodBeyondTwoFullPhases",
                 {"--per", "16383750.001"},
                 "period must be more than 0 and at most 16383750 us"},

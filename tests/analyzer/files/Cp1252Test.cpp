@@ -1,8 +1,8 @@
 // Code page 1252 against UTF-8: the capture file's texts.
 
-#include "analyzer/files/Cp1252.h"
-
 #include <gtest/gtest.h>
+
+#include "analyzer/files/Cp1252.h"
 
 namespace ruva::analyzer::files {
 namespace {
@@ -24,14 +24,14 @@ TEST(Cp1252, WhatTheCodePageLacksBecomesAQuestionMark) {
     const char* bytes;
   };
   for (const Case& c : {
-           Case{"\u4E2D\u6587", "??"},           // CJK
-           Case{"\U0001F600!", "?!"},            // beyond the BMP: one character
-           Case{"\u0080", "?"},                  // a C1 control that 0x80 does not mean
-           Case{"a\xC3", "a?"},                  // a cut sequence
-           Case{"\xE2\x82", "??"},               // cut after two bytes
-           Case{"\xC0\xAF", "??"},               // overlong
-           Case{"\xED\xA0\x80", "???"},          // a surrogate
-           Case{"\x80x", "?x"},                  // a stray continuation byte
+           Case{"\u4E2D\u6587", "??"},   // CJK
+           Case{"\U0001F600!", "?!"},    // beyond the BMP: one character
+           Case{"\u0080", "?"},          // a C1 control that 0x80 does not mean
+           Case{"a\xC3", "a?"},          // a cut sequence
+           Case{"\xE2\x82", "??"},       // cut after two bytes
+           Case{"\xC0\xAF", "??"},       // overlong
+           Case{"\xED\xA0\x80", "???"},  // a surrogate
+           Case{"\x80x", "?x"},          // a stray continuation byte
            Case{"\u00E9t\u00E9 \u20AC", "\xE9t\xE9 \x80"},
        })
     EXPECT_EQ(Utf8ToCp1252(c.utf8), c.bytes) << c.utf8;
