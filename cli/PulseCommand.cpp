@@ -37,6 +37,7 @@ constexpr const char* kUsage =
     "  Applies the entries in the order given, each as the field's whole text\n"
     "  followed by Enter, starting from 500 us high, 500 us low, duty cycle locked.\n"
     "  T: us, or with a unit us, ms, s (2.6, 20ms). F: Hz, or kHz, MHz. P: percent.\n"
+    "  Units and --lock in any case.\n"
     "  Prints the fields, the timer range, the counts and the start command; an\n"
     "  entry the generator cannot make is named with the reason, and nothing is\n"
     "  sent. With --port and --start the command is sent; --wait then waits for\n"
@@ -74,8 +75,8 @@ std::string HexByte(std::uint8_t b) {
   return h;
 }
 
-// The instrument's side of the link while ruva-cli waits: the first byte of
-// each chunk, as the generator's receive handler keeps it.
+// The generator program's end of the link: the first byte of each chunk is
+// the status byte, as the window's receive handler keeps it.
 struct TGeneratorLink {
   TPosixSerialPort serial;
   TPollPump pump{serial};
@@ -316,6 +317,10 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
 
   if (!start) return kExitOk;
   if (!out) return kExitFailed;  // nothing sent; the caller says why
+  // Taken before the command goes out, so that no signal can end the program
+  // with the output running unseen.
+  std::optional<TStopSignals> signals;
+  if (wait) signals.emplace();
   link.serial.Flush();
   for (std::uint8_t b : *command) link.SendByte(b);
   link.serial.WriteOut();
@@ -323,7 +328,6 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
 
   // As the generator's START: wait, with no limit, for the instrument's
   // answer at the end of the output.
-  TStopSignals signals;
   link.ticks.Wait([&] { return link.byteReceived || link.lost || g_stopRequested != 0; });
   if (link.lost) return fail(device + " went away during the output", kExitFailed);
   if (!link.byteReceived) {
