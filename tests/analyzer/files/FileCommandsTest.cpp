@@ -558,5 +558,19 @@ TEST_F(FileCommands, ARemarkOfCodePageCharactersCountsOneEach) {
   EXPECT_EQ(f.State.Remarks.Str(), std::string(254, 'q') + "\x80");
 }
 
+// The trigger field's text is code page 1252 in the file as well: a file of
+// the original program shows its characters and saves back its own bytes.
+TEST_F(FileCommands, TheTriggerTextKeepsItsCodePageBytesThroughLoadAndSave) {
+  Captured();
+  SaveAs(dir.File("a.DAT"));
+  std::string record = dir.Read("a.DAT");
+  record.replace(1, 9, std::string("\x08" "1\x80X0XXXX", 9));
+  dir.Write("b.DAT", record);
+  LoadFrom(dir.File("b.DAT"));
+  EXPECT_EQ(f.Edit_Triggerword->text(), QString::fromUtf8("1\u20ACX0XXXX"));
+  SaveAs(dir.File("c.DAT"));
+  EXPECT_EQ(dir.Read("c.DAT").substr(1, 9), std::string("\x08" "1\x80X0XXXX", 9));
+}
+
 }  // namespace
 }  // namespace ruva::analyzer
