@@ -13,6 +13,7 @@
 #include "analyzer/Unit21.h"
 #include "analyzer/window/CaptureSettings.h"
 #include "analyzer/files/CaptureRecord.h"
+#include "analyzer/files/Cp1252.h"
 #include "analyzer/files/Dump.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/files/PrintChart.h"
@@ -89,7 +90,8 @@ void TForm1::Save1Click() {
   if (path.isEmpty()) return;
 
   files::TRecordSettings controls;
-  controls.TriggerText = LatinText(Edit_Triggerword->text()).substr(0, files::kTriggerTextCapacity);
+  controls.TriggerText = files::Utf8ToCp1252(Edit_Triggerword->text().toStdString())
+                             .substr(0, files::kTriggerTextCapacity);
   controls.ClockIndex = ruva::platform::ItemIndex(*ComboBox1);
   controls.PreTriggerIndex = ruva::platform::ItemIndex(*ComboBox2);
   files::TCaptureRecord record = files::MakeCaptureRecord(State, controls);
@@ -163,8 +165,7 @@ void TForm1::ApplyRecord(const files::TCaptureRecord& r) {
     RadioButton6->SetChecked(true);
   const std::string& text = r.TriggerText.Str();
   ParseTriggerWord(*this, text);
-  Edit_Triggerword->SetTextQuiet(
-      QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  Edit_Triggerword->SetTextQuiet(QString::fromStdString(files::Cp1252ToUtf8(text)));
   ApplyClockIndex(*this, r.ClockIndex);
   ApplyPreTriggerIndex(*this, r.PreTriggerIndex);
   ApplySourceMode(*this, r.SourceMode);

@@ -55,9 +55,10 @@ std::optional<std::uint8_t> PreTriggerIndexOfText(std::string_view text) {
 }
 
 std::optional<std::uint8_t> TestPatternOfName(std::string_view name) {
-  if (name == "counter") return ruva::link::kModeBinaryCounter;
-  if (name == "aa55") return ruva::link::kModeAA55Pattern;
-  if (name == "walking-zero") return ruva::link::kModeWalkingZero;
+  const std::string word = Squeezed(name);  // any case
+  if (word == "counter") return ruva::link::kModeBinaryCounter;
+  if (word == "aa55") return ruva::link::kModeAA55Pattern;
+  if (word == "walking-zero") return ruva::link::kModeWalkingZero;
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 
 #include "analyzer/acquisition/Reception.h"
 #include "analyzer/files/CaptureRecord.h"
+#include "analyzer/files/Cp1252.h"
 #include "cli/ArmSettings.h"
 #include "cli/FileCommands.h"
 #include "cli/FileOutput.h"
@@ -142,9 +143,10 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       return fail("--test-pattern takes counter, aa55 or walking-zero", kExitUsage);
     if (request.mode) return fail("--mode and --test-pattern exclude each other", kExitUsage);
   }
-  const std::string remark = a.Last("remark").value_or("");
+  // The file's character set, one byte a character; a line break is CR LF.
+  const std::string remark = files::RemarkOfUtf8(a.Last("remark").value_or(""));
   if (remark.size() > files::kRemarkCapacity)
-    return fail("--remark holds at most 255 characters", kExitUsage);
+    return fail("--remark holds at most 255 characters (a line break counts two)", kExitUsage);
   auto stateOr = ArmState(request);
   if (auto* message = std::get_if<std::string>(&stateOr)) return fail(*message, kExitUsage);
   TAnalyzerState s = std::get<TAnalyzerState>(stateOr);

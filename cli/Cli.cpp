@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "cli/CaptureCommand.h"
@@ -38,11 +40,11 @@ void Usage(std::ostream& out) {
     name.resize(10, ' ');
     out << "  " << name << c.summary << "\n";
   }
+  out << "i2c, lcd, dump, info and measure take several files; each report then\n"
+         "follows a line \"==> FILE <==\". ruva-cli --version names the version.\n";
 }
 
-}  // namespace
-
-int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int Dispatch(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     Usage(err);
     return kExitUsage;
@@ -51,10 +53,29 @@ int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
     Usage(out);
     return kExitOk;
   }
+  if (args[0] == "--version") {
+    out << "ruva-cli " RUVA_VERSION "\n";
+    return kExitOk;
+  }
   for (const TSubcommand& c : kSubcommands)
     if (args[0] == c.name) return c.run(args.subspan(1), out, err);
   err << "ruva-cli: unknown command \"" << args[0] << "\" (ruva-cli --help lists them)\n";
   return kExitUsage;
+}
+
+}  // namespace
+
+int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  errno = 0;
+  const int status = Dispatch(args, out, err);
+  out.flush();
+  if (out) return status;
+  // A full disk or a closed pipe: the output is incomplete, which the status
+  // must say as well as a message.
+  const int e = errno;
+  err << "ruva-cli: cannot write to standard output"
+      << (e != 0 ? std::string(": ") + std::strerror(e) : std::string()) << "\n";
+  return status == kExitOk ? kExitFailed : status;
 }
 
 }  // namespace ruva::cli

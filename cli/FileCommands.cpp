@@ -1,16 +1,23 @@
 #include "cli/FileCommands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <ostream>
 #include <vector>
 
 #include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/acquisition/SourceMode.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdController.h"
 #include "analyzer/decoders/LcdDecoder.h"
+#include "analyzer/files/Cp1252.h"
 #include "analyzer/files/Dump.h"
 #include "analyzer/files/Export.h"
 #include "analyzer/measure/Measurements.h"
@@ -42,47 +49,65 @@ bool ParseCursor(std::string_view text, std::int16_t& cursor) {
   return true;
 }
 
-// Parses the arguments, loads FILE and applies --cursors A,B. Sets `status`
-// and returns nothing when the command ends here (help or an error).
-std::optional<TLoadedCapture> Prepare(std::span<const std::string> args,
-                                      std::span<const TOptionSpec> specs, const char* usage,
-                                      std::ostream& out, std::ostream& err, int& status,
-                                      TParsedArgs* parsedOut = nullptr) {
+// A file command's arguments, checked before any file is read.
+struct TFileRequest {
+  TParsedArgs args;
+  std::optional<std::pair<std::int16_t, std::int16_t>> cursors;  // --cursors A,B
+};
+
+// Parses the arguments and checks --cursors and the count of files (one, or
+// with manyFiles at least one). Sets `status` and returns nothing when the
+// command ends here (help or an error).
+std::optional<TFileRequest> ParseFileRequest(std::span<const std::string> args,
+                                             std::span<const TOptionSpec> specs, const char* usage,
+                                             bool manyFiles, std::ostream& out, std::ostream& err,
+                                             int& status) {
   auto parsed = ParseArgs(args, specs);
   if (auto* message = std::get_if<std::string>(&parsed)) {
     err << "ruva-cli: " << *message << "\n";
     status = kExitUsage;
     return std::nullopt;
   }
-  const TParsedArgs& a = std::get<TParsedArgs>(parsed);
+  TFileRequest request{std::get<TParsedArgs>(std::move(parsed)), std::nullopt};
+  const TParsedArgs& a = request.args;
   if (a.Has("help")) {
     out << usage;
     status = kExitOk;
     return std::nullopt;
   }
-  if (a.positional.size() != 1) {
-    err << "ruva-cli: expected one capture file (see --help)\n";
+  if (a.positional.empty() || (!manyFiles && a.positional.size() != 1)) {
+    err << (manyFiles ? "ruva-cli: expected one or more capture files (see --help)\n"
+                      : "ruva-cli: expected one capture file (see --help)\n");
     status = kExitUsage;
     return std::nullopt;
   }
-  auto loaded = LoadCaptureFile(a.positional[0]);
-  if (auto* message = std::get_if<std::string>(&loaded)) {
-    err << "ruva-cli: " << *message << "\n";
-    status = kExitFailed;
-    return std::nullopt;
-  }
-  TLoadedCapture capture = std::get<TLoadedCapture>(std::move(loaded));
   if (const auto cursors = a.Last("cursors")) {
     const auto comma = cursors->find(',');
+    std::int16_t c1 = 0, c2 = 0;
     if (comma == std::string::npos ||
-        !ParseCursor(std::string_view(*cursors).substr(0, comma), capture.state.Cursor1) ||
-        !ParseCursor(std::string_view(*cursors).substr(comma + 1), capture.state.Cursor2)) {
+        !ParseCursor(std::string_view(*cursors).substr(0, comma), c1) ||
+        !ParseCursor(std::string_view(*cursors).substr(comma + 1), c2)) {
       err << "ruva-cli: --cursors takes two sample numbers 0..2047, as in --cursors 0,2047\n";
       status = kExitUsage;
       return std::nullopt;
     }
+    request.cursors = std::pair(c1, c2);
   }
-  if (parsedOut) *parsedOut = a;
+  return request;
+}
+
+std::optional<TLoadedCapture> LoadRequested(const TFileRequest& request, const std::string& path,
+                                            std::ostream& err) {
+  auto loaded = LoadCaptureFile(path);
+  if (auto* message = std::get_if<std::string>(&loaded)) {
+    err << "ruva-cli: " << *message << "\n";
+    return std::nullopt;
+  }
+  TLoadedCapture capture = std::get<TLoadedCapture>(std::move(loaded));
+  if (request.cursors) {
+    capture.state.Cursor1 = request.cursors->first;
+    capture.state.Cursor2 = request.cursors->second;
+  }
   return capture;
 }
 
@@ -90,32 +115,39 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << line << '\n';
 }
 
+// The report of every file: with one file the report alone, with several each
+// under a line "==> FILE <==", an empty line between them. A file that cannot
+// be read is named on stderr and the others follow; the status is then 1.
+int ReportEach(const TFileRequest& request, std::ostream& out, std::ostream& err,
+               const std::function<std::vector<std::string>(const TLoadedCapture&)>& lines) {
+  const std::vector<std::string>& files = request.args.positional;
+  int status = kExitOk;
+  bool first = true;
+  for (const std::string& path : files) {
+    const auto capture = LoadRequested(request, path, err);
+    if (!capture) {
+      status = kExitFailed;
+      continue;
+    }
+    if (files.size() > 1) {
+      if (!first) out << '\n';
+      out << "==> " << path << " <==\n";
+    }
+    first = false;
+    PrintLines(out, lines(*capture));
+    out.flush();
+    if (!out) return kExitFailed;  // the caller says why
+  }
+  return status;
+}
+
 int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream& err,
               const char* usage, TLinesOf lines) {
   int status = kExitOk;
-  const auto capture = Prepare(args, kReportOptions, usage, out, err, status);
-  if (!capture) return status;
-  PrintLines(out, lines(*capture));
-  out.flush();
-  return out ? kExitOk : kExitFailed;
-}
-
-const char* ModeName(std::uint8_t mode) {
-  switch (mode) {
-    case 0:
-      return "internal clock";
-    case 1:
-      return "external clock, rising edge";
-    case 2:
-      return "external clock, falling edge";
-    case 3:
-      return "external trigger, rising edge";
-    case 4:
-      return "external trigger, falling edge";
-    case 5:
-      return "STATE";
-  }
-  return "unknown";
+  const auto request =
+      ParseFileRequest(args, kReportOptions, usage, /*manyFiles=*/true, out, err, status);
+  if (!request) return status;
+  return ReportEach(*request, out, err, lines);
 }
 
 std::string Trimmed(std::string_view s) {
@@ -124,25 +156,77 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
+// A text of the file (code page 1252) as printed: UTF-8, a control character
+// (which could steer the terminal) as "?", the tab kept.
+std::string Printable(std::string_view bytes) {
+  std::string safe(bytes);
+  for (char& c : safe) {
+    const char32_t ch = files::Cp1252Char(static_cast<unsigned char>(c));
+    if ((ch < 0x20 && ch != '\t') || (ch >= 0x7F && ch < 0xA0)) c = '?';
+  }
+  return files::Cp1252ToUtf8(safe);
+}
+
+std::vector<std::string> InfoLines(const TLoadedCapture& c) {
+  const files::TCaptureRecord& r = c.record;
+  std::vector<std::string> lines;
+  lines.push_back("source mode:  " + std::to_string(r.SourceMode) + " (" + std::string(ruva::analyzer::SourceModeName(ruva::analyzer::SourceModeOf(r.SourceMode))) +
+                  ")");
+  lines.push_back("trigger word: " + Printable(r.TriggerText.Str()));
+  lines.push_back("sample clock: " + Trimmed(ruva::analyzer::kClockTable[r.ClockIndex].text));
+  lines.push_back("pre-trigger:  " + Trimmed(ruva::analyzer::kPreTriggerTexts[r.PreTriggerIndex]) +
+                  " (trigger at sample " +
+                  std::to_string(r.PreTriggerIndex * ruva::analyzer::kPreTriggerBlock) + ")");
+  lines.push_back("cursors:      " + std::to_string(r.Cursor1) + ", " + std::to_string(r.Cursor2));
+  lines.push_back("view:         " + std::to_string(r.ViewFirst) + ".." +
+                  std::to_string(r.ViewLast));
+  const std::string& remark = r.Remarks.Str();
+  if (remark.empty()) {
+    lines.push_back("remark:       (none)");
+    return lines;
+  }
+  lines.push_back("remark:");
+  // CR LF between lines; a lone CR or LF breaks the line too, as in the window.
+  std::size_t from = 0;
+  while (from <= remark.size()) {
+    auto end = remark.find_first_of("\r\n", from);
+    if (end == std::string::npos) end = remark.size();
+    lines.push_back("  " + Printable(std::string_view(remark).substr(from, end - from)));
+    from = end + (remark.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& path) {
-  // Only a regular file: a FIFO blocks the open until a writer comes, a device
-  // may never end.
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (std::filesystem::is_directory(status)) return path + ": is a directory, not a capture file";
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    return path + ": not a regular file";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return path + ": cannot open the file";
-  std::vector<std::uint8_t> bytes;
-  bytes.resize(files::kCaptureRecordSize);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return path + ": read error";
+  // Opened without blocking and checked on the open descriptor: a FIFO would
+  // block the open until a writer comes, a device may never end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return path + ": cannot open: " + std::strerror(errno);
+  struct stat st {};
+  std::string refused;
+  if (::fstat(fd, &st) != 0)
+    refused = path + ": cannot open: " + std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    refused = path + ": is a directory, not a capture file";
+  else if (!S_ISREG(st.st_mode))
+    refused = path + ": not a regular file";
+  std::vector<std::uint8_t> bytes(files::kCaptureRecordSize);
+  std::size_t got = 0;
+  while (refused.empty() && got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) refused = path + ": cannot read: " + std::strerror(errno);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!refused.empty()) return refused;
+  bytes.resize(got);
   const files::TParsedRecord parsed = files::ParseCaptureRecord(bytes);
-  if (!parsed.Record) return path + ": " + files::DescribeRecordError(parsed.Error);
+  if (!parsed.Record)
+    return path + ": not a capture file: " + files::DescribeRecordError(parsed.Error);
   TLoadedCapture capture{*parsed.Record, {}};
   files::ApplyCaptureRecordToState(capture.record, capture.state);
   return capture;
@@ -151,7 +235,7 @@ std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& pat
 int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   return RunReport(
       args, out, err,
-      "usage: ruva-cli i2c FILE.DAT [--cursors A,B]\n"
+      "usage: ruva-cli i2c FILE.DAT... [--cursors A,B]\n"
       "  The I2C report (SCL = CH0, SDA = CH1) of the samples from the lower to\n"
       "  the higher cursor, as the analyzer's report pane shows it. The cursors\n"
       "  default to the file's.\n",
@@ -161,17 +245,17 @@ int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& e
 int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   namespace decoders = ruva::analyzer::decoders;
   int status = kExitOk;
-  TParsedArgs a;
-  const auto capture =
-      Prepare(args, kLcdOptions,
-              "usage: ruva-cli lcd FILE.DAT [--cursors A,B] [--screen [--geometry 16x2]]\n"
-              "  The LCD 4-bit report (E = CH0, RS = CH1, WR = CH2, D4..D7 = CH4..CH7)\n"
-              "  of the samples between the cursors, as the report pane shows it.\n"
-              "  --screen: the text a display module shows after those writes instead,\n"
-              "  one row a line, CGRAM and unknown codes as ?; --geometry: its size,\n"
-              "  8x1, 16x1, 16x2 (the default), 16x4, 20x2, 20x4 or 40x2.\n",
-              out, err, status, &a);
-  if (!capture) return status;
+  const auto request = ParseFileRequest(
+      args, kLcdOptions,
+      "usage: ruva-cli lcd FILE.DAT... [--cursors A,B] [--screen [--geometry 16x2]]\n"
+      "  The LCD 4-bit report (E = CH0, RS = CH1, WR = CH2, D4..D7 = CH4..CH7)\n"
+      "  of the samples between the cursors, as the report pane shows it.\n"
+      "  --screen: the text a display module shows after those writes instead,\n"
+      "  one row a line, CGRAM and unknown codes as ?; --geometry: its size,\n"
+      "  8x1, 16x1, 16x2 (the default), 16x4, 20x2, 20x4 or 40x2.\n",
+      /*manyFiles=*/true, out, err, status);
+  if (!request) return status;
+  const TParsedArgs& a = request->args;
   auto geometry = std::optional(decoders::kLcdDefaultGeometry);
   if (const auto text = a.Last("geometry")) geometry = decoders::ParseLcdGeometry(*text);
   if (!geometry || (a.Has("geometry") && !a.Has("screen"))) {
@@ -179,25 +263,26 @@ int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& e
            "or 40x2\n";
     return kExitUsage;
   }
-  PrintLines(out, a.Has("screen") ? decoders::ScreenText(capture->state, *geometry)
-                                  : decoders::LcdReportLines(capture->state));
-  out.flush();
-  return out ? kExitOk : kExitFailed;
+  const bool screen = a.Has("screen");
+  return ReportEach(*request, out, err, [&](const TLoadedCapture& c) {
+    return screen ? decoders::ScreenText(c.state, *geometry) : decoders::LcdReportLines(c.state);
+  });
 }
 
 int RunDump(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   return RunReport(args, out, err,
-                   "usage: ruva-cli dump FILE.DAT [--cursors A,B]\n"
+                   "usage: ruva-cli dump FILE.DAT... [--cursors A,B]\n"
                    "  The capture settings and the samples between the cursors as numbers,\n"
                    "  as the report pane shows the dump.\n",
                    [](const TLoadedCapture& c) {
-                     return files::DumpLines(c.state, files::LoadedSettings(c.record).TriggerText);
+                     return files::DumpLines(
+                         c.state, Printable(files::LoadedSettings(c.record).TriggerText));
                    });
 }
 
 int RunMeasure(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   return RunReport(args, out, err,
-                   "usage: ruva-cli measure FILE.DAT [--cursors A,B]\n"
+                   "usage: ruva-cli measure FILE.DAT... [--cursors A,B]\n"
                    "  Per channel between the cursors, as Analyze > Measure shows them: the\n"
                    "  edges, period, frequency and duty, and the total, shortest and longest\n"
                    "  time high and low (a glitch is the shortest pulse). Times count samples\n"
@@ -210,61 +295,54 @@ int RunMeasure(std::span<const std::string> args, std::ostream& out, std::ostrea
 
 int RunInfo(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  const auto capture = Prepare(args, kInfoOptions,
-                               "usage: ruva-cli info FILE.DAT\n"
-                               "  The settings, cursors, view and remark stored in a capture "
-                               "file.\n",
-                               out, err, status);
-  if (!capture) return status;
-  const files::TCaptureRecord& r = capture->record;
-  out << "source mode:  " << int(r.SourceMode) << " (" << ModeName(r.SourceMode) << ")\n";
-  out << "trigger word: " << r.TriggerText.Str() << "\n";
-  out << "sample clock: " << Trimmed(ruva::analyzer::kClockTable[r.ClockIndex].text) << "\n";
-  out << "pre-trigger:  " << Trimmed(ruva::analyzer::kPreTriggerTexts[r.PreTriggerIndex])
-      << " (trigger at sample " << r.PreTriggerIndex * ruva::analyzer::kPreTriggerBlock << ")\n";
-  out << "cursors:      " << r.Cursor1 << ", " << r.Cursor2 << "\n";
-  out << "view:         " << r.ViewFirst << ".." << r.ViewLast << "\n";
-  const std::string& remark = r.Remarks.Str();
-  if (remark.empty()) {
-    out << "remark:       (none)\n";
-  } else {
-    out << "remark:\n";
-    std::size_t from = 0;
-    while (from <= remark.size()) {
-      auto end = remark.find("\r\n", from);
-      if (end == std::string::npos) end = remark.size();
-      out << "  " << remark.substr(from, end - from) << "\n";
-      from = end + 2;
-    }
-  }
-  out.flush();
-  return out ? kExitOk : kExitFailed;
+  const auto request =
+      ParseFileRequest(args, kInfoOptions,
+                       "usage: ruva-cli info FILE.DAT...\n"
+                       "  The settings, cursors, view and remark stored in a capture file.\n",
+                       /*manyFiles=*/true, out, err, status);
+  if (!request) return status;
+  return ReportEach(*request, out, err, InfoLines);
 }
 
 int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  TParsedArgs a;
-  const auto capture =
-      Prepare(args, kExportOptions,
-              "usage: ruva-cli export FILE.DAT (--vcd OUT.vcd | --csv OUT.csv)...\n"
-              "  The 2048 samples as a value change dump (one wire per channel CH0..CH7,\n"
-              "  the time unit the sample period) or as CSV (sample, time in us, CH0..CH7).\n"
-              "  With an external clock one time unit is one sample. \"-\" writes to stdout.\n",
-              out, err, status, &a);
-  if (!capture) return status;
-  if (!a.Has("vcd") && !a.Has("csv")) {
+  const auto request = ParseFileRequest(
+      args, kExportOptions,
+      "usage: ruva-cli export FILE.DAT [--vcd OUT.vcd] [--csv OUT.csv]\n"
+      "  The 2048 samples as a value change dump (one wire per channel CH0..CH7,\n"
+      "  the time unit the sample period) or as CSV (sample, time in us, CH0..CH7),\n"
+      "  or both. With an external clock one time unit is one sample. \"-\" writes\n"
+      "  to stdout (one of the two).\n",
+      /*manyFiles=*/false, out, err, status);
+  if (!request) return status;
+  const auto vcd = request->args.Last("vcd");
+  const auto csv = request->args.Last("csv");
+  if (!vcd && !csv) {
     err << "ruva-cli: export needs --vcd OUT.vcd or --csv OUT.csv\n";
     return kExitUsage;
   }
-  for (const auto& [name, path] : a.options) {
-    if (name != "vcd" && name != "csv") continue;
-    const std::string text = name == "vcd" ? ruva::analyzer::files::VcdText(capture->state)
-                                           : ruva::analyzer::files::CsvText(capture->state);
-    if (path == "-") {
+  if (vcd && csv) {
+    std::error_code ec;
+    if (*vcd == "-" && *csv == "-") {
+      err << "ruva-cli: --vcd - and --csv - would mix both on stdout; write one to a file\n";
+      return kExitUsage;
+    }
+    if (*vcd == *csv || std::filesystem::equivalent(*vcd, *csv, ec)) {
+      err << "ruva-cli: --vcd and --csv name the same file\n";
+      return kExitUsage;
+    }
+  }
+  const auto capture = LoadRequested(*request, request->args.positional[0], err);
+  if (!capture) return kExitFailed;
+  for (const auto& [path, vcdFormat] : {std::pair(vcd, true), std::pair(csv, false)}) {
+    if (!path) continue;
+    const std::string text =
+        vcdFormat ? files::VcdText(capture->state) : files::CsvText(capture->state);
+    if (*path == "-") {
       out << text;
       continue;
     }
-    if (const auto failure = WriteWholeFile(path, text)) {
+    if (const auto failure = WriteWholeFile(*path, text)) {
       err << "ruva-cli: " << *failure << "\n";
       return kExitFailed;
     }

@@ -1,8 +1,11 @@
 #pragma once
-// The subcommands that read a capture file: i2c, lcd, dump, info, export.
-// Each takes its arguments after the subcommand's name, prints its result on
-// `out` and a one-line message on `err` for bad input; the result is the exit
-// status (0 done, 1 the file could not be read or written, 2 bad usage).
+// The subcommands that read a capture file: i2c, lcd, dump, info, measure,
+// export. Each takes its arguments after the subcommand's name, prints its
+// result on `out` and a one-line message on `err` for bad input; the result is
+// the exit status (0 done, 1 a file could not be read or written, 2 bad usage).
+// All but export take several files: each report then follows a line
+// "==> FILE <==", with an empty line between reports; one file prints its
+// report alone. Texts of the file are printed as UTF-8.
 
 #include <iosfwd>
 #include <span>
@@ -23,7 +26,8 @@ struct TLoadedCapture {
   ruva::analyzer::TAnalyzerState state;  // as loading into the window sets it
 };
 
-// Reads and checks the record; the message names the file and the fault.
+// Reads and checks the record; the message names the file and the fault
+// ("not a capture file: ..." for bytes that no capture file holds).
 std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& path);
 
 int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& err);

@@ -1,6 +1,34 @@
 #include "cli/Options.h"
 
+#include <cctype>
+
 namespace ruva::cli {
+
+namespace {
+
+// One-letter spellings of long options.
+struct TAlias {
+  std::string_view letter;
+  std::string_view name;
+};
+constexpr TAlias kAliases[] = {{"h", "help"}, {"o", "output"}};
+
+const TOptionSpec* Find(std::span<const TOptionSpec> specs, std::string_view name) {
+  for (const TOptionSpec& s : specs)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+// The spec that a name given on the command line stands for: the long option
+// of an alias where the subcommand has it, else the name itself.
+const TOptionSpec* Resolve(std::span<const TOptionSpec> specs, std::string_view name) {
+  for (const TAlias& a : kAliases)
+    if (a.letter == name)
+      if (const TOptionSpec* s = Find(specs, a.name)) return s;
+  return Find(specs, name);
+}
+
+}  // namespace
 
 bool TParsedArgs::Has(std::string_view name) const {
   for (const auto& [n, v] : options)
@@ -21,47 +49,58 @@ std::variant<TParsedArgs, std::string> ParseArgs(std::span<const std::string> ar
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool shortOption = a.size() == 2 && a[0] == '-' && a[1] != '-';  // "-o"
-    if (!optionsEnded && shortOption) {
-      const std::string name = a.substr(1);
-      bool known = false;
-      for (const TOptionSpec& s : specs)
-        if (s.name == name && s.takesValue) known = true;
-      if (!known) return "unknown option -" + name;
-      if (i + 1 >= args.size()) return "option -" + name + " needs a value";
-      parsed.options.emplace_back(name, args[++i]);
-      continue;
-    }
-    if (optionsEnded || a.size() < 3 || a.compare(0, 2, "--") != 0) {
-      if (a == "--") {
-        optionsEnded = true;
-        continue;
-      }
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {
       parsed.positional.push_back(a);
       continue;
     }
-    std::string name = a.substr(2);
-    std::optional<std::string> value;
-    if (const auto eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
     }
-    const TOptionSpec* spec = nullptr;
-    for (const TOptionSpec& s : specs)
-      if (s.name == name) spec = &s;
-    if (!spec) return "unknown option --" + name;
+    const bool longOption = a[1] == '-';
+    std::string given = longOption ? a.substr(2) : a.substr(1);  // the name as typed
+    std::optional<std::string> value;
+    if (const auto eq = given.find('='); eq != std::string::npos) {
+      value = given.substr(eq + 1);
+      given.resize(eq);
+    }
+    const std::string dash = longOption ? "--" : "-";
+    if (!longOption && given.size() != 1) {
+      const std::string letter = given.substr(0, 1);
+      if (const TOptionSpec* s = Resolve(specs, letter); s && s->takesValue)
+        return "-" + a.substr(1) + ": write -" + letter + " VALUE or -" + letter + "=VALUE";
+      return "unknown option " + a + " (long options start with --)";
+    }
+    const TOptionSpec* spec = Resolve(specs, given);
+    if (!spec) return "unknown option " + dash + given;
+    const std::string name(spec->name);
     if (!spec->takesValue) {
-      if (value) return "option --" + name + " takes no value";
+      if (value) return "option " + dash + given + " takes no value";
       parsed.options.emplace_back(name, "");
       continue;
     }
     if (!value) {
-      if (i + 1 >= args.size()) return "option --" + name + " needs a value";
+      if (i + 1 >= args.size()) return "option " + dash + given + " needs a value";
       value = args[++i];
     }
     parsed.options.emplace_back(name, *value);
   }
   return parsed;
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
 }  // namespace ruva::cli

@@ -23,14 +23,21 @@ struct TParsedArgs {
   std::vector<std::string> positional;
 
   bool Has(std::string_view name) const;
-  // The last value given for the option.
+  // The last value given for the option: a repeated option counts with its
+  // last value.
   std::optional<std::string> Last(std::string_view name) const;
 };
 
-// "-x" is the one-letter option x, which takes a value; "-" alone and
-// anything else not starting with "--" is positional; "--" ends the options.
-// Unknown options and a missing value are errors.
+// "-x VALUE" and "-x=VALUE" are one-letter options; "-h" is --help and "-o"
+// is --output where the subcommand has those, and both spellings are kept
+// under the long name, so that the last one given counts. "-" alone and
+// anything else not starting with "-" is positional; "--" ends the options.
+// Unknown options, a missing value and "-xVALUE" are errors.
 std::variant<TParsedArgs, std::string> ParseArgs(std::span<const std::string> args,
                                                  std::span<const TOptionSpec> specs);
+
+// Option values are words in any case: "TI" is "ti". ASCII only.
+bool SameWord(std::string_view a, std::string_view b);
+std::string LowerCase(std::string_view text);
 
 }  // namespace ruva::cli

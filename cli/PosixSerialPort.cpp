@@ -141,8 +141,8 @@ void TPosixSerialPort::HangUp() {
 }
 
 std::string DeviceOfPortArgument(const std::string& port) {
-  const bool com =
-      port.size() == 4 && (port.compare(0, 3, "COM") == 0 || port.compare(0, 3, "com") == 0);
+  const bool com = port.size() == 4 && (port[0] | 0x20) == 'c' && (port[1] | 0x20) == 'o' &&
+                   (port[2] | 0x20) == 'm';  // any case
   if (!com || port[3] < '1' || port[3] > '4') return port;
   const auto n = static_cast<std::uint8_t>(port[3] - '1');
   return ruva::link::PortDevice(n, ruva::link::kPortMapFileName)

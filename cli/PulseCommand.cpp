@@ -1,5 +1,7 @@
 #include "cli/PulseCommand.h"
 
+#include <signal.h>
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -7,8 +9,11 @@
 
 #include "cli/FileCommands.h"
 #include "cli/Options.h"
+#include "cli/PollPump.h"
 #include "cli/PosixSerialPort.h"
 #include "cli/PulseSetup.h"
+#include "link/InstrumentLink.h"
+#include "link/TickCounter.h"
 #include "pulsegen/NumberSyntax.h"
 
 namespace ruva::cli {
@@ -18,30 +23,120 @@ using EF = pg::EValueField;
 
 namespace {
 
-constexpr TOptionSpec kOptions[] = {
-    {"lock", true}, {"ti", true},    {"tp", true},   {"pw", true},     {"per", true},
-    {"frq", true},  {"burst", true}, {"port", true}, {"start", false}, {"help", false}};
+constexpr TOptionSpec kOptions[] = {{"lock", true},  {"ti", true},    {"tp", true},
+                                    {"pw", true},    {"per", true},   {"frq", true},
+                                    {"burst", true}, {"port", true},  {"start", false},
+                                    {"stop", false}, {"wait", false}, {"help", false}};
+
+constexpr int kExitInterrupted = 130;
 
 constexpr const char* kUsage =
     "usage: ruva-cli pulse [--lock ti|tp|pw|per] [--ti T] [--tp T] [--pw P] [--per T]\n"
-    "                      [--frq F] [--burst N] [--port COMn|DEVICE --start]\n"
+    "                      [--frq F] [--burst N] [--port COMn|DEVICE --start [--wait]]\n"
+    "       ruva-cli pulse --port COMn|DEVICE --stop\n"
     "  Applies the entries in the order given, each as the field's whole text\n"
     "  followed by Enter, starting from 500 us high, 500 us low, duty cycle locked.\n"
     "  T: us, or with a unit us, ms, s (2.6, 20ms). F: Hz, or kHz, MHz. P: percent.\n"
-    "  Prints the fields, the timer range, the counts and the start command; with\n"
-    "  --port and --start the command is sent.\n";
+    "  Units and --lock in any case.\n"
+    "  Prints the fields, the timer range, the counts and the start command; an\n"
+    "  entry the generator cannot make is named with the reason, and nothing is\n"
+    "  sent. With --port and --start the command is sent; --wait then waits for\n"
+    "  the end of the burst (Ctrl+C stops the output as BREAK does). --stop sends\n"
+    "  the stop byte as BREAK does and waits for the instrument's answer.\n";
+
+volatile sig_atomic_t g_stopRequested = 0;
+void OnStopSignal(int) { g_stopRequested = 1; }
+
+// During --wait, Ctrl+C, SIGTERM and SIGHUP end the wait (poll returns with
+// EINTR) and stop the output instead of leaving it running.
+class TStopSignals {
+ public:
+  TStopSignals() {
+    g_stopRequested = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
+  }
+  ~TStopSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      ::sigaction(kSignals[i], &m_old[i], nullptr);
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction m_old[std::size(kSignals)]{};
+};
+
+std::string HexByte(std::uint8_t b) {
+  char h[8];
+  std::snprintf(h, sizeof h, "0x%02X", b);
+  return h;
+}
+
+// The generator program's end of the link: the first byte of each chunk is
+// the status byte, as the window's receive handler keeps it.
+struct TGeneratorLink {
+  TPosixSerialPort serial;
+  TPollPump pump{serial};
+  ruva::link::TTickCounter ticks{pump, [this](bool on) { pump.SetTicking(on); }, {}};
+  bool byteReceived = false;
+  std::uint8_t statusByte = ruva::link::StatusBlank;
+  bool lost = false;
+
+  TGeneratorLink() {
+    pump.SetTicking(false, [this] { ticks.Tick(); });
+    serial.SetReceiveHandler([this](const std::uint8_t* data, int n) {
+      if (n <= 0) return;
+      statusByte = data[0];
+      byteReceived = true;
+    });
+    serial.SetLostHandler([this] { lost = true; });
+  }
+  void SendByte(std::uint8_t b) { serial.Send(&b, 1); }
+
+  // The stop byte and up to 5 ticks for an answer; without "D" the reset
+  // pulse follows. True when the instrument answered "D".
+  bool Stop() {
+    byteReceived = false;
+    statusByte = ruva::link::StatusBlank;
+    SendByte(ruva::link::BreakByte);
+    serial.WriteOut();
+    ticks.TimedWait(
+        ruva::link::kPulseBreakTicks, [this] { return byteReceived || lost; },
+        /*atLeastOnce=*/true);
+    if (statusByte == ruva::link::StatusDone) return true;
+    if (serial.IsOpen()) {
+      serial.SetDtr(false);
+      ticks.TimedWait(ruva::link::kResetPulseTicks, [this] { return lost; });
+      serial.SetDtr(true);
+      serial.SetRts(true);
+    }
+    return false;
+  }
+  std::string NoAnswerText(const char* after) const {
+    if (lost) return "the device went away";
+    if (byteReceived)
+      return "the instrument answered " + HexByte(statusByte) + " instead of \"D\" " + after +
+             "; it was reset";
+    return std::string("no answer ") + after + "; the instrument was reset";
+  }
+};
 
 // Decimal exponent of a unit relative to us or Hz.
+// Any case: "MS" is ms, and "mhz" MHz (the generator makes no millihertz).
 std::optional<int> UnitExponent(std::string_view unit, bool isFrequency) {
+  const std::string u = LowerCase(unit);
   if (isFrequency) {
-    if (unit == "" || unit == "Hz" || unit == "hz") return 0;
-    if (unit == "kHz" || unit == "khz") return 3;
-    if (unit == "MHz" || unit == "mhz") return 6;
+    if (u == "" || u == "hz") return 0;
+    if (u == "khz") return 3;
+    if (u == "mhz") return 6;
     return std::nullopt;
   }
-  if (unit == "" || unit == "us" || unit == "\u00B5s") return 0;
-  if (unit == "ms") return 3;
-  if (unit == "s") return 6;
+  if (u == "" || u == "us" || u == "\u00B5s") return 0;
+  if (u == "ms") return 3;
+  if (u == "s") return 6;
   return std::nullopt;
 }
 
@@ -98,10 +193,10 @@ const char* ColorName(pg::EFieldColor c) {
 }
 
 std::optional<pg::ELock> LockOfName(std::string_view name) {
-  if (name == "ti") return pg::ELock::TI;
-  if (name == "tp") return pg::ELock::TP;
-  if (name == "pw") return pg::ELock::PW;
-  if (name == "per") return pg::ELock::PER;
+  if (SameWord(name, "ti")) return pg::ELock::TI;
+  if (SameWord(name, "tp")) return pg::ELock::TP;
+  if (SameWord(name, "pw")) return pg::ELock::PW;
+  if (SameWord(name, "per")) return pg::ELock::PER;
   return std::nullopt;
 }
 
@@ -150,7 +245,17 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
     return kExitOk;
   }
   if (!a.positional.empty()) return fail("pulse takes no file argument", kExitUsage);
-  if (a.Has("start") != a.Has("port")) return fail("--start and --port go together", kExitUsage);
+  const bool start = a.Has("start"), stop = a.Has("stop"), wait = a.Has("wait");
+  if (start && stop) return fail("--start and --stop exclude each other", kExitUsage);
+  if ((start || stop) != a.Has("port"))
+    return fail("--port goes with --start or --stop", kExitUsage);
+  if (wait && !start) return fail("--wait goes with --start", kExitUsage);
+  if (stop) {
+    for (const auto& [name, value] : a.options)
+      if (name != "port" && name != "stop")
+        return fail("--stop takes only --port, not --" + name, kExitUsage);
+    return StopPulses(DeviceOfPortArgument(*a.Last("port")), out, err);
+  }
 
   TPulseSession p;
   bool burst = false;
@@ -176,19 +281,25 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
                            : row.field == EF::PW ? "number"
                                                  : "time"),
                       kExitUsage);
-        if (!p.Enter(row.field, *text))
-          return fail("--" + name + ": the field is locked (--lock)", kExitUsage);
+        // A value the generator cannot make ends the command: the window
+        // would mark the field and refuse START.
+        const auto outcome = p.Enter(row.field, *text);
+        if (outcome != TPulseSession::EOutcome::Taken)
+          return fail("--" + name + " " + value + ": " + p.RefusalText(row.field, outcome) +
+                          "; nothing sent",
+                      kExitUsage);
       }
     }
   }
 
   const auto command = p.StartCommand(burst);
-  TPosixSerialPort serial;
-  if (a.Has("start")) {
+  TGeneratorLink link;
+  std::string device;
+  if (start) {
     if (!command) return fail("START is refused; nothing sent", kExitFailed);
-    const std::string device = DeviceOfPortArgument(*a.Last("port"));
-    if (!serial.Open(device, ruva::link::kPulseGenSerialSettings))
-      return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);
+    device = DeviceOfPortArgument(*a.Last("port"));
+    if (!link.serial.Open(device, ruva::link::kPulseGenSerialSettings))
+      return fail("cannot open " + device + ": " + link.serial.OpenFailure(), kExitFailed);
   }
 
   for (const TFieldRow& row : kFields) {
@@ -204,11 +315,46 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
   out << "start command  " << (command ? Hex(*command) : "none") << "\n";
   out.flush();
 
-  if (!a.Has("start")) return kExitOk;
-  serial.Flush();
-  for (std::uint8_t b : *command) serial.Send(&b, 1);
-  serial.WriteOut();
-  serial.Close();
+  if (!start) return kExitOk;
+  if (!out) return kExitFailed;  // nothing sent; the caller says why
+  // Taken before the command goes out, so that no signal can end the program
+  // with the output running unseen.
+  std::optional<TStopSignals> signals;
+  if (wait) signals.emplace();
+  link.serial.Flush();
+  for (std::uint8_t b : *command) link.SendByte(b);
+  link.serial.WriteOut();
+  if (!wait) return kExitOk;
+
+  // As the generator's START: wait, with no limit, for the instrument's
+  // answer at the end of the output.
+  link.ticks.Wait([&] { return link.byteReceived || link.lost || g_stopRequested != 0; });
+  if (link.lost) return fail(device + " went away during the output", kExitFailed);
+  if (!link.byteReceived) {
+    const bool stopped = link.Stop();
+    err << "ruva-cli: interrupted; "
+        << (stopped ? "the output stopped" : link.NoAnswerText("to the stop byte")) << "\n";
+    return kExitInterrupted;
+  }
+  if (link.statusByte != ruva::link::StatusDone)
+    return fail("the instrument answered " + HexByte(link.statusByte) + " instead of \"D\"",
+                kExitFailed);
+  out << (burst ? "burst done: " + std::to_string(p.State.BurstCount) + " pulses\n"
+                : std::string("output stopped\n"));
+  return kExitOk;
+}
+
+int StopPulses(const std::string& device, std::ostream& out, std::ostream& err) {
+  TGeneratorLink link;
+  if (!link.serial.Open(device, ruva::link::kPulseGenSerialSettings)) {
+    err << "ruva-cli: cannot open " << device << ": " << link.serial.OpenFailure() << "\n";
+    return kExitFailed;
+  }
+  if (!link.Stop()) {
+    err << "ruva-cli: " << link.NoAnswerText("to the stop byte") << "\n";
+    return kExitFailed;
+  }
+  out << "output stopped\n";
   return kExitOk;
 }
 

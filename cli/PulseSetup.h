@@ -32,9 +32,17 @@ class TPulseSession final : public ruva::pulsegen::IPulseView {
 
   // A click on a lock button: the locked field and its partner are disabled.
   void Lock(ELock lock);
-  // The text typed over the field's whole text, then Enter. False (nothing
-  // changes) when the field is locked.
-  bool Enter(EValueField f, const std::string& text);
+  // What an entry did. The window shows a refusal as a yellow field until the
+  // next refresh; here it is kept for the caller to explain.
+  enum class EOutcome : std::uint8_t {
+    Taken,
+    Locked,       // the field is disabled: nothing changed
+    NotANumber,   // red: nothing changed
+    OutOfLimits,  // yellow duty cycle, period or frequency: nothing changed
+    NoCount,      // a time has no count in the timer range: START is refused
+  };
+  // The text typed over the field's whole text, then Enter.
+  EOutcome Enter(EValueField f, const std::string& text);
   // The burst count field's text: the colour it takes (red: not a number,
   // yellow: outside 1..65535, kept); the count is taken when accepted.
   EFieldColor EnterBurstCount(const std::string& text);
@@ -43,6 +51,9 @@ class TPulseSession final : public ruva::pulsegen::IPulseView {
   // and the burst switch); nullopt while START is refused.
   std::optional<ruva::link::TCommandBytes> StartCommand(bool burst) const;
   bool StartRefused() const { return State.SettingsInvalid == 1; }
+  // Why the entry into `entered` did not take, in words, with the limits the
+  // timing model has; empty for an entry that took.
+  std::string RefusalText(EValueField entered, EOutcome outcome) const;
 
   // IPulseView
   std::string Text(EValueField f) const override { return m_text[Index(f)]; }

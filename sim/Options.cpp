@@ -1,5 +1,6 @@
 #include "sim/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <optional>
 
@@ -7,11 +8,22 @@
 
 namespace ruva::sim {
 
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string VersionText() { return "ruva-sim " RUVA_VERSION "\n"; }
 
 std::string UsageText() {
   return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter|varying]\n"
          "                [--fault none|silent|late-break|junk|short] [--no-pacing]\n"
-         "                [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help]\n"
+         "                [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help] [--version]\n"
          "Simulates the instrument on a pseudo-terminal and prints its device path.\n"
          "  --ports-file PATH  write the device path as line N of this port map\n"
          "  --com N            the line of the port map, 1..4 (default 2)\n"
@@ -19,7 +31,8 @@ std::string UsageText() {
          "  --fault NAME       misbehave on purpose (default none)\n"
          "  --no-pacing        send each reply at once instead of at 38400 baud\n"
          "  --listen NAME      serve on TCP instead (RFC 2217 or raw); port 0 picks a free one,\n"
-         "                     and the name to open is printed instead of the device path\n";
+         "                     and the name to open is printed instead of the device path\n"
+         "  --version          print the version\n";
 }
 
 std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_view> args) {
@@ -33,6 +46,10 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
     }
     if (name == "--help" || name == "-h") {
       options.help = true;
+      continue;
+    }
+    if (name == "--version" && !value) {
+      options.version = true;
       continue;
     }
     if (name == "--no-pacing" && !value) {
@@ -61,11 +78,11 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
         return "--com must be 1, 2, 3 or 4, not '" + std::string(*value) + "'";
       options.com = n;
     } else if (name == "--scene") {
-      const auto scene = SceneKindFromName(*value);
+      const auto scene = SceneKindFromName(Lower(*value));
       if (!scene) return "unknown scene '" + std::string(*value) + "' (i2c, lcd, counter, varying)";
       options.scene = *scene;
     } else {
-      const auto fault = FaultFromName(*value);
+      const auto fault = FaultFromName(Lower(*value));
       if (!fault)
         return "unknown fault '" + std::string(*value) +
                "' (none, silent, late-break, junk, short)";

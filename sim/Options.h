@@ -2,10 +2,11 @@
 // Command line of ruva-sim:
 //   ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter]
 //            [--fault none|silent|late-break|junk|short] [--no-pacing]
-//            [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help]
+//            [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help] [--version]
 // Each option also takes the form --name=value; a repeated option counts
-// with its last value. --com (1..4, default 2) says which line of the port
-// map --ports-file receives; without --ports-file it has no effect.
+// with its last value; names of scenes and faults are taken in any case.
+// --com (1..4, default 2) says which line of the port map --ports-file
+// receives; without --ports-file it has no effect.
 
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@ struct TSimOptions {
   EFault fault = EFault::None;
   bool linePaced = true;  // --no-pacing: replies leave at once, not at 38400 baud
   bool help = false;
+  bool version = false;  // --version: print the version and end
 };
 
 // Parses the arguments after the program name. Bad input gives the text of
@@ -32,5 +34,6 @@ struct TSimOptions {
 std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_view> args);
 
 std::string UsageText();
+std::string VersionText();  // "ruva-sim 0.21\n"
 
 }  // namespace ruva::sim

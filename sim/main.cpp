@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto& options = std::get<ruva::sim::TSimOptions>(parsed);
-  if (options.help) {
-    std::fputs(ruva::sim::UsageText().c_str(), stdout);
-    return 0;
+  if (options.help || options.version) {
+    std::fputs((options.help ? ruva::sim::UsageText() : ruva::sim::VersionText()).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
   const pid_t parent = getppid();

@@ -18,8 +18,9 @@
 //   20     5    reserved           written as 0, never read
 //   25     2048 samples            sample 0 first; bit n = CH n
 //   2073   1    remark length      0..255
-//   2074   255  remark text        Latin-1, lines separated by CR LF
-// Spare bytes past a string's length are written as 0 and never read.
+//   2074   255  remark text        lines separated by CR LF
+// Both texts are Windows code page 1252 (Cp1252.h). Spare bytes past a
+// string's length are written as 0 and never read.
 //
 // The settings are kept as the user chose them (text and list positions), not
 // in the encoded form sent to the instrument; loading derives the encoding.
@@ -52,7 +53,7 @@ struct TCaptureRecord {
   std::int16_t ViewFirst = 0;
   std::int16_t ViewLast = 0;
   std::array<std::uint8_t, kSampleCount> Samples{};
-  TShortString<kRemarkCapacity> Remarks;  // Latin-1, CR LF between lines
+  TShortString<kRemarkCapacity> Remarks;  // code page 1252, CR LF between lines
 };
 
 // What the setting controls show: the trigger field's text and the positions

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 #include "analyzer/Unit21.h"
+#include "analyzer/files/Cp1252.h"
 
 namespace ruva::analyzer::files {
 
@@ -31,13 +32,13 @@ std::string RemarkBytes(const QString& paneText) {
       out += "\r\n";
       continue;
     }
-    out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+    out.push_back(static_cast<char>(Cp1252Byte(c)));
   }
   return out;
 }
 
 QString RemarkPaneText(const std::string& remark) {
-  QString text = QString::fromLatin1(remark.data(), static_cast<qsizetype>(remark.size()));
+  QString text = QString::fromStdString(Cp1252ToUtf8(remark));
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace('\r', '\n');
   return text;

@@ -1,7 +1,7 @@
 #pragma once
 // The report pane Memo1 as the file commands use it, and the remark's form on
-// the pane (Qt text, "\n" between lines) and in the record (Latin-1 bytes,
-// CR LF between lines, at most 255 of them).
+// the pane (Qt text, "\n" between lines) and in the record (code page 1252
+// bytes, CR LF between lines, at most 255 of them).
 
 #include <QString>
 #include <string>
@@ -21,7 +21,7 @@ void PrepareReportPane(TForm1& f);
 void AppendPaneLines(TForm1& f, const std::vector<std::string>& lines);
 
 // The pane's text as the record holds it: CR LF line ends, one byte per
-// character (beyond Latin-1: "?"). Not cut at any length.
+// character (beyond code page 1252: "?"). Not cut at any length.
 std::string RemarkBytes(const QString& paneText);
 // The record's remark as pane text; CR LF and lone CR become line breaks.
 QString RemarkPaneText(const std::string& remark);

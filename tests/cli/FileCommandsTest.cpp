@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
 #include "analyzer/files/Dump.h"
+#include "analyzer/files/Export.h"
 #include "analyzer/measure/Measurements.h"
 #include "cli/CliFixture.h"
 #include "cli/FileCommands.h"
+#include "cli/Options.h"
 
 namespace ruva::cli {
 namespace {
@@ -139,11 +143,14 @@ TEST_P(CliBadInput, OneLineOnStderrAndANonZeroStatus) {
   std::string bad = CaptureFileBytes(SampleCapture());
   bad[10] = 17;  // clock index
   dir.Write("bad.DAT", bad);
+  ASSERT_EQ(RunCli({"export", file, "--vcd", dir.File("x.vcd")}).status, 0);
   std::vector<std::string> args = GetParam().args;
   for (auto& a : args) {
     if (a == "FILE") a = file;
     if (a == "SHORT") a = dir.File("short.DAT");
     if (a == "BAD") a = dir.File("bad.DAT");
+    if (a == "VCD") a = dir.File("x.vcd");
+    if (a == "FILE.x") a = dir.File("both.out");
   }
   const auto r = RunCli(args);
   EXPECT_EQ(r.status, GetParam().status);
@@ -158,8 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"UnknownCommand", {"decode", "FILE"}, 2, "unknown command"},
         BadCase{"UnknownOption", {"i2c", "FILE", "--fast"}, 2, "unknown option --fast"},
-        BadCase{"MissingFile", {"lcd"}, 2, "expected one capture file"},
-        BadCase{"NoSuchFile", {"i2c", "/nonexistent/x.DAT"}, 1, "cannot open"},
+        BadCase{"MissingFile", {"lcd"}, 2, "expected one or more capture files"},
+        BadCase{"NoSuchFile",
+                {"i2c", "/nonexistent/x.DAT"},
+                1,
+                "/nonexistent/x.DAT: cannot open: No such file or directory"},
+        BadCase{"NotACaptureFile", {"i2c", "VCD"}, 1, "not a capture file: source mode 36"},
+        BadCase{"ExportTwiceToStdout", {"export", "FILE", "--vcd", "-", "--csv", "-"}, 2, "stdout"},
+        BadCase{"ExportTwiceToOneFile",
+                {"export", "FILE", "--vcd", "FILE.x", "--csv", "FILE.x"},
+                2,
+                "the same file"},
+        BadCase{"ShortOptionGluedToItsValue", {"capture", "-ox.DAT"}, 2, "-o=VALUE"},
+        BadCase{"SingleDashLongOption", {"i2c", "FILE", "-cursors", "1,2"}, 2, "start with --"},
+        BadCase{"LockInAnyCaseButUnknown", {"pulse", "--lock", "FRQ"}, 2, "--lock takes"},
         BadCase{"ShortFile", {"dump", "SHORT"}, 1, "2328"},
         BadCase{"OutOfRangeField", {"info", "BAD"}, 1, "17"},
         BadCase{"CursorsOutOfRange", {"i2c", "FILE", "--cursors", "0,2048"}, 2, "0..2047"},
@@ -196,16 +215,107 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot open"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CliHelp, EverySubcommandHasHelp) {
+TEST(CliHelp, EverySubcommandHasHelpAsLongAndShortOption) {
   for (const char* command :
        {"i2c", "lcd", "dump", "info", "measure", "export", "capture", "pulse"}) {
-    const auto r = RunCli({command, "--help"});
-    EXPECT_EQ(r.status, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("usage: ruva-cli ") + command, 0), 0u) << r.out;
-    EXPECT_TRUE(r.err.empty());
+    for (const char* help : {"--help", "-h"}) {
+      const auto r = RunCli({command, help});
+      EXPECT_EQ(r.status, 0) << command << " " << help;
+      EXPECT_EQ(r.out.rfind(std::string("usage: ruva-cli ") + command, 0), 0u) << r.out;
+      EXPECT_TRUE(r.err.empty()) << r.err;
+    }
   }
   EXPECT_EQ(RunCli({"--help"}).status, 0);
   EXPECT_NE(RunCli({}).status, 0);
+  const auto version = RunCli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "ruva-cli " RUVA_VERSION "\n");
+}
+
+// Several files in one run: each report under its name; a file that cannot be
+// read is named on stderr and does not stop the others.
+TEST_F(CliFiles, SeveralFilesEachReportUnderItsName) {
+  TAnalyzerState other = SampleCapture();
+  other.Remarks = "second";
+  other.Cursor1 = 100;
+  dir.Write("two.DAT", CaptureFileBytes(other));
+  const std::string two = dir.File("two.DAT");
+  for (const char* command : {"i2c", "lcd", "dump", "info", "measure"}) {
+    const std::string a = RunCli({command, file}).out;
+    const std::string b = RunCli({command, two}).out;
+    ASSERT_NE(a, b) << command;
+    const auto both = RunCli({command, file, two});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "==> " + file + " <==\n" + a + "\n==> " + two + " <==\n" + b) << command;
+
+    const auto gap = RunCli({command, file, "/nonexistent/x.DAT", two});
+    EXPECT_EQ(gap.status, 1) << command;
+    EXPECT_EQ(gap.out, both.out);
+    EXPECT_NE(gap.err.find("/nonexistent/x.DAT: cannot open"), std::string::npos) << gap.err;
+  }
+  // --cursors applies to each.
+  EXPECT_EQ(RunCli({"dump", "--cursors", "5,6", file, two}).out,
+            "==> " + file + " <==\n" + RunCli({"dump", file, "--cursors", "5,6"}).out + "\n==> " +
+                two + " <==\n" + RunCli({"dump", two, "--cursors", "5,6"}).out);
+}
+
+// The texts of a capture file are code page 1252 and printed as UTF-8; a
+// control character that could steer the terminal is shown as "?".
+TEST_F(CliFiles, TextsOfTheFileArePrintedAsUtf8) {
+  TAnalyzerState s = SampleCapture();
+  s.SourceMode = 0;
+  s.Remarks = "\x80 12,50 \x84gut\x93 \x96 Caf\xE9\x99\r\n\x1B[2Jx\x9D\ty";
+  auto record =
+      ruva::analyzer::files::MakeCaptureRecord(s, ruva::analyzer::files::SettingsOfState(s));
+  record.TriggerText = "X\x80XXXXXX";
+  const auto bytes = ruva::analyzer::files::EncodeCaptureRecord(record);
+  dir.Write("text.DAT", std::string(bytes.begin(), bytes.end()));
+  const auto info = RunCli({"info", dir.File("text.DAT")});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("trigger word: X\u20ACXXXXXX\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("remark:\n  \u20AC 12,50 \u201Egut\u201C \u2013 Caf\u00E9\u2122\n"
+                          "  ?[2Jx?\ty\n"),
+            std::string::npos)
+      << info.out;
+  const auto dump = RunCli({"dump", dir.File("text.DAT")});
+  EXPECT_NE(dump.out.find("* TriggerWord: X\u20ACXXXXXX\n"), std::string::npos) << dump.out;
+}
+
+TEST_F(CliFiles, ExportTakesTheLastValueOfARepeatedOption) {
+  const auto r = RunCli({"export", file, "--csv", dir.File("a.csv"), "--csv=" + dir.File("b.csv")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.csv")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("b.csv")));
+  EXPECT_EQ(RunCli({"export", file, "--vcd", "-", "--csv", dir.File("c.csv")}).out,
+            ruva::analyzer::files::VcdText(loaded));
+}
+
+TEST(CliOptions, ShortAndLongSpellingsShareOneLastValue) {
+  constexpr TOptionSpec specs[] = {{"o", true}, {"output", true}, {"help", false}};
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  for (const Case& c :
+       {Case{{"--output", "e.DAT", "-o", "f.DAT"}, "f.DAT"},
+        Case{{"-o", "e.DAT", "--output", "f.DAT"}, "f.DAT"}, Case{{"-o=f.DAT"}, "f.DAT"},
+        Case{{"--output=e.DAT", "-o=", "--output", "f.DAT"}, "f.DAT"},
+        Case{{"--o", "f.DAT"}, "f.DAT"}}) {
+    auto parsed = ParseArgs(c.args, specs);
+    ASSERT_TRUE(std::holds_alternative<TParsedArgs>(parsed)) << std::get<std::string>(parsed);
+    const TParsedArgs& a = std::get<TParsedArgs>(parsed);
+    EXPECT_EQ(a.Last("output"), c.output) << c.args[0];
+    EXPECT_FALSE(a.Has("o"));
+    EXPECT_TRUE(a.positional.empty());
+  }
+  auto help = ParseArgs(std::vector<std::string>{"-h", "-", "--", "-o"}, specs);
+  ASSERT_TRUE(std::holds_alternative<TParsedArgs>(help));
+  EXPECT_TRUE(std::get<TParsedArgs>(help).Has("help"));
+  EXPECT_EQ(std::get<TParsedArgs>(help).positional, (std::vector<std::string>{"-", "-o"}));
+  EXPECT_TRUE(
+      std::holds_alternative<std::string>(ParseArgs(std::vector<std::string>{"-h=1"}, specs)));
+  EXPECT_TRUE(SameWord("Ti", "tI"));
+  EXPECT_FALSE(SameWord("ti", "tip"));
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // ruva-cli pulse: the worked examples of the timing model, through the
 // generator's own core, and what the command prints.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "cli/CliFixture.h"
 #include "cli/PulseCommand.h"
@@ -93,12 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 {"Tp   2500.000 us", "Per  3000.000 us", "Pw   16.667 %", "Frq  333.333 Hz",
                  "start command  33 F8 F3 D8 9C FF 0A"}},
-        Example{"LockPerTi20000Refused",
-                {"--lock", "per", "--ti", "20000"},
-                1997,
-                1997,
-                1,
-                {"START  refused: a time has no count in the range", "start command  none"}},
         // The same entries with units: 2.6 us as ms, 2000 Hz as kHz, 20 ms.
         Example{"UnitsMs", {"--ti", "0.0026ms"}, 7, 7, 1, {"start command  F9 FF F9 FF 9C FF 0A"}},
         Example{"UnitsKHz", {"--frq", "2kHz"}, 997, 997, 1, {"Frq  2000.000 Hz"}},
@@ -113,8 +112,125 @@ INSTANTIATE_TEST_SUITE_P(
                 1997,
                 1997,
                 1,
-                {"start command  33 F8 33 F8 01 00 0B"}}),
+                {"start command  33 F8 33 F8 01 00 0B"}},
+        // Option values and units in any case.
+        Example{"AnyCase",
+                {"--lock", "TI", "--pw", "20", "--lock", "Pw", "--ti", "2.6US"},
+                7,
+                39,
+                1,
+                {"Ti   2.500 us", "Tp   10.500 us"}},
+        Example{"AnyCaseUnits", {"--frq", "2KHZ"}, 997, 997, 1, {"Frq  2000.000 Hz"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value the generator cannot make: the window marks the field yellow; the
+// command names the option, the value and the reason, prints no fields and
+// fails.
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  const char* reason;  // a part of the message after "--option value: "
+};
+
+class PulseRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(PulseRefusals, NameTheValueAndWhyAndFail) {
+  const Refusal& c = GetParam();
+  std::vector<std::string> args{"pulse"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const auto r = RunCli(args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  const std::string entry = "--" + c.args[c.args.size() - 2].substr(2) + " " + c.args.back() + ": ";
+  EXPECT_EQ(r.err.rfind("ruva-cli: " + entry, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing sent\n"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PulseRefusals,
+    ::testing::Values(
+        Refusal{"FrequencyAboveTheTop", {"--frq", "2MHz"}, "and 500 kHz"},
+        Refusal{"FrequencyBelowTheBottom",
+                {"--frq", "0.01"},
+                "frequency must lie between 0.0596056 Hz"},
+        Refusal{"PeriodBeyondTwoFullPhases",
+                {"--per", "16383750.001"},
+                "period must be more than 0 and at most 16383750 us"},
+        Refusal{"DutyCycleOfAHundred", {"--lock", "ti", "--pw", "100"}, "between 0 and 100 %"},
+        Refusal{"NoHighTime", {"--ti", "0"}, "the high time has no timer count"},
+        Refusal{"AHighTimeBeyondAnyNumber", {"--ti", "1e40"}, "the high time has no timer count"},
+        Refusal{"ANegativeLowTimeLeft",
+                {"--lock", "per", "--ti", "20000"},
+                "the low time that this gives has no timer count"},
+        Refusal{"ADerivedTimeTooLong", {"--frq", "0.06"}, "the high time that this gives has no"},
+        Refusal{"NoCommonRange",
+                {"--lock", "tp", "--ti", "1", "--lock", "ti", "--tp", "20000"},
+                "the high time fits only 0.25 us steps and the low time only 125 us steps"},
+        Refusal{"ALockedField", {"--lock", "tp", "--tp", "5"}, "locked"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The generator's end of a pseudo-terminal: what ruva-cli sends arrives here.
+class TPtyEnd {
+ public:
+  TPtyEnd() {
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+      m_device = ::ptsname(m_master);
+  }
+  ~TPtyEnd() {
+    if (m_master >= 0) ::close(m_master);
+  }
+  const std::string& Device() const { return m_device; }
+  // What has arrived, waiting up to timeoutMs for the first byte.
+  std::string Received(int timeoutMs) {
+    std::string got;
+    pollfd p{m_master, POLLIN, 0};
+    while (::poll(&p, 1, got.empty() ? timeoutMs : 50) > 0) {
+      char b[64];
+      const ssize_t n = ::read(m_master, b, sizeof b);
+      if (n <= 0) break;
+      got.append(b, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int m_master = -1;
+  std::string m_device;
+};
+
+TEST(PulseCommand, ARefusedValueSendsNothingAndAGoodOneTheStartCommand) {
+  TPtyEnd pty;
+  ASSERT_FALSE(pty.Device().empty());
+  const auto refused = RunCli({"pulse", "--frq", "2MHz", "--port", pty.Device(), "--start"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(pty.Received(200), "");
+  const auto sent = RunCli({"pulse", "--frq", "2000", "--port", pty.Device(), "--start"});
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(pty.Received(2000), std::string("\x1B\xFC\x1B\xFC\x9C\xFF\x0A", 7));
+}
+
+TEST(PulseCommand, OptionValuesAndUnitsTakeAnyCase) {
+  EXPECT_EQ(RunCli({"pulse", "--lock", "TI", "--pw", "20", "--lock", "Pw", "--ti", "2.6US"}).out,
+            RunCli({"pulse", "--lock", "ti", "--pw", "20", "--lock", "pw", "--ti", "2.6us"}).out);
+  EXPECT_EQ(RunCli({"pulse", "--frq", "2KHZ"}).out, RunCli({"pulse", "--frq", "2kHz"}).out);
+}
+
+TEST(PulseCommand, StartStopAndWaitGoTogetherAsTheyShould) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"pulse", "--start"},
+           {"pulse", "--stop"},
+           {"pulse", "--port", "/dev/null"},
+           {"pulse", "--port", "/dev/null", "--start", "--stop"},
+           {"pulse", "--wait"},
+           {"pulse", "--port", "/dev/null", "--stop", "--wait"},
+           {"pulse", "--port", "/dev/null", "--stop", "--ti", "5"}}) {
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_NE(r.err.find("--"), std::string::npos) << r.err;
+  }
+}
 
 TEST(PulseCommand, PrintsFieldsRangeCountsAndCommand) {
   EXPECT_EQ(RunCli({"pulse"}).out,

@@ -79,7 +79,7 @@ std::vector<TRow> CliRows() {
       {"NoCommand", {}, 2},
       {"UnknownCommand", {"bogus"}, 2},
       {"NoFile", {"i2c"}, 2},
-      {"TwoFiles", {"dump", "a.DAT", "b.DAT"}, 2},
+      {"TwoFiles", {"export", "a.DAT", "b.DAT", "--csv", "x.csv"}, 2},
       {"CountZero", {"capture", "--port", "COM2", "--count", "0", "-o", "x.DAT"}, 2},
       {"CountTooMany", {"capture", "--port", "COM2", "--count", "10000", "-o", "x.DAT"}, 2},
       {"ModeSix", {"capture", "--port", "COM2", "--mode", "6", "-o", "x.DAT"}, 2},

@@ -78,18 +78,18 @@ TEST(CliFileSafety, NamesOf251To255BytesAndAPathOf300Characters) {
   WriteBytes(dir.File("good.DAT"), GoodCaptureRecord());
   std::string deep = dir.Path();
   for (int i = 0; i < 3; ++i) fs::create_directory(deep += "/" + std::string(100, 'a' + i));
-  std::vector<std::string> args = {"export", "good.DAT"};
   std::vector<std::string> outputs;
   for (std::size_t length = 251; length <= 255; ++length)
     outputs.push_back(dir.File(std::string(length - 4, 'n') + ".csv"));
   outputs.push_back(deep + "/" + std::string(251, 'd') + ".csv");
   ASSERT_GT(outputs.back().size(), 300u + 255u);
-  for (const auto& out : outputs) args.insert(args.end(), {"--csv", out});
-  // Twice: the second run replaces files that exist.
-  for (int run = 0; run < 2; ++run) {
-    const TRunResult r = RunProgram(Cli(), args, dir.Path(), scratch.Path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-  }
+  // Twice: the second run replaces files that exist. A repeated --csv takes
+  // its last value, so each output is a run of its own.
+  for (int run = 0; run < 2; ++run)
+    for (const auto& out : outputs) {
+      const TRunResult r = RunProgram(Cli(), {"export", "good.DAT", "--csv", out}, dir.Path(), scratch.Path());
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
   for (const auto& out : outputs) EXPECT_TRUE(fs::is_regular_file(out)) << out.size();
   EXPECT_EQ(Names(dir.Path()).size(), 1u + 5u + 1u);
   EXPECT_EQ(Names(deep).size(), 1u);

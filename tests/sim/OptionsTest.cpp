@@ -39,6 +39,17 @@ TEST(SimOptions, DefaultsAndEveryOptionInBothForms) {
   EXPECT_EQ(a.scene, ESceneKind::Lcd);
   EXPECT_EQ(a.fault, EFault::LateBreak);
   EXPECT_TRUE(a.help);
+  EXPECT_FALSE(a.version);
+}
+
+TEST(SimOptions, NamesInAnyCaseAndTheVersion) {
+  const auto parsed = Parse({"--scene", "LCD", "--fault=Junk", "--version"});
+  ASSERT_TRUE(std::holds_alternative<TSimOptions>(parsed));
+  const auto& o = std::get<TSimOptions>(parsed);
+  EXPECT_EQ(o.scene, ESceneKind::Lcd);
+  EXPECT_EQ(o.fault, EFault::Junk);
+  EXPECT_TRUE(o.version);
+  EXPECT_EQ(VersionText().rfind("ruva-sim ", 0), 0u);
 }
 
 class SimBadOptions : public ::testing::TestWithParam<std::vector<std::string_view>> {};

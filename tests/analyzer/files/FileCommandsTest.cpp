@@ -529,5 +529,48 @@ TEST_F(FileCommands, InfoTwiceShowsTheSameRemarkAndALoadedOneAfterLoad) {
   EXPECT_EQ(f.Memo1->toPlainText(), "first\nsecond");
 }
 
+// The remark is code page 1252: the typographic characters that Latin-1 lacks
+// are stored as their single bytes and read back as the same characters.
+TEST_F(FileCommands, RemarkCharactersOfCodePage1252AreStoredAsTheirBytes) {
+  f.Info1Click();
+  f.Memo1->selectAll();
+  f.Memo1->insertPlainText(QString::fromUtf8("\u20AC 5 \u201Eok\u201C \u2013 x\u2122 \u00E9 \u4E2D"));
+  const std::string bytes = "\x80 5 \x84ok\x93 \x96 x\x99 \xE9 ?";
+  EXPECT_EQ(f.State.Remarks.Str(), bytes);
+  SaveAs(dir.File("r.DAT"));
+  EXPECT_EQ(dir.Read("r.DAT").substr(2073, 1 + bytes.size()),
+            static_cast<char>(bytes.size()) + bytes);
+
+  f.State.Remarks = "";
+  LoadFrom(dir.File("r.DAT"));
+  f.Info1Click();
+  EXPECT_EQ(f.Memo1->toPlainText(),
+            QString::fromUtf8("\u20AC 5 \u201Eok\u201C \u2013 x\u2122 \u00E9 ?"));
+}
+
+TEST_F(FileCommands, ARemarkOfCodePageCharactersCountsOneEach) {
+  f.State.Remarks = std::string(254, 'q');
+  f.Info1Click();
+  QTextCursor c = f.Memo1->textCursor();
+  c.movePosition(QTextCursor::End);
+  f.Memo1->setTextCursor(c);
+  f.Memo1->insertPlainText(QString::fromUtf8("\u20AC\u20AC"));
+  EXPECT_EQ(f.State.Remarks.Str(), std::string(254, 'q') + "\x80");
+}
+
+// The trigger field's text is code page 1252 in the file as well: a file of
+// the original program shows its characters and saves back its own bytes.
+TEST_F(FileCommands, TheTriggerTextKeepsItsCodePageBytesThroughLoadAndSave) {
+  Captured();
+  SaveAs(dir.File("a.DAT"));
+  std::string record = dir.Read("a.DAT");
+  record.replace(1, 9, std::string("\x08" "1\x80X0XXXX", 9));
+  dir.Write("b.DAT", record);
+  LoadFrom(dir.File("b.DAT"));
+  EXPECT_EQ(f.Edit_Triggerword->text(), QString::fromUtf8("1\u20ACX0XXXX"));
+  SaveAs(dir.File("c.DAT"));
+  EXPECT_EQ(dir.Read("c.DAT").substr(1, 9), std::string("\x08" "1\x80X0XXXX", 9));
+}
+
 }  // namespace
 }  // namespace ruva::analyzer
