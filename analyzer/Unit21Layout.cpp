@@ -261,6 +261,7 @@ void TForm1::BuildMenu() {
     ComItems[n]->setText(QStringLiteral("COM-%1").arg(n + 1));
     ComItems[n]->setCheckable(true);
   }
+  ruva::platform::ShowCheckMarksOnly(Interface1);
   COM11 = ComItems[0];
   COM21 = ComItems[1];
   COM31 = ComItems[2];

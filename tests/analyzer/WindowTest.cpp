@@ -302,5 +302,32 @@ TEST_F(Window, KeyPreviewSeesKeysBeforeTheFocusedControl) {
   EXPECT_EQ(f.Edit_Triggerword->text(), "10");
 }
 
+TEST_F(Window, TheInterfaceMenuMarksTheChosenPortOnly) {
+  QMenu* m = f.Interface1;
+  m->resize(m->sizeHint());
+  const QImage image = m->grab().toImage();
+  const QRect text0 = m->actionGeometry(f.ComItems[0]);
+  const QRgb background = image.pixel(text0.right() - 2, text0.center().y());
+  // Pixels other than the menu's face in a part of an item's row.
+  auto inked = [&](const QRect& row, int from, int to) {
+    int n = 0;
+    for (int y = row.top() + 2; y < row.bottom() - 1; ++y)
+      for (int x = row.left() + from; x < row.left() + to; ++x) n += image.pixel(x, y) != background;
+    return n;
+  };
+  const int textStart = m->fontMetrics().horizontalAdvance("COM-1");  // well past the marks
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const QRect row = m->actionGeometry(f.ComItems[n]);
+    const bool chosen = n == f.Link().ComPort();
+    EXPECT_EQ(f.ComItems[n]->isChecked(), chosen);
+    if (chosen)
+      EXPECT_GT(inked(row, 2, 22), 4) << "a mark beside the chosen port";
+    else
+      EXPECT_EQ(inked(row, 2, 22), 0) << "no box beside the others";
+    EXPECT_GT(inked(row, 22, 22 + textStart), 10) << "the caption";
+  }
+}
+
 }  // namespace
 }  // namespace ruva::analyzer
