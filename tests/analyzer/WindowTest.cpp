@@ -329,5 +329,42 @@ TEST_F(Window, TheInterfaceMenuMarksTheChosenPortOnly) {
   }
 }
 
+TEST_F(Window, EachCursorsReadoutsLineUpOnTheirCommonEdge) {
+  // The sample 0xF0 under cursor 1 and 0x01 under cursor 2: each read-out
+  // ends (cursor 1) or begins (cursor 2) with the same glyph.
+  f.Lab_C1Bin->setText("11110000");
+  f.Lab_C1Dec->setText("240");
+  f.Lab_C1Hex->setText("F0");
+  f.Lab_C2Bin->setText("00000001");
+  f.Lab_C2Dec->setText("001");
+  f.Lab_C2Hex->setText("01");
+  const QImage image = f.Panel2->grab().toImage();
+  // Leftmost and rightmost pixel of a label's text (anything but the panel's
+  // grey) in its row of the panel.
+  const QRgb panel = image.pixel(1, f.Lab_C1Dec->y() + 1);
+  auto inkSpan = [&](QLabel* l) {
+    int left = image.width(), right = -1;
+    for (int y = l->y(); y < l->y() + l->height(); ++y)
+      for (int x = l->x() - 8; x < l->x() + l->width() + 8; ++x)
+        if (image.pixel(x, y) != panel) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return std::pair{left, right};
+  };
+  // Cursor 1: one right edge, as designed at 73.
+  const int right1 = inkSpan(f.Lab_C1Bin).second;
+  EXPECT_EQ(inkSpan(f.Lab_C1Dec).second, right1);
+  EXPECT_EQ(inkSpan(f.Lab_C1Hex).second, right1);
+  EXPECT_LE(right1, 73);
+  EXPECT_GE(right1, 70);
+  // Cursor 2: one left edge, as designed at 117; "0" starts every read-out.
+  const int left2 = inkSpan(f.Lab_C2Bin).first;
+  EXPECT_EQ(inkSpan(f.Lab_C2Dec).first, left2);
+  EXPECT_EQ(inkSpan(f.Lab_C2Hex).first, left2);
+  EXPECT_GE(left2, 117);
+  EXPECT_LE(left2, 120);
+}
+
 }  // namespace
 }  // namespace ruva::analyzer
