@@ -36,10 +36,12 @@ std::int32_t SamplePeriodUs(const TAnalyzerState& s) {
   return countsSamples ? 0 : s.SampleTime;
 }
 
-std::string VcdText(const TAnalyzerState& s) {
+std::string VcdText(const TAnalyzerState& s, std::string_view writer) {
   const TTimescale ts = TimescaleOf(SamplePeriodUs(s));
   std::string out;
-  out += "$comment ruva-cli capture, 2048 samples";
+  out += "$comment ";
+  out += writer;
+  out += ", 2048 samples";
   if (SamplePeriodUs(s) <= 0) out += ", one time unit per sample (external clock)";
   out += " $end\n";
   out += "$timescale " + ts.text + " $end\n";
