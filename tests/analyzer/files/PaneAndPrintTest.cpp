@@ -1,15 +1,20 @@
 // Dump, Copy, Help and Print on a real window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QTimer>
 #include <fstream>
 
 #include "analyzer/window/CaptureSettings.h"
@@ -227,6 +232,31 @@ TEST(PrintToPdf, ThePrintedChartRenders) {
       if (qGray(page.pixel(x, y)) < 128) (y > page.height() / 2 ? darkBelow : dark)++;
   EXPECT_GT(dark, 1000);
   EXPECT_EQ(darkBelow, 0);
+}
+
+TEST(PrintSetup, ChoosesThePrinterAsWellAsThePaperAndPrintsNothing) {
+  files::TQtChartPrinter printer;
+  QStringList printers;
+  QString title, ok;
+  bool pageRange = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "a print dialog in its set-up role";
+    title = dialog->windowTitle();
+    pageRange = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+    // The printer list: every printer of the system, and the PDF file.
+    if (auto* list = dialog->findChild<QComboBox*>("printers"))
+      for (int i = 0; i < list->count(); ++i) printers << list->itemText(i);
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+      ok = buttons->button(QDialogButtonBox::Ok)->text();
+    dialog->reject();
+  });
+  printer.SetupDialog(nullptr);
+  EXPECT_EQ(title, "Print Setup");
+  EXPECT_FALSE(pageRange) << "one page: no range to choose";
+  EXPECT_FALSE(printers.isEmpty()) << "the printer is chosen here";
+  EXPECT_EQ(ok, "OK") << "the button sets up, it does not print";
+  EXPECT_EQ(printer.Printer().printerState(), QPrinter::Idle);
 }
 
 }  // namespace
