@@ -45,7 +45,7 @@ QString ModeText(const TLcdController& c) {
 const QColor TLcdScreenView::kGlass(156, 196, 64);
 const QColor TLcdScreenView::kDotOn(24, 40, 16);
 const QColor TLcdScreenView::kDotOff(142, 182, 58);
-const QColor TLcdScreenView::kDotDim(112, 146, 48);
+const QColor TLcdScreenView::kDotDim(78, 108, 36);
 
 TLcdScreenView::TLcdScreenView(QWidget* parent) : QWidget(parent) {
   setObjectName("Screen");
