@@ -81,8 +81,7 @@ std::string MissingDisplay(const TEnvLookup& env, const std::string& platformArg
     if (!one.empty()) {
       const std::string variable = Unset(env, one);
       if (variable.empty()) return {};
-      if (std::find(unset.begin(), unset.end(), variable) == unset.end())
-        unset.push_back(variable);
+      if (std::find(unset.begin(), unset.end(), variable) == unset.end()) unset.push_back(variable);
     }
     if (semicolon == std::string_view::npos) break;
     rest.remove_prefix(semicolon + 1);
@@ -95,8 +94,7 @@ std::string MissingDisplay(const TEnvLookup& env, const std::string& platformArg
 }
 
 std::string NoDisplayLine(const std::string& program, const std::string& why) {
-  return program + ": needs a graphical display, but " + why +
-         "; start it in a desktop session\n";
+  return program + ": needs a graphical display, but " + why + "; start it in a desktop session\n";
 }
 
 TDisplayGuard::TDisplayGuard(const char* program, int argc, char** argv) {
@@ -104,8 +102,8 @@ TDisplayGuard::TDisplayGuard(const char* program, int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
       platformArg = argv[i + 1];
-  const std::string why = MissingDisplay([](const char* name) { return std::getenv(name); },
-                                         platformArg);
+  const std::string why =
+      MissingDisplay([](const char* name) { return std::getenv(name); }, platformArg);
   if (!why.empty()) {
     std::fputs(NoDisplayLine(program, why).c_str(), stderr);
     std::exit(1);

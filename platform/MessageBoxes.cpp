@@ -24,9 +24,9 @@ void TQtMessageBoxes::Show(QWidget* parent, const QString& text, const QString& 
   // QMessageBox sizes itself to its text and ignores a minimum width; a
   // spacer across its grid keeps a caption longer than the text whole.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(CaptionWidth(caption), 0, QSizePolicy::Minimum,
-                                  QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
+    grid->addItem(
+        new QSpacerItem(CaptionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
 }
 

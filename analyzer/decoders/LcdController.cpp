@@ -165,12 +165,10 @@ std::uint8_t TLcdController::Folded(int address) const {
   // as the address counter does, so 0x28..0x3F are the start of line 2 and
   // 0x68..0x7F the start of line 1.
   if (address < kLine2)
-    return static_cast<std::uint8_t>(address < kLcdLineLength2
-                                          ? address
-                                          : kLine2 + address - kLcdLineLength2);
+    return static_cast<std::uint8_t>(
+        address < kLcdLineLength2 ? address : kLine2 + address - kLcdLineLength2);
   const int offset = address - kLine2;
-  return static_cast<std::uint8_t>(offset < kLcdLineLength2 ? address
-                                                            : offset - kLcdLineLength2);
+  return static_cast<std::uint8_t>(offset < kLcdLineLength2 ? address : offset - kLcdLineLength2);
 }
 
 int TLcdController::VisibleAddress(int lineStart, int column) const {

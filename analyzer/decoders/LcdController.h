@@ -128,8 +128,8 @@ struct TLcdReplay {
   int strobes = 0;         // strobes replayed
   int firstSample = -1;    // sample of the first and the last strobe, -1 if none
   int lastSample = -1;
-  int rangeFirst = -1;     // replayed from the cursors: the lower and the higher
-  int rangeLast = -1;      // cursor (clamped into the buffer); -1 otherwise
+  int rangeFirst = -1;  // replayed from the cursors: the lower and the higher
+  int rangeLast = -1;   // cursor (clamped into the buffer); -1 otherwise
 };
 
 // The strobes in order, from the power-on state or, without an initialisation

@@ -312,7 +312,8 @@ TEST_F(Window, TheInterfaceMenuMarksTheChosenPortOnly) {
   auto inked = [&](const QRect& row, int from, int to) {
     int n = 0;
     for (int y = row.top() + 2; y < row.bottom() - 1; ++y)
-      for (int x = row.left() + from; x < row.left() + to; ++x) n += image.pixel(x, y) != background;
+      for (int x = row.left() + from; x < row.left() + to; ++x)
+        n += image.pixel(x, y) != background;
     return n;
   };
   const int textStart = m->fontMetrics().horizontalAdvance("COM-1");  // well past the marks

@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TNoDisplayCase{"NoVariables", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         TNoDisplayCase{"X11Chosen", {"QT_QPA_PLATFORM=xcb"}, "DISPLAY is not set"},
-        TNoDisplayCase{
-            "WaylandChosen", {"QT_QPA_PLATFORM=wayland"}, "WAYLAND_DISPLAY is not set"},
+        TNoDisplayCase{"WaylandChosen", {"QT_QPA_PLATFORM=wayland"}, "WAYLAND_DISPLAY is not set"},
         // Set, but no server there: Qt's fatal error becomes the same line.
         TNoDisplayCase{"NoServerBehindDisplay",
                        {"DISPLAY=:4711", "QT_QPA_PLATFORM=xcb"},

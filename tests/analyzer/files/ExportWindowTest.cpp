@@ -41,7 +41,8 @@ TEST_F(ExportWindow, WritesWhatRuvaCliWritesForTheSameCapture) {
     EXPECT_EQ(dialogs.presets.back().toStdString(), dir.File(name)) << "named after the capture";
     const std::string fromWindow = dir.Read(name);
     EXPECT_FALSE(fromWindow.empty());
-    const std::string fromCli = Cli(dir.File("cap.DAT"), option, dir.File(std::string("cli-") + name));
+    const std::string fromCli =
+        Cli(dir.File("cap.DAT"), option, dir.File(std::string("cli-") + name));
     if (action == f.ExportVCD1) {
       // The same dump; the header's comment names the program that wrote it.
       const auto firstLine = [](const std::string& t) { return t.substr(0, t.find('\n')); };

@@ -70,8 +70,8 @@ TEST_F(LcdCli, ADisplaySwitchedOffPrintsItsTextAndSaysSo) {
   EXPECT_EQ(off.status, 0) << off.err;
   EXPECT_EQ(off.out, "Hello           \n                \ndisplay off\n");
   // Up to before the switch the display is on: the rows alone.
-  const auto on = RunCli(
-      {"lcd", dir.File("off.DAT"), "--screen", "--cursors", "0," + std::to_string(lit)});
+  const auto on =
+      RunCli({"lcd", dir.File("off.DAT"), "--screen", "--cursors", "0," + std::to_string(lit)});
   EXPECT_EQ(on.out, "Hello           \n                \n");
 }
 

@@ -12,8 +12,8 @@
 #include <QToolTip>
 
 #include "analyzer/LcdScreen.h"
-#include "analyzer/files/FilesFixture.h"
 #include "analyzer/decoders/BusWriter.h"
+#include "analyzer/files/FilesFixture.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -215,13 +215,12 @@ TEST_F(LcdScreenWindow, FollowsCursorMovesAndLoadsWhileItIsOpen) {
   f.PaintBox1MouseDown(Qt::LeftButton, 2, 50);
   ASSERT_LT(f.State.Cursor1, 20);
   EXPECT_EQ(Shown(), blank);
-  EXPECT_TRUE(w->Status->text().startsWith(QStringLiteral("Cursors: samples 0 to %1.\n")
-                                                .arg(f.State.Cursor1)));
+  EXPECT_TRUE(w->Status->text().startsWith(
+      QStringLiteral("Cursors: samples 0 to %1.\n").arg(f.State.Cursor1)));
   // Load brings the file's cursors back, and the text with them.
   LoadFrom(dir.File("hello.DAT"));
   EXPECT_EQ(Shown(), hello);
-  EXPECT_TRUE(
-      w->Status->text().startsWith(QStringLiteral("Cursors: samples 0 to %1.\n").arg(end)));
+  EXPECT_TRUE(w->Status->text().startsWith(QStringLiteral("Cursors: samples 0 to %1.\n").arg(end)));
 
   // Closed, it is left alone; opened again, it shows the range as it is then.
   w->close();
