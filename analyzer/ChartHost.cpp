@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <type_traits>
 
+#include "analyzer/LcdScreen.h"
 #include "analyzer/Unit21.h"
 
 namespace ruva::analyzer {
@@ -41,6 +42,8 @@ void TChartHost::SetReadout(EReadout which, const std::string& text) {
 void TChartHost::ChartChanged() {
   m_form.PaintBox1->ShowPixels(m_chart.Bits(), m_chart.Width(), m_chart.Height());
   m_form.PaintBox2->ShowPixels(m_overview.Bits(), m_overview.Width(), m_overview.Height());
+  // Every new capture, Load and cursor move ends here.
+  FollowLcdScreen(m_form);
 }
 
 }  // namespace ruva::analyzer

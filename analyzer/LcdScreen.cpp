@@ -45,6 +45,7 @@ QString ModeText(const TLcdController& c) {
 const QColor TLcdScreenView::kGlass(156, 196, 64);
 const QColor TLcdScreenView::kDotOn(24, 40, 16);
 const QColor TLcdScreenView::kDotOff(142, 182, 58);
+const QColor TLcdScreenView::kDotDim(78, 108, 36);
 
 TLcdScreenView::TLcdScreenView(QWidget* parent) : QWidget(parent) {
   setObjectName("Screen");
@@ -123,22 +124,26 @@ void TLcdScreenView::paintEvent(QPaintEvent*) {
   for (int row = 0; row < g.rows; ++row) {
     for (int column = 0; column < g.columns; ++column) {
       const decoders::TLcdCell& cell = m_screen.At(row, column);
-      const bool lit = m_screen.displayOn && cell.driven;
       decoders::TLcdGlyph glyph{};
       bool unknown = false;
-      if (lit) {
+      if (cell.driven) {
         if (const auto known = decoders::LcdGlyph(m_controller, cell.code))
           glyph = *known;
         else
           unknown = true;  // a code outside the set drawn here: a chequer
+      }
+      // Switched off, the module is dark; the RAM's text is drawn dimmed so
+      // that the user sees what it holds, without the cursor.
+      if (cell.driven && m_screen.displayOn) {
         if (cell.cursor && m_screen.cursorOn) glyph[7] = 0x1F;
         if (cell.cursor && m_screen.blinkOn && m_blinkPhase) glyph.fill(0x1F);
       }
+      const QColor& onColour = m_screen.displayOn ? kDotOn : kDotDim;
       for (int dotRow = 0; dotRow < 8; ++dotRow)
         for (int dotColumn = 0; dotColumn < 5; ++dotColumn) {
           bool on = (glyph[static_cast<std::size_t>(dotRow)] >> (4 - dotColumn)) & 1;
           if (unknown && dotRow < 7) on = (dotRow + dotColumn) % 2 == 0;
-          p.fillRect(DotRect(row, column, dotRow, dotColumn), on ? kDotOn : kDotOff);
+          p.fillRect(DotRect(row, column, dotRow, dotColumn), on ? onColour : kDotOff);
         }
     }
   }
@@ -153,6 +158,17 @@ TLcdScreenWindow::TLcdScreenWindow(QWidget* parent) : QWidget(parent, Qt::Window
   GeometryList->setObjectName("GeometryList");
   for (const TLcdGeometry& g : decoders::kLcdGeometries) GeometryList->addItem(GeometryText(g));
   Screen = new TLcdScreenView(this);
+  DisplayOff = new QLabel(QStringLiteral("display off"), this);
+  DisplayOff->setObjectName("DisplayOff");
+  {
+    QFont bold = DisplayOff->font();
+    bold.setBold(true);
+    DisplayOff->setFont(bold);
+  }
+  DisplayOff->setToolTip(
+      QStringLiteral("The display is switched off at the end of the range: the module is dark.\n"
+                     "The text in its RAM, drawn dimmed, shows when it is switched on."));
+  DisplayOff->hide();
   Status = new QLabel(this);
   Status->setObjectName("Status");
   Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -161,6 +177,7 @@ TLcdScreenWindow::TLcdScreenWindow(QWidget* parent) : QWidget(parent, Qt::Window
   top->addWidget(new QLabel(QStringLiteral("Module:"), this));
   top->addWidget(GeometryList);
   top->addStretch();
+  top->addWidget(DisplayOff);
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);  // the window follows the module size
   layout->addLayout(top);
@@ -191,15 +208,25 @@ TLcdGeometry TLcdScreenWindow::Geometry() const {
 
 void TLcdScreenWindow::Redraw() {
   Screen->SetScreen(m_replay.controller, Geometry());
+  // setVisible(false) on a window that is not shown yet would still count.
+  DisplayOff->setHidden(m_replay.controller.DisplayOn());
   Status->setText(LcdStatusText(m_replay));
 }
 
 QString LcdStatusText(const decoders::TLcdReplay& replay) {
   QStringList lines;
+  if (replay.rangeFirst >= 0 && replay.rangeFirst == replay.rangeLast)
+    lines << QStringLiteral("Cursors: both at sample %1, an empty range.").arg(replay.rangeFirst);
+  else if (replay.rangeFirst >= 0)
+    lines << QStringLiteral("Cursors: samples %1 to %2.")
+                 .arg(replay.rangeFirst)
+                 .arg(replay.rangeLast);
   if (replay.strobes == 0)
     lines << QStringLiteral("No E strobe between the cursors: the controller as it powers up.");
+  else if (replay.strobes == 1)
+    lines << QStringLiteral("1 strobe, at sample %1.").arg(replay.firstSample);
   else
-    lines << QStringLiteral("%1 strobes from sample %2 to %3.")
+    lines << QStringLiteral("%1 strobes: the first at sample %2, the last at %3.")
                  .arg(replay.strobes)
                  .arg(replay.firstSample)
                  .arg(replay.lastSample);
@@ -215,6 +242,11 @@ TLcdScreenWindow& LcdScreenWindowOf(TForm1& form) {
   auto* window = form.findChild<TLcdScreenWindow*>(kWindowName, Qt::FindDirectChildrenOnly);
   if (!window) window = new TLcdScreenWindow(&form);
   return *window;
+}
+
+void FollowLcdScreen(TForm1& form) {
+  auto* window = form.findChild<TLcdScreenWindow*>(kWindowName, Qt::FindDirectChildrenOnly);
+  if (window && window->isVisible()) window->ShowReplay(decoders::ReplayLcd(form.State));
 }
 
 void TForm1::LCDScreen1Click() {

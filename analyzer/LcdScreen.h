@@ -2,11 +2,13 @@
 // Analyze > "LCD-Screen": a window of its own that shows what a character
 // display module would show after the LCD bus writes between the cursors.
 //
-// The window holds one replay (taken when the menu item is chosen; moving the
-// cursors later changes nothing until it is chosen again) and draws it on the
-// module size picked in its list, 16 x 2 to begin with. Each cell is 5 x 8
-// dots; the cursor underlines its cell, a blinking cursor fills it every
-// other 400 ms; a cell's tooltip gives its code and DDRAM address.
+// The window follows what the chart shows: while it is open, a new capture, a
+// Load and every cursor move replay the range again (FollowLcdScreen). It
+// draws the replay on the module size picked in its list, 16 x 2 to begin
+// with. Each cell is 5 x 8 dots; the cursor underlines its cell, a blinking
+// cursor fills it every other 400 ms; a cell's tooltip gives its code and
+// DDRAM address. A display switched off at the end of the range shows the
+// text of its RAM dimmed, and the window says "display off".
 
 #include <QWidget>
 #include <optional>
@@ -36,6 +38,7 @@ class TLcdScreenView : public QWidget {
   static const QColor kGlass;
   static const QColor kDotOn;
   static const QColor kDotOff;
+  static const QColor kDotDim;  // a lit dot while the display is off
 
   explicit TLcdScreenView(QWidget* parent = nullptr);
 
@@ -72,7 +75,8 @@ class TLcdScreenWindow : public QWidget {
 
   QComboBox* GeometryList = nullptr;  // "8 x 1" .. "40 x 2"
   TLcdScreenView* Screen = nullptr;
-  QLabel* Status = nullptr;  // the range, the mode the replay found, mid-stream note
+  QLabel* DisplayOff = nullptr;  // "display off", shown while it is
+  QLabel* Status = nullptr;      // the range, the strobes, the mode, mid-stream note
 
  private:
   void Redraw();
@@ -86,5 +90,9 @@ QString LcdStatusText(const decoders::TLcdReplay& replay);
 // The window of the form, made on first use (a child window, so it closes
 // with the form).
 TLcdScreenWindow& LcdScreenWindowOf(TForm1& form);
+
+// While the window is open, replays the range between the form's cursors
+// again; the chart calls it whenever its picture changes.
+void FollowLcdScreen(TForm1& form);
 
 }  // namespace ruva::analyzer

@@ -29,7 +29,7 @@ void TForm1::ExportCapture(bool vcd) {
   const QString path = m_files.dialogs->SaveFileName(
       this, filter, PresetName(WholeCaptureFileName(), extension));
   if (path.isEmpty()) return;
-  const std::string text = vcd ? files::VcdText(State) : files::CsvText(State);
+  const std::string text = vcd ? files::VcdText(State, "RUVA21 export") : files::CsvText(State);
   const QString why = m_files.writer->Write(
       path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!why.isEmpty())

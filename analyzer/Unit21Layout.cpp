@@ -52,10 +52,11 @@ QPushButton* MakeButton(QWidget* parent, int x, int y, int w, int h, const char*
   return b;
 }
 
-// Read-out label of the cursor panel: bold in a colour on the panel's shadow grey.
+// Read-out label of the cursor panel: bold in a colour on the panel's shadow
+// grey. Cursor 1's read-outs share their right edge, cursor 2's their left.
 QLabel* MakeReadout(QWidget* parent, int x, int y, int w, const char* name, const QString& text,
-                    const QColor& color) {
-  auto* l = MakeLabel(parent, x, y, w, 16, name, text, Qt::AlignRight | Qt::AlignTop);
+                    const QColor& color, Qt::Alignment side) {
+  auto* l = MakeLabel(parent, x, y, w, 16, name, text, side | Qt::AlignTop);
   SetColors(l, kBtnShadow, color);
   return l;
 }
@@ -179,11 +180,11 @@ void TForm1::BuildControls(QWidget* c) {
   Lab_C1Pos->setAlignment(Qt::AlignCenter);
   Lab_C1Pos->setToolTip("Click to find Cursor-1");
   SetColors(Lab_C1Pos, kAqua, kWindowText);
-  Lab_C1Bin = MakeReadout(Panel2, 9, 41, 64, "Lab_C1Bin", "00000000", kAqua);
-  Lab_C1Dec = MakeReadout(Panel2, 49, 57, 24, "Lab_C1Dec", "000", kAqua);
-  // The hex readouts are 4 pixels wider than designed: "DC" in the free bold
-  // sans needs 19 pixels.
-  Lab_C1Hex = MakeReadout(Panel2, 53, 73, 20, "Lab_C1Hex", "00", kAqua);
+  Lab_C1Bin = MakeReadout(Panel2, 9, 41, 64, "Lab_C1Bin", "00000000", kAqua, Qt::AlignRight);
+  Lab_C1Dec = MakeReadout(Panel2, 49, 57, 24, "Lab_C1Dec", "000", kAqua, Qt::AlignRight);
+  // The hex readouts are 4 pixels wider than designed, "DC" in the free bold
+  // sans needs 19 pixels: cursor 1's grows to the left, cursor 2's to the right.
+  Lab_C1Hex = MakeReadout(Panel2, 53, 73, 20, "Lab_C1Hex", "00", kAqua, Qt::AlignRight);
   Label15 = MakeLabel(Panel2, 82, 40, 24, 16, "Label15", "BIN");
   Label17 = MakeLabel(Panel2, 81, 57, 28, 16, "Label17", "DEC");
   Label16 = MakeLabel(Panel2, 81, 73, 28, 16, "Label16", "HEX");
@@ -192,9 +193,9 @@ void TForm1::BuildControls(QWidget* c) {
   Lab_C2Pos->setAlignment(Qt::AlignCenter);
   Lab_C2Pos->setToolTip("Click to find Cursor-2");
   SetColors(Lab_C2Pos, kLime, kWindowText);
-  Lab_C2Bin = MakeReadout(Panel2, 117, 41, 64, "Lab_C2Bin", "00000000", kLime);
-  Lab_C2Dec = MakeReadout(Panel2, 117, 57, 24, "Lab_C2Dec", "000", kLime);
-  Lab_C2Hex = MakeReadout(Panel2, 117, 73, 20, "Lab_C2Hex", "00", kLime);
+  Lab_C2Bin = MakeReadout(Panel2, 117, 41, 64, "Lab_C2Bin", "00000000", kLime, Qt::AlignLeft);
+  Lab_C2Dec = MakeReadout(Panel2, 117, 57, 24, "Lab_C2Dec", "000", kLime, Qt::AlignLeft);
+  Lab_C2Hex = MakeReadout(Panel2, 117, 73, 20, "Lab_C2Hex", "00", kLime, Qt::AlignLeft);
   Label14 = MakeLabel(Panel2, 9, 93, 80, 16, "Label14", "Delta C2-C1:");
   for (auto* l : {Label11, Label15, Label17, Label16, Label12, Label14}) SetTextColor(l, Qt::white);
   Label21 = MakeLabel(Panel2, 93, 93, 88, 16, "Label21", "00000000", Qt::AlignCenter);
@@ -263,6 +264,7 @@ void TForm1::BuildMenu() {
     ComItems[n]->setText(QStringLiteral("COM-%1").arg(n + 1));
     ComItems[n]->setCheckable(true);
   }
+  ruva::platform::ShowCheckMarksOnly(Interface1);
   COM11 = ComItems[0];
   COM21 = ComItems[1];
   COM31 = ComItems[2];

@@ -251,7 +251,8 @@ int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& e
       "  The LCD 4-bit report (E = CH0, RS = CH1, WR = CH2, D4..D7 = CH4..CH7)\n"
       "  of the samples between the cursors, as the report pane shows it.\n"
       "  --screen: the text a display module shows after those writes instead,\n"
-      "  one row a line, CGRAM and unknown codes as ?; --geometry: its size,\n"
+      "  one row a line, CGRAM and unknown codes as ?, then \"display off\" when\n"
+      "  the display is off at the end of the range; --geometry: its size,\n"
       "  8x1, 16x1, 16x2 (the default), 16x4, 20x2, 20x4 or 40x2.\n",
       /*manyFiles=*/true, out, err, status);
   if (!request) return status;
@@ -265,7 +266,12 @@ int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& e
   }
   const bool screen = a.Has("screen");
   return ReportEach(*request, out, err, [&](const TLoadedCapture& c) {
-    return screen ? decoders::ScreenText(c.state, *geometry) : decoders::LcdReportLines(c.state);
+    if (!screen) return decoders::LcdReportLines(c.state);
+    const decoders::TLcdReplay replay = decoders::ReplayLcd(c.state);
+    auto rows = decoders::ScreenText(replay.controller, *geometry);
+    // The text stays in the RAM while the display is off; say that it is dark.
+    if (!replay.controller.DisplayOn()) rows.emplace_back("display off");
+    return rows;
   });
 }
 

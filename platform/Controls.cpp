@@ -1,8 +1,13 @@
 #include "platform/Controls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QValidator>
 
 namespace ruva::platform {
@@ -157,6 +162,34 @@ void SetTextColor(QWidget* w, const QColor& text) {
   SetEnabledText(p, QPalette::ButtonText, text);
   SetEnabledText(p, QPalette::Text, text);
   w->setPalette(p);
+}
+
+namespace {
+
+class TCheckedMarkOnlyStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuItem && item && item->checkType != QStyleOptionMenuItem::NotCheckable &&
+        !item->checked) {
+      // The text keeps its place: the menu still reserves the mark's column.
+      QStyleOptionMenuItem unmarked(*item);
+      unmarked.checkType = QStyleOptionMenuItem::NotCheckable;
+      QProxyStyle::drawControl(element, &unmarked, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
+}  // namespace
+
+void ShowCheckMarksOnly(QMenu* menu) {
+  auto* style = new TCheckedMarkOnlyStyle(QStyleFactory::create(QApplication::style()->name()));
+  style->setParent(menu);
+  menu->setStyle(style);
 }
 
 }  // namespace ruva::platform

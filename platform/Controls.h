@@ -15,6 +15,7 @@
 #include <vector>
 
 class QComboBox;
+class QMenu;
 class QValidator;
 
 namespace ruva::platform {
@@ -129,5 +130,9 @@ W* Place(W* w, int x, int y, int width, int height, const char* name) {
 // enabled colour.
 void SetColors(QWidget* w, const QColor& background, const QColor& text);
 void SetTextColor(QWidget* w, const QColor& text);
+
+// Menu items with a check mark as the old desktop drew them: the mark beside
+// a checked item, nothing beside the others (Qt's styles draw an empty box).
+void ShowCheckMarksOnly(QMenu* menu);
 
 }  // namespace ruva::platform

@@ -16,6 +16,11 @@ class IMessageBoxes {
                     TBoxIcon icon) = 0;
 };
 
+// Width a window needs for its caption in a title bar: the caption in bold
+// and room for the title bar's icon and buttons.
+int CaptionWidth(const QString& caption);
+
+// QMessageBox, at least as wide as its caption needs.
 class TQtMessageBoxes : public IMessageBoxes {
  public:
   void Show(QWidget* parent, const QString& text, const QString& caption, TBoxIcon icon) override;

@@ -1,5 +1,7 @@
 #include "analyzer/decoders/LcdController.h"
 
+#include <algorithm>
+
 namespace ruva::analyzer::decoders {
 
 namespace {
@@ -158,7 +160,15 @@ void TLcdController::ShiftDisplay(bool left) {
 std::uint8_t TLcdController::Folded(int address) const {
   address &= 0x7F;
   if (!m_twoLines) return static_cast<std::uint8_t>(address % kLcdLineLength1);
-  return static_cast<std::uint8_t>((address & kLine2) + (address & 0x3F) % kLcdLineLength2);
+  // The display RAM is one store of 80 characters, 0x00..0x27 then
+  // 0x40..0x67: an address past the end of a line runs on into the next one,
+  // as the address counter does, so 0x28..0x3F are the start of line 2 and
+  // 0x68..0x7F the start of line 1.
+  if (address < kLine2)
+    return static_cast<std::uint8_t>(
+        address < kLcdLineLength2 ? address : kLine2 + address - kLcdLineLength2);
+  const int offset = address - kLine2;
+  return static_cast<std::uint8_t>(offset < kLcdLineLength2 ? address : offset - kLcdLineLength2);
 }
 
 int TLcdController::VisibleAddress(int lineStart, int column) const {
@@ -181,6 +191,12 @@ TLcdReplay ReplayLcd(const std::vector<TLcdStrobe>& strobes) {
   return replay;
 }
 
-TLcdReplay ReplayLcd(const TAnalyzerState& s) { return ReplayLcd(DecodeLcd(s)); }
+TLcdReplay ReplayLcd(const TAnalyzerState& s) {
+  TLcdReplay replay = ReplayLcd(DecodeLcd(s));
+  const auto clamp = [](int v) { return std::clamp(v, 0, kSampleCount - 1); };
+  replay.rangeFirst = clamp(std::min<int>(s.Cursor1, s.Cursor2));
+  replay.rangeLast = clamp(std::max<int>(s.Cursor1, s.Cursor2));
+  return replay;
+}
 
 }  // namespace ruva::analyzer::decoders

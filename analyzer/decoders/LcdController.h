@@ -20,8 +20,11 @@
 //     a busy-flag read changes nothing.
 // DDRAM addresses: 1-line mode 0x00..0x4F as one line of 80; 2-line mode
 // 0x00..0x27 and 0x40..0x67 as two lines of 40, each wrapping into the next.
-// A DDRAM address the mode does not have (0x28..0x3F, 0x68..0x7F in 2-line
-// mode, 0x50..0x7F in 1-line mode) is folded into the line it would lie in.
+// The 80 characters are one store in either mode: a DDRAM address the mode
+// does not have runs on past the end of its line as the address counter
+// does, so in 2-line mode 0x28..0x3F land at the start of line 2 (0x40..0x57)
+// and 0x68..0x7F at the start of line 1 (0x00..0x17); in 1-line mode
+// 0x50..0x7F land at 0x00..0x2F.
 //
 // A range that does not begin with an initialisation (its first control
 // write a nibble 3, the next one a 3 or a 2; data strobes before it are
@@ -125,6 +128,8 @@ struct TLcdReplay {
   int strobes = 0;         // strobes replayed
   int firstSample = -1;    // sample of the first and the last strobe, -1 if none
   int lastSample = -1;
+  int rangeFirst = -1;  // replayed from the cursors: the lower and the higher
+  int rangeLast = -1;   // cursor (clamped into the buffer); -1 otherwise
 };
 
 // The strobes in order, from the power-on state or, without an initialisation
@@ -180,8 +185,9 @@ TLcdScreen LcdScreenOf(const TLcdController& c, TLcdGeometry g);
 
 // The screen as text, one string per row, one character per cell (UTF-8):
 // codes 32..125 as ASCII except 92 as "¥", 126 as "→", 127 as "←"; CGRAM
-// codes (0..15) and codes outside the character set as "?". A display that is
-// off gives rows of blanks, and so does a row that is not driven.
+// codes (0..15) and codes outside the character set as "?". A row that is not
+// driven is blank. A display that is off still gives the text in its RAM,
+// which shows as soon as it is switched on (callers say that it is off).
 std::vector<std::string> ScreenText(const TLcdController& c, TLcdGeometry g);
 std::vector<std::string> ScreenText(const TAnalyzerState& s, TLcdGeometry g = kLcdDefaultGeometry);
 

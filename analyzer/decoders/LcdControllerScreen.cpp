@@ -79,7 +79,7 @@ std::vector<std::string> ScreenText(const TLcdController& c, TLcdGeometry g) {
     std::string text;
     for (int column = 0; column < screen.geometry.columns; ++column) {
       const TLcdCell& cell = screen.At(row, column);
-      text += screen.displayOn && cell.driven ? CellText(cell.code) : " ";
+      text += cell.driven ? CellText(cell.code) : " ";
     }
     rows.push_back(std::move(text));
   }

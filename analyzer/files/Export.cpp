@@ -35,10 +35,12 @@ std::int32_t SamplePeriodUs(const TAnalyzerState& s) {
   return HasSampleTime(ModeOf(s)) ? s.SampleTime : 0;
 }
 
-std::string VcdText(const TAnalyzerState& s) {
+std::string VcdText(const TAnalyzerState& s, std::string_view writer) {
   const TTimescale ts = TimescaleOf(SamplePeriodUs(s));
   std::string out;
-  out += "$comment ruva-cli capture, 2048 samples";
+  out += "$comment ";
+  out += writer;
+  out += ", 2048 samples";
   if (SamplePeriodUs(s) <= 0) out += ", one time unit per sample (external clock)";
   out += " $end\n";
   out += "$timescale " + ts.text + " $end\n";

@@ -13,6 +13,7 @@
 // external clock), then one line per sample: index, time, eight 0/1 values.
 
 #include <string>
+#include <string_view>
 
 #include "analyzer/acquisition/AnalyzerState.h"
 
@@ -22,7 +23,8 @@ namespace ruva::analyzer::files {
 // clock, STATE mode).
 std::int32_t SamplePeriodUs(const TAnalyzerState& s);
 
-std::string VcdText(const TAnalyzerState& s);
+// `writer` names the program in the header's comment ("RUVA21 export").
+std::string VcdText(const TAnalyzerState& s, std::string_view writer = "ruva-cli export");
 std::string CsvText(const TAnalyzerState& s);
 
 }  // namespace ruva::analyzer::files

@@ -1,9 +1,10 @@
 #include "analyzer/window/FileSeams.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPushButton>
 
 #include "analyzer/window/PainterCanvas.h"
 #include "link/AtomicFile.h"
@@ -59,7 +60,15 @@ TQtChartPrinter::~TQtChartPrinter() {
 }
 
 void TQtChartPrinter::SetupDialog(QWidget* parent) {
-  QPageSetupDialog dialog(&m_printer, parent);
+  // Qt has no printer set-up dialog of its own: the print dialog in that role
+  // chooses the printer, and its properties the paper, for the next Print.
+  // Nothing is printed from here.
+  QPrintDialog dialog(&m_printer, parent);
+  dialog.setObjectName("PrinterSetupDialog1");
+  dialog.setWindowTitle(QStringLiteral("Print Setup"));
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  for (auto* buttons : dialog.findChildren<QDialogButtonBox*>())
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
   dialog.exec();
 }
 

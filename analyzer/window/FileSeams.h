@@ -56,6 +56,7 @@ class TAtomicFileWriter : public QObject, public IFileWriter {
 class IChartPrinter {
  public:
   virtual ~IChartPrinter() = default;
+  // Print > Setup: the printer and its paper for the next Print.
   virtual void SetupDialog(QWidget* parent) = 0;
   // The print dialog: the number of copies, or nothing when cancelled.
   virtual std::optional<int> PrintDialog(QWidget* parent) = 0;

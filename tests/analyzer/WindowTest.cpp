@@ -302,5 +302,70 @@ TEST_F(Window, KeyPreviewSeesKeysBeforeTheFocusedControl) {
   EXPECT_EQ(f.Edit_Triggerword->text(), "10");
 }
 
+TEST_F(Window, TheInterfaceMenuMarksTheChosenPortOnly) {
+  QMenu* m = f.Interface1;
+  m->resize(m->sizeHint());
+  const QImage image = m->grab().toImage();
+  const QRect text0 = m->actionGeometry(f.ComItems[0]);
+  const QRgb background = image.pixel(text0.right() - 2, text0.center().y());
+  // Pixels other than the menu's face in a part of an item's row.
+  auto inked = [&](const QRect& row, int from, int to) {
+    int n = 0;
+    for (int y = row.top() + 2; y < row.bottom() - 1; ++y)
+      for (int x = row.left() + from; x < row.left() + to; ++x)
+        n += image.pixel(x, y) != background;
+    return n;
+  };
+  const int textStart = m->fontMetrics().horizontalAdvance("COM-1");  // well past the marks
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const QRect row = m->actionGeometry(f.ComItems[n]);
+    const bool chosen = n == f.Link().ComPort();
+    EXPECT_EQ(f.ComItems[n]->isChecked(), chosen);
+    if (chosen)
+      EXPECT_GT(inked(row, 2, 22), 4) << "a mark beside the chosen port";
+    else
+      EXPECT_EQ(inked(row, 2, 22), 0) << "no box beside the others";
+    EXPECT_GT(inked(row, 22, 22 + textStart), 10) << "the caption";
+  }
+}
+
+TEST_F(Window, EachCursorsReadoutsLineUpOnTheirCommonEdge) {
+  // The sample 0xF0 under cursor 1 and 0x01 under cursor 2: each read-out
+  // ends (cursor 1) or begins (cursor 2) with the same glyph.
+  f.Lab_C1Bin->setText("11110000");
+  f.Lab_C1Dec->setText("240");
+  f.Lab_C1Hex->setText("F0");
+  f.Lab_C2Bin->setText("00000001");
+  f.Lab_C2Dec->setText("001");
+  f.Lab_C2Hex->setText("01");
+  const QImage image = f.Panel2->grab().toImage();
+  // Leftmost and rightmost pixel of a label's text (anything but the panel's
+  // grey) in its row of the panel.
+  const QRgb panel = image.pixel(1, f.Lab_C1Dec->y() + 1);
+  auto inkSpan = [&](QLabel* l) {
+    int left = image.width(), right = -1;
+    for (int y = l->y(); y < l->y() + l->height(); ++y)
+      for (int x = l->x() - 8; x < l->x() + l->width() + 8; ++x)
+        if (image.pixel(x, y) != panel) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return std::pair{left, right};
+  };
+  // Cursor 1: one right edge, as designed at 73.
+  const int right1 = inkSpan(f.Lab_C1Bin).second;
+  EXPECT_EQ(inkSpan(f.Lab_C1Dec).second, right1);
+  EXPECT_EQ(inkSpan(f.Lab_C1Hex).second, right1);
+  EXPECT_LE(right1, 73);
+  EXPECT_GE(right1, 70);
+  // Cursor 2: one left edge, as designed at 117; "0" starts every read-out.
+  const int left2 = inkSpan(f.Lab_C2Bin).first;
+  EXPECT_EQ(inkSpan(f.Lab_C2Dec).first, left2);
+  EXPECT_EQ(inkSpan(f.Lab_C2Hex).first, left2);
+  EXPECT_GE(left2, 117);
+  EXPECT_LE(left2, 120);
+}
+
 }  // namespace
 }  // namespace ruva::analyzer

@@ -41,7 +41,17 @@ TEST_F(ExportWindow, WritesWhatRuvaCliWritesForTheSameCapture) {
     EXPECT_EQ(dialogs.presets.back().toStdString(), dir.File(name)) << "named after the capture";
     const std::string fromWindow = dir.Read(name);
     EXPECT_FALSE(fromWindow.empty());
-    EXPECT_EQ(fromWindow, Cli(dir.File("cap.DAT"), option, dir.File(std::string("cli-") + name)));
+    const std::string fromCli =
+        Cli(dir.File("cap.DAT"), option, dir.File(std::string("cli-") + name));
+    if (action == f.ExportVCD1) {
+      // The same dump; the header's comment names the program that wrote it.
+      const auto firstLine = [](const std::string& t) { return t.substr(0, t.find('\n')); };
+      EXPECT_EQ(firstLine(fromWindow), "$comment RUVA21 export, 2048 samples $end");
+      EXPECT_EQ(firstLine(fromCli), "$comment ruva-cli export, 2048 samples $end");
+      EXPECT_EQ(fromWindow.substr(fromWindow.find('\n')), fromCli.substr(fromCli.find('\n')));
+    } else {
+      EXPECT_EQ(fromWindow, fromCli);
+    }
   }
   EXPECT_TRUE(boxes.shown.empty());
 }

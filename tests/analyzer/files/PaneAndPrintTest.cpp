@@ -1,15 +1,20 @@
 // Dump, Copy, Help and Print on a real window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QTimer>
 #include <fstream>
 
 #include "analyzer/window/CaptureSettings.h"
@@ -104,6 +109,15 @@ TEST_F(PaneCommands, TheShippedHelpTextLoadsAndNamesEveryMenuItem) {
     EXPECT_TRUE(text.contains(a->text().simplified())) << a->text().toStdString();
   for (const char* word : {"START", "BREAK", "AUTO-REPT", "LOCK", "Z+", "TriggerWord", "Page Up"})
     EXPECT_TRUE(text.contains(word)) << word;
+  // The additions to the original program, each item with what it does.
+  for (QAction* a : {f.ExportVCD1, f.ExportCSV1, f.LCDScreen1, f.Measure1})
+    EXPECT_TRUE(text.contains(a->text().replace(QChar(0x2026), "..."))) << a->text().toStdString();
+  for (const char* word : {"LED", "its hint", "Mouse wheel", "Shift", "display off", "the printer",
+                           "the paper", "the total time high", "the shortest and the longest",
+                           "the duty", "counts samples", "Value Change", "spreadsheet"})
+    EXPECT_TRUE(text.contains(word)) << word;
+  for (const QString& line : text.split('\n'))
+    EXPECT_LE(line.size(), 54) << "wider than the pane: " << line.toStdString();
 }
 
 class PrintCommands : public PaneCommands {};
@@ -227,6 +241,31 @@ TEST(PrintToPdf, ThePrintedChartRenders) {
       if (qGray(page.pixel(x, y)) < 128) (y > page.height() / 2 ? darkBelow : dark)++;
   EXPECT_GT(dark, 1000);
   EXPECT_EQ(darkBelow, 0);
+}
+
+TEST(PrintSetup, ChoosesThePrinterAsWellAsThePaperAndPrintsNothing) {
+  files::TQtChartPrinter printer;
+  QStringList printers;
+  QString title, ok;
+  bool pageRange = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "a print dialog in its set-up role";
+    title = dialog->windowTitle();
+    pageRange = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+    // The printer list: every printer of the system, and the PDF file.
+    if (auto* list = dialog->findChild<QComboBox*>("printers"))
+      for (int i = 0; i < list->count(); ++i) printers << list->itemText(i);
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+      ok = buttons->button(QDialogButtonBox::Ok)->text();
+    dialog->reject();
+  });
+  printer.SetupDialog(nullptr);
+  EXPECT_EQ(title, "Print Setup");
+  EXPECT_FALSE(pageRange) << "one page: no range to choose";
+  EXPECT_FALSE(printers.isEmpty()) << "the printer is chosen here";
+  EXPECT_EQ(ok, "OK") << "the button sets up, it does not print";
+  EXPECT_EQ(printer.Printer().printerState(), QPrinter::Idle);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analyzer/decoders/BusWriter.h"
 #include "analyzer/decoders/LcdController.h"
 #include "analyzer/decoders/LcdDecoder.h"
 #include "cli/CliFixture.h"
@@ -49,6 +50,29 @@ TEST_F(LcdCli, ScreenPrintsTheRowsTheSceneWrote) {
                                std::string(20, ' ')}));
   const auto one = RunCli({"lcd", "--geometry=8x1", file, "--screen"});
   EXPECT_EQ(one.out, "RuVA v0.\n");
+}
+
+TEST_F(LcdCli, ADisplaySwitchedOffPrintsItsTextAndSaysSo) {
+  test::TLcdWriter bus(2);
+  bus.Put(0, 4);
+  for (std::uint8_t n : {3, 3, 3, 2}) bus.Nibble(false, false, n);
+  for (std::uint8_t b : {0x28, 0x01, 0x06, 0x0C}) bus.Byte(false, b);
+  for (char c : std::string("Hello")) bus.Byte(true, static_cast<std::uint8_t>(c));
+  const int lit = bus.Size();
+  bus.Byte(false, 0x08);  // display off, the RAM keeps its text
+  bus.Put(0, 4);
+  TAnalyzerState s = SceneCapture();
+  s.Samples = test::StateWith(bus.Samples(), 0, 2047).Samples;
+  s.Cursor1 = 0;
+  s.Cursor2 = 2047;
+  dir.Write("off.DAT", ruva::test::CaptureFileBytes(s));
+  const auto off = RunCli({"lcd", dir.File("off.DAT"), "--screen"});
+  EXPECT_EQ(off.status, 0) << off.err;
+  EXPECT_EQ(off.out, "Hello           \n                \ndisplay off\n");
+  // Up to before the switch the display is on: the rows alone.
+  const auto on =
+      RunCli({"lcd", dir.File("off.DAT"), "--screen", "--cursors", "0," + std::to_string(lit)});
+  EXPECT_EQ(on.out, "Hello           \n                \n");
 }
 
 TEST_F(LcdCli, TheCursorsOptionChoosesTheRange) {

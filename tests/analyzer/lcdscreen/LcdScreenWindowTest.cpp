@@ -11,9 +11,9 @@
 #include <QPlainTextEdit>
 #include <QToolTip>
 
-#include "analyzer/FormFixture.h"
 #include "analyzer/LcdScreen.h"
 #include "analyzer/decoders/BusWriter.h"
+#include "analyzer/files/FilesFixture.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -22,15 +22,16 @@ using decoders::TLcdGeometry;
 using decoders::TLcdGlyph;
 using Rows = std::vector<std::string>;
 
-class LcdScreenWindow : public ruva::test::FormFixture {
+class LcdScreenWindow : public ruva::test::FilesFixture {
  protected:
-  TForm1& f = Make();
+  TForm1& f = MakeFiles();
 
   // Reset, 2 lines, display on with the cursor, then the text; CGRAM
   // character 1 defined as `bell` and written after the text.
   static constexpr TLcdGlyph kBell{0x04, 0x0E, 0x0E, 0x0E, 0x1F, 0x00, 0x04, 0x00};
 
-  int LoadBus(const std::string& text, bool withInit = true) {
+  // With switchOff, a display-off command ends the traffic.
+  int LoadBus(const std::string& text, bool withInit = true, bool switchOff = false) {
     test::TLcdWriter bus(2);
     bus.Put(0, 4);
     if (withInit) {
@@ -41,6 +42,7 @@ class LcdScreenWindow : public ruva::test::FormFixture {
     }
     for (char c : text) bus.Byte(true, static_cast<std::uint8_t>(c));
     if (withInit) bus.Byte(true, 1);
+    if (switchOff) bus.Byte(false, 0x08);
     bus.Put(0, 4);
     const TAnalyzerState s = test::StateWith(bus.Samples(), bus.Size() - 1, 0);
     f.State.Samples = s.Samples;
@@ -70,12 +72,12 @@ class LcdScreenWindow : public ruva::test::FormFixture {
     return image.pixelColor(TLcdScreenView::DotRect(row, column, dotRow, dotColumn).center());
   }
 
-  static void ExpectCellShows(const QImage& image, int row, int column, const TLcdGlyph& glyph) {
+  static void ExpectCellShows(const QImage& image, int row, int column, const TLcdGlyph& glyph,
+                              const QColor& onColour = TLcdScreenView::kDotOn) {
     for (int dr = 0; dr < 8; ++dr)
       for (int dc = 0; dc < 5; ++dc) {
         const bool on = (glyph[static_cast<std::size_t>(dr)] >> (4 - dc)) & 1;
-        EXPECT_EQ(DotColour(image, row, column, dr, dc),
-                  on ? TLcdScreenView::kDotOn : TLcdScreenView::kDotOff)
+        EXPECT_EQ(DotColour(image, row, column, dr, dc), on ? onColour : TLcdScreenView::kDotOff)
             << "cell " << row << "," << column << " dot " << dr << "," << dc;
       }
   }
@@ -104,7 +106,19 @@ TEST_F(LcdScreenWindow, OpensFromTheMenuWithTheTextBetweenTheCursors) {
   EXPECT_TRUE(w->isWindow());
   EXPECT_EQ(w->windowTitle(), "LCD-Screen");
   EXPECT_EQ(Shown(), (Rows{"Hello\x01          ", std::string(16, ' ')}));
-  EXPECT_TRUE(w->Status->text().contains("strobes from sample"));
+  // The range between the cursors, and apart from it where the strobes are.
+  const QStringList status = w->Status->text().split('\n');
+  ASSERT_GE(status.size(), 3);
+  const int last = std::max(f.State.Cursor1, f.State.Cursor2);
+  EXPECT_EQ(status[0], QStringLiteral("Cursors: samples 0 to %1.").arg(last));
+  const auto strobes = decoders::DecodeLcd(f.State);
+  EXPECT_EQ(status[1], QStringLiteral("%1 strobes: the first at sample %2, the last at %3.")
+                           .arg(strobes.size())
+                           .arg(strobes.front().sample)
+                           .arg(strobes.back().sample));
+  EXPECT_GT(strobes.front().sample, 0);
+  EXPECT_LT(strobes.back().sample, last);
+  EXPECT_FALSE(w->DisplayOff->isVisible());
   EXPECT_FALSE(w->Status->text().contains("mid-stream"));
   EXPECT_TRUE(
       w->Status->text().contains("4-bit, 2 lines, 5x8 dots; display on, cursor on, blink off"));
@@ -117,7 +131,7 @@ TEST_F(LcdScreenWindow, OpensFromTheMenuWithTheTextBetweenTheCursors) {
   f.State.Cursor1 = 2;
   f.LCDScreen1->trigger();
   EXPECT_EQ(f.findChildren<TLcdScreenWindow*>().size(), 1);
-  EXPECT_TRUE(w->Status->text().contains("No E strobe"));
+  EXPECT_TRUE(w->Status->text().startsWith("Cursors: samples 1 to 2.\nNo E strobe"));
   EXPECT_EQ(Shown(), (Rows{std::string(16, ' '), std::string(16, ' ')}));
 }
 
@@ -183,6 +197,60 @@ TEST_F(LcdScreenWindow, DrawsTheCharactersDotByDot) {
   ExpectCellShows(image, 0, 3, underline);  // the cursor after it
   ExpectCellShows(image, 1, 0, TLcdGlyph{});
   EXPECT_EQ(image.pixelColor(1, 1), TLcdScreenView::kGlass);
+}
+
+TEST_F(LcdScreenWindow, FollowsCursorMovesAndLoadsWhileItIsOpen) {
+  const Rows hello{"Hello\x01          ", std::string(16, ' ')};
+  const Rows blank{std::string(16, ' '), std::string(16, ' ')};
+  LoadBus("Hello");
+  SaveAs(dir.File("hello.DAT"));
+  f.LCDScreen1->trigger();
+  TLcdScreenWindow* w = Window();
+  ASSERT_EQ(Shown(), hello);
+
+  // The cursor after the text (cursor 1 here) moved with the mouse to before
+  // it: no menu needed.
+  ASSERT_EQ(f.State.Cursor2, 0);
+  const int end = f.State.Cursor1;
+  f.PaintBox1MouseDown(Qt::LeftButton, 2, 50);
+  ASSERT_LT(f.State.Cursor1, 20);
+  EXPECT_EQ(Shown(), blank);
+  EXPECT_TRUE(w->Status->text().startsWith(
+      QStringLiteral("Cursors: samples 0 to %1.\n").arg(f.State.Cursor1)));
+  // Load brings the file's cursors back, and the text with them.
+  LoadFrom(dir.File("hello.DAT"));
+  EXPECT_EQ(Shown(), hello);
+  EXPECT_TRUE(w->Status->text().startsWith(QStringLiteral("Cursors: samples 0 to %1.\n").arg(end)));
+
+  // Closed, it is left alone; opened again, it shows the range as it is then.
+  w->close();
+  f.PaintBox1MouseDown(Qt::LeftButton, 2, 50);
+  EXPECT_EQ(Shown(), hello);
+  f.LCDScreen1->trigger();
+  EXPECT_EQ(Shown(), blank);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(LcdScreenWindow, ADisplaySwitchedOffShowsItsTextDimmedAndSaysSo) {
+  const int size = LoadBus("Hi", true, /*switchOff=*/true);
+  f.LCDScreen1->trigger();
+  TLcdScreenWindow* w = Window();
+  EXPECT_EQ(Shown()[0], "Hi\x01             ");
+  EXPECT_TRUE(w->DisplayOff->isVisible());
+  EXPECT_EQ(w->DisplayOff->text(), "display off");
+  EXPECT_TRUE(w->Status->text().contains("display off, cursor off"));
+  const QImage image = w->Screen->grab().toImage();
+  ExpectCellShows(image, 0, 0, *decoders::LcdRomGlyph('H'), TLcdScreenView::kDotDim);
+  ExpectCellShows(image, 0, 2, kBell, TLcdScreenView::kDotDim);
+  ExpectCellShows(image, 0, 3, TLcdGlyph{});  // a dark module shows no cursor
+  EXPECT_NE(TLcdScreenView::kDotDim, TLcdScreenView::kDotOn);
+  EXPECT_NE(TLcdScreenView::kDotDim, TLcdScreenView::kDotOff);
+
+  // The range ending before the switch: lit, and no word about it.
+  f.State.Cursor1 = static_cast<std::int16_t>(size - 12);
+  f.RedrawView(f.State.ViewFirst, f.State.ViewLast);
+  EXPECT_FALSE(w->DisplayOff->isVisible());
+  ExpectCellShows(w->Screen->grab().toImage(), 0, 0, *decoders::LcdRomGlyph('H'));
 }
 
 }  // namespace

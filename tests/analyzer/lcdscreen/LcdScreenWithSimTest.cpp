@@ -75,6 +75,18 @@ TEST(LcdScreenWithSim, ShowsTheTextOfOneWholeCycleOfTheScene) {
   EXPECT_EQ(rows[1].substr(11), "     ");
   EXPECT_TRUE(screen.displayOn);
   EXPECT_FALSE(w->Status->text().contains("mid-stream"));
+
+  // The window left open follows the next capture at once.
+  const auto before = f.State.Samples;
+  f.ButtonStart->click();
+  ASSERT_EQ(f.State.BufferFull, 1);
+  ASSERT_NE(f.State.Samples, before) << "the scene moved on between the captures";
+  const decoders::TLcdReplay replay = decoders::ReplayLcd(f.State);
+  EXPECT_EQ(w->Status->text(), LcdStatusText(replay));
+  const decoders::TLcdScreen expected = decoders::LcdScreenOf(replay.controller, w->Geometry());
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 16; ++c)
+      EXPECT_EQ(w->Screen->Screen().At(r, c).code, expected.At(r, c).code) << r << "," << c;
   EXPECT_TRUE(boxes.shown.empty());
 }
 
