@@ -18,8 +18,8 @@ bool TCaptureSession::Arm(std::uint8_t mode) {
   if (!m_port.IsOpen()) return false;
   // Bytes from before (a flood, the tail of a reply that was given up) would
   // otherwise be taken for the status byte and the samples of this capture.
-  m_port.DropInput();
   m_lost = false;
+  m_port.DropInput();
   m_s.ReceiveIndex = -1;
   m_s.StatusByte = ruva::link::StatusBlank;
   m_s.BufferFull = 0;
@@ -33,8 +33,9 @@ bool TCaptureSession::Arm(std::uint8_t mode) {
   // Out on the line before the wait, so that a reset nested in it (whose flush
   // empties the queues) cannot drop the command.
   m_port.WriteOut();
-  m_s.Acquiring = 1;
-  return true;
+  // A device that went away during the sends has ended this capture already.
+  m_s.Acquiring = m_lost ? 0 : 1;
+  return !m_lost;
 }
 
 ECaptureEnd TCaptureSession::Wait(int limitTicks, const std::function<bool()>& stop) {

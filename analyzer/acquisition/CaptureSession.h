@@ -59,7 +59,8 @@ class TCaptureSession {
   TCaptureSession(TAnalyzerState& s, ruva::link::ISerialPort& port, ruva::link::TTickCounter& ticks,
                   TCaptureHooks hooks = {});
 
-  // False, and nothing sent, while the port is closed.
+  // False when the port is closed (nothing is sent) or went away during the
+  // sends (the capture has ended already).
   bool Arm(std::uint8_t mode);
   ECaptureEnd Wait(int limitTicks = kNoLimit, const std::function<bool()>& stop = {});
   EBreakEnd Break();
