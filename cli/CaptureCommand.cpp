@@ -167,7 +167,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   std::string limitText;
   if (const auto l = a.Last("timeout")) {
     const auto ticks = TimeoutTicks(*l);
-    if (!ticks) return fail("--timeout takes a number of seconds above 0", kExitUsage);
+    if (!ticks) return fail("--timeout takes seconds, more than 0 and at most 604800", kExitUsage);
     limitTicks = *ticks;
     limitText = *l;
   }
