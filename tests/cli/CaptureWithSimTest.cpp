@@ -3,7 +3,10 @@
 // and Ctrl+C as BREAK.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -289,6 +292,45 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--test-pattern", "aa55"},
                      "the instrument answered 0x15 instead of D"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// On a terminal the progress line says how an unbounded wait ends.
+TEST(CliCapture, OnATerminalTheWaitSaysThatCtrlCEndsIt) {
+  TSimChild sim;
+  ruva::test::TTempDir dir;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  std::vector<std::string> args{RUVA_CLI_PATH, "capture", "--port", sim.Device(), "--trigger",
+                                "11111100", "-o", dir.File("never.DAT")};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, RUVA_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);
+  std::string shown;
+  for (int i = 0; i < 100 && shown.find("ends it") == std::string::npos; ++i) {
+    pollfd p{master, POLLIN, 0};
+    char buffer[256];
+    if (::poll(&p, 1, 50) > 0) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  EXPECT_NE(shown.find("capture 1/1: waiting for the trigger (Ctrl+C ends it)"), std::string::npos)
+      << shown;
+}
 
 TEST(CliCapture, TimeoutTakesSecondsAboveZero) {
   for (const char* bad : {"0", "-1", "x", "1s", "", "1e9"}) {
