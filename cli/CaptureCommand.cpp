@@ -70,7 +70,7 @@ class TStopSignals {
   struct sigaction m_old[std::size(kSignals)] {};
 };
 
-// How the stop by a signal is told, and the exit status that says so.
+// How the stop by a signal is told (the exit status is 128 + its number).
 std::string StoppedBy(int signo) {
   if (signo == SIGINT) return "interrupted";
   return std::string("stopped by ") + (signo == SIGTERM ? "SIGTERM" : "SIGHUP");
@@ -101,17 +101,23 @@ class TProgress {
       : m_err(err), m_tty(::isatty(STDERR_FILENO) == 1), m_timed(timed) {}
   void Show(int k, int count, const TAnalyzerState& s) {
     if (!m_tty) return;
-    char text[112];
+    char text[96];
     if (s.ReceiveIndex <= 0)
-      std::snprintf(text, sizeof text, "\rcapture %d/%d: waiting for the trigger%s ...   ", k,
-                    count, m_timed ? "" : " (Ctrl+C ends it)");
+      std::snprintf(text, sizeof text, "capture %d/%d: waiting for the trigger%s ...", k, count,
+                    m_timed ? "" : " (Ctrl+C ends it)");
     else
-      std::snprintf(text, sizeof text, "\rcapture %d/%d: %4d of 2048 samples        ", k, count,
+      std::snprintf(text, sizeof text, "capture %d/%d: %4d of 2048 samples", k, count,
                     s.ReceiveIndex);
-    m_err << text << std::flush;
+    // Padded, so that a shorter line covers the longer one before it.
+    char line[104];
+    std::snprintf(line, sizeof line, "\r%-64s", text);
+    m_err << line << std::flush;
   }
   void Done(const std::string& path) {
-    if (m_tty) m_err << "\r" << path << " written" << std::string(24, ' ') << "\n" << std::flush;
+    if (!m_tty) return;
+    std::string text = path + " written";
+    if (text.size() < 64) text.resize(64, ' ');
+    m_err << "\r" << text << "\n" << std::flush;
   }
   void Clear() {
     if (m_tty) m_err << "\n" << std::flush;
