@@ -1,7 +1,8 @@
 // Both programs that take captures, the window and ruva-cli, on one silent
 // instrument: BREAK (Ctrl+C for ruva-cli) sends the break byte and, with no
 // "D" within 12 ticks, resets the instrument. The pty shows the reset as the
-// flush that starts the reset pulse.
+// flush that starts the reset pulse. And a START never completes on bytes
+// that were waiting before it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -95,6 +96,45 @@ INSTANTIATE_TEST_SUITE_P(Programs, BreakWithoutAnswer,
                          ::testing::Values(TProgramCase{"Window", BreakInTheWindow},
                                            TProgramCase{"Cli", BreakInTheCli}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A whole reply waits in the receive queue (a flood, the tail of a reply that
+// was given up) when START arms: it is dropped, and the capture goes on
+// waiting for the instrument, which stays silent.
+TEST(StaleInput, NeverCompletesAStart) {
+  TSilentInstrument instrument;
+  test::TTempDir dir;
+  dir.Write("RUVA.PORTS", "\n" + instrument.Device() + "\n");
+  test::TRecordedBoxes boxes;
+  ruva::platform::TQtSerialPort port;
+  TForm1Deps deps;
+  deps.port = &port;
+  deps.boxes = &boxes;
+  deps.workDir = dir.Path();
+  deps.tickIntervalMs = 100;
+  TForm1 f(deps);
+  f.show();
+  f.FormActivate();
+  ASSERT_TRUE(f.Link().IsOpen());
+  f.State.Samples.fill(0x5A);
+  std::vector<std::uint8_t> stale(1 + kSampleCount, 0x77);
+  stale[0] = ruva::link::StatusDone;
+  ASSERT_TRUE(instrument.Send(stale));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // in the port's queue by now
+  QTimer::singleShot(600, &f, [&] {
+    EXPECT_EQ(f.State.Acquiring, 1) << "still waiting for the instrument";
+    EXPECT_EQ(f.LED1->Color(), ruva::platform::TLedColor::lcRed);
+    f.ButtonBreak->click();
+  });
+  QTimer::singleShot(10000, &f, [&] {
+    ADD_FAILURE() << "the capture did not end";
+    f.close();
+  });
+  f.ButtonStart->click();
+  EXPECT_NE(f.State.StatusByte, ruva::link::StatusDone);
+  EXPECT_EQ(f.State.Samples[0], 0x5A);
+  EXPECT_EQ(f.State.Samples[2047], 0x5A);
+  test::ExpectIdle(f);
+}
 
 }  // namespace
 }  // namespace ruva::analyzer

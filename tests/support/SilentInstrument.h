@@ -54,6 +54,10 @@ class TSilentInstrument {
     if (m_master >= 0) ::close(m_master);
   }
   const std::string& Device() const { return m_device; }
+  // Bytes that the program will find waiting, as if the instrument had sent them.
+  bool Send(const std::vector<std::uint8_t>& bytes) {
+    return ::write(m_master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
 
   std::vector<TEvent> Events() const {
     std::lock_guard lock(m_mutex);
