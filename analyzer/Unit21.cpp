@@ -17,7 +17,6 @@
 #include "analyzer/window/CaptureSettings.h"
 #include "analyzer/window/LinkWiring.h"
 #include "analyzer/acquisition/ModeRules.h"
-#include "analyzer/acquisition/Reception.h"
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/window/StartupExit.h"
 #include "analyzer/view/Navigation.h"
@@ -70,12 +69,19 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
       [this] { State.TimerTicks = 0; });
   Timer1->setInterval(deps.tickIntervalMs);
   Timer1->setTimerType(Qt::PreciseTimer);  // the reset pulse and BREAK count their ticks
+  m_session = std::make_unique<TCaptureSession>(
+      State, *m_port, *m_ticks,
+      TCaptureHooks{.onPass = [this] { CaptureWaitPass(*this); },
+                    .onBreakSent = [this] { BreakSent(*this); },
+                    .reset = [this] { ResetInstrument(*this); }});
+  m_replyStall.setSingleShot(true);
+  m_replyStall.setInterval(deps.replyStallMs);
+  connect(&m_replyStall, &QTimer::timeout, this, &TForm1::OnReplyStalled);
   m_port->SetReceiveHandler(
       [this](const std::uint8_t* data, int count) { CommPortDriver1ReceiveData(data, count); });
   m_port->SetLostHandler([this] { OnPortLost(); });
-  m_link->SetStateChangeHandler(
-      [this] { LED1->setToolTip(QString::fromStdString(m_link->PortStateText())); });
-  LED1->setToolTip(QString::fromStdString(m_link->PortStateText()));
+  m_link->SetStateChangeHandler([this] { UpdateLedHint(); });
+  UpdateLedHint();
 
   ConnectHandlers();
   qApp->installEventFilter(this);
@@ -288,7 +294,30 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::CommPortDriver1ReceiveData(const std::uint8_t* data, int count) {
-  ReceiveBytes(State, data, count);
+  m_session->Receive(data, count);
+  // A reply that stops after its "D" keeps the wait going (only a port choice
+  // ends it); the LED's hint says so once the samples have stopped coming.
+  if (State.Acquiring == 1 && m_session->ShortReply())
+    m_replyStall.start();
+  else
+    m_replyStall.stop();
+}
+
+void TForm1::OnReplyStalled() {
+  if (State.Acquiring == 1 && m_session->ShortReply())
+    SetCaptureNote(m_session->ReplyNote() +
+                   "; choose the port in the Interface menu to reset it");
+}
+
+void TForm1::SetCaptureNote(const std::string& note) {
+  m_captureNote = note;
+  UpdateLedHint();
+}
+
+void TForm1::UpdateLedHint() {
+  std::string hint = m_link->PortStateText();
+  if (!m_captureNote.empty()) hint += "\n" + m_captureNote;
+  LED1->setToolTip(QString::fromStdString(hint));
 }
 
 void TForm1::COM11Click() { SelectPort(*this, 0); }
@@ -341,7 +370,8 @@ void TForm1::RadioButton6Click() { SelectTimingDisplay(*this); }
 
 void TForm1::OnPortLost() {
   // The capture wait ends; what had arrived is kept, and drawn after a "D".
-  State.Acquiring = 0;
+  m_session->Lost();
+  m_replyStall.stop();
   m_link->MarkLost();
   emit portLost();
 }

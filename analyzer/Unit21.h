@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/CaptureSession.h"
 #include "link/InstrumentLink.h"
 #include "link/TickCounter.h"
 #include "platform/Controls.h"
@@ -49,6 +50,7 @@ struct TForm1Deps {
   std::function<double()> hostVersion;         // major + minor / 100
   std::string workDir;                         // where RUVA.CFG and RUVA.PORTS live
   int tickIntervalMs = 100;                    // Timer1
+  int replyStallMs = kReplyStallMs;            // silence after "D" that the LED's hint reports
   files::IFileDialogs* fileDialogs = nullptr;  // Load, Save
   files::IFileWriter* fileWriter = nullptr;    // Save
   files::IChartPrinter* printer = nullptr;     // Setup, Print
@@ -66,6 +68,10 @@ class TForm1 : public QMainWindow {
   ruva::link::TTickCounter& Ticks() { return *m_ticks; }
   ruva::platform::TQtEventPump& Pump() { return m_pump; }
   ruva::platform::IMessageBoxes& Boxes() { return *m_boxes; }
+  TCaptureSession& Session() { return *m_session; }
+  // A line under the port's state in the LED's hint, telling what became of
+  // the last reply; empty removes it.
+  void SetCaptureNote(const std::string& note);
   double HostVersion() const;
   TChartHost& ChartHost() { return *m_chartHost; }
   // Draws the whole picture for first..last (callers pass ViewFirst, ViewLast).
@@ -260,6 +266,8 @@ class TForm1 : public QMainWindow {
   QString WholeCaptureFileName() const;
   void ConnectReportHandlers();
   void OnPortLost();
+  void UpdateLedHint();
+  void OnReplyStalled();
 
   std::unique_ptr<ruva::link::ISerialPort> m_ownPort;
   std::unique_ptr<ruva::platform::IMessageBoxes> m_ownBoxes;
@@ -269,6 +277,9 @@ class TForm1 : public QMainWindow {
   ruva::platform::TQtEventPump m_pump;
   std::unique_ptr<ruva::link::TInstrumentLink> m_link;
   std::unique_ptr<ruva::link::TTickCounter> m_ticks;
+  std::unique_ptr<TCaptureSession> m_session;
+  QTimer m_replyStall;   // restarted by every chunk of a reply after its "D"
+  std::string m_captureNote;
   std::unique_ptr<TChartHost> m_chartHost;
   QPoint m_wheelRest;                          // what the wheel turned short of a whole notch
   ruva::platform::TRadioGroup m_edgeGroup;     // RadioButton1..4

@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
-#include "analyzer/acquisition/Reception.h"
+#include "analyzer/acquisition/CaptureSession.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Cp1252.h"
 #include "cli/ArmSettings.h"
@@ -25,60 +26,99 @@ using ruva::analyzer::TAnalyzerState;
 
 namespace {
 
-constexpr int kExitInterrupted = 130;
-
 constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"clock", true},
                                     {"pretrigger", true}, {"mode", true},    {"test-pattern", true},
-                                    {"remark", true},     {"count", true},   {"o", true},
-                                    {"output", true},     {"help", false}};
+                                    {"remark", true},     {"count", true},   {"timeout", true},
+                                    {"o", true},          {"output", true},  {"help", false}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
     "         [--pretrigger TEXT] [--mode N | --test-pattern counter|aa55|walking-zero]\n"
-    "         [--remark TEXT] [--count N] -o OUT.DAT\n"
+    "         [--remark TEXT] [--count N] [--timeout SECONDS] -o OUT.DAT\n"
     "  Arms the instrument as the analyzer's START does and writes the capture file.\n"
     "  WORD: 0, 1 or X per channel, CH 7 first (default XXXXXXXX). TEXT as the lists\n"
     "  show it: --clock \"1 ms\" (EXT., 2 us .. 16 ms; default 10 us), --pretrigger\n"
     "  \"50,0 %\" (0,0 % .. 87,5 %; default 12,5 %). N: 0 internal clock, 1/2 external\n"
     "  clock rising/falling, 3/4 external trigger rising/falling, 5 STATE.\n"
-    "  --count N repeats like AUTO-REPT: OUT0001.DAT .. OUTnnnn.DAT. Ctrl+C stops\n"
-    "  like BREAK.\n";
+    "  --count N repeats like AUTO-REPT: OUT0001.DAT .. OUTnnnn.DAT. --timeout\n"
+    "  SECONDS gives each capture that long, then stops it like BREAK and exits 1;\n"
+    "  without it the wait has no limit. Ctrl+C, SIGTERM and SIGHUP stop like BREAK\n"
+    "  and exit 128 + the signal's number.\n";
 
-volatile sig_atomic_t g_interrupted = 0;
-void OnInterrupt(int) { g_interrupted = 1; }
+volatile sig_atomic_t g_signal = 0;
+void OnStopSignal(int signo) { g_signal = signo; }
 
-// Ctrl+C ends the current poll without ending the program.
-class TInterruptGuard {
+// Ctrl+C, and SIGTERM and SIGHUP (timeout(1), a closed terminal), end the
+// current poll without ending the program: the capture is stopped like BREAK.
+class TStopSignals {
  public:
-  TInterruptGuard() {
-    g_interrupted = 0;
+  TStopSignals() {
+    g_signal = 0;
     struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
+    sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
+    for (int signo : kSignals) sigaddset(&sa.sa_mask, signo);
     sa.sa_flags = 0;  // no SA_RESTART: poll returns with EINTR
-    ::sigaction(SIGINT, &sa, &m_old);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
   }
-  ~TInterruptGuard() { ::sigaction(SIGINT, &m_old, nullptr); }
+  ~TStopSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      ::sigaction(kSignals[i], &m_old[i], nullptr);
+  }
 
  private:
-  struct sigaction m_old {};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction m_old[std::size(kSignals)] {};
 };
+
+// How the stop by a signal is told (the exit status is 128 + its number).
+std::string StoppedBy(int signo) {
+  if (signo == SIGINT) return "interrupted";
+  return std::string("stopped by ") + (signo == SIGTERM ? "SIGTERM" : "SIGHUP");
+}
+
+// What the break procedure found, for the message after a stop.
+std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
+  if (!shortNote.empty()) return shortNote + "; the instrument was reset";
+  if (end == ruva::analyzer::EBreakEnd::Answered) return "the instrument stopped";
+  return "no answer to the break; the instrument was reset";
+}
+
+// SECONDS: a decimal number (point or comma), more than 0, at most a week.
+std::optional<int> TimeoutTicks(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = '.';
+  double seconds = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (ec != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
+      seconds > 7 * 24 * 3600.0)
+    return std::nullopt;
+  return static_cast<int>(std::ceil(seconds * 10));
+}
 
 class TProgress {
  public:
-  explicit TProgress(std::ostream& err) : m_err(err), m_tty(::isatty(STDERR_FILENO) == 1) {}
+  TProgress(std::ostream& err, bool timed)
+      : m_err(err), m_tty(::isatty(STDERR_FILENO) == 1), m_timed(timed) {}
   void Show(int k, int count, const TAnalyzerState& s) {
     if (!m_tty) return;
     char text[96];
     if (s.ReceiveIndex <= 0)
-      std::snprintf(text, sizeof text, "\rcapture %d/%d: waiting for the trigger ...   ", k, count);
+      std::snprintf(text, sizeof text, "capture %d/%d: waiting for the trigger%s ...", k, count,
+                    m_timed ? "" : " (Ctrl+C ends it)");
     else
-      std::snprintf(text, sizeof text, "\rcapture %d/%d: %4d of 2048 samples        ", k, count,
+      std::snprintf(text, sizeof text, "capture %d/%d: %4d of 2048 samples", k, count,
                     s.ReceiveIndex);
-    m_err << text << std::flush;
+    // Padded, so that a shorter line covers the longer one before it.
+    char line[104];
+    std::snprintf(line, sizeof line, "\r%-64s", text);
+    m_err << line << std::flush;
   }
   void Done(const std::string& path) {
-    if (m_tty) m_err << "\r" << path << " written" << std::string(24, ' ') << "\n" << std::flush;
+    if (!m_tty) return;
+    std::string text = path + " written";
+    if (text.size() < 64) text.resize(64, ' ');
+    m_err << "\r" << text << "\n" << std::flush;
   }
   void Clear() {
     if (m_tty) m_err << "\n" << std::flush;
@@ -87,6 +127,7 @@ class TProgress {
  private:
   std::ostream& m_err;
   bool m_tty;
+  bool m_timed;
 };
 
 }  // namespace
@@ -129,6 +170,14 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (ec != std::errc() || end != c->data() + c->size() || count < 1 || count > 9999)
       return fail("--count takes 1..9999", kExitUsage);
   }
+  int limitTicks = ruva::analyzer::kNoLimit;
+  std::string limitText;
+  if (const auto l = a.Last("timeout")) {
+    const auto ticks = TimeoutTicks(*l);
+    if (!ticks) return fail("--timeout takes seconds, more than 0 and at most 604800", kExitUsage);
+    limitTicks = *ticks;
+    limitText = *l;
+  }
   TArmRequest request{a.Last("trigger"), a.Last("clock"), a.Last("pretrigger"), {}, {}};
   if (const auto m = a.Last("mode")) {
     int mode = -1;
@@ -156,14 +205,8 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   TPosixSerialPort serial;
   if (!serial.Open(device, ruva::link::kAnalyzerSerialSettings))
     return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);
-  bool lost = false;
-  TProgress progress(err);
+  TProgress progress(err, limitTicks != ruva::analyzer::kNoLimit);
   int current = 1;
-  serial.SetReceiveHandler([&](const std::uint8_t* data, int n) {
-    ruva::analyzer::ReceiveBytes(s, data, n);
-    progress.Show(current, count, s);
-  });
-  serial.SetLostHandler([&lost] { lost = true; });
   TPollPump pump(serial);
   ruva::link::TTickCounter ticks(
       pump, [&](bool on) { pump.SetTicking(on); }, [&s] { s.TimerTicks = 0; });
@@ -171,42 +214,47 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     ticks.Tick();
     ++s.TimerTicks;
   });
-  TInterruptGuard interrupt;
+  ruva::analyzer::TCaptureSession session(s, serial, ticks);
+  serial.SetReceiveHandler([&](const std::uint8_t* data, int n) {
+    session.Receive(data, n);
+    progress.Show(current, count, s);
+  });
+  serial.SetLostHandler([&session] { session.Lost(); });
+  TStopSignals signals;
 
+  using ruva::analyzer::ECaptureEnd;
   const std::uint8_t modeByte = request.testPattern.value_or(s.SourceMode);
-  const auto frame = ruva::link::ArmFrame(ArmFieldsOf(s, modeByte));
   for (; current <= count; ++current) {
-    s.ReceiveIndex = -1;
-    s.StatusByte = ruva::link::StatusBlank;
-    s.BufferFull = 0;
-    for (std::uint8_t b : frame) serial.Send(&b, 1);
-    serial.WriteOut();
+    if (const int signo = g_signal) {  // between two captures: nothing to stop
+      serial.Close();
+      err << "ruva-cli: " << StoppedBy(signo) << " after " << current - 1 << " of " << count
+          << " captures\n";
+      return 128 + signo;
+    }
+    session.Arm(modeByte);
     progress.Show(current, count, s);
     // The instrument waits for its trigger, then sends "D" and the samples.
-    while (s.BufferFull == 0 && !lost && !g_interrupted) pump.WaitForEvents();
-    if (g_interrupted) {
-      // BREAK: the break byte, then up to 12 ticks for the instrument's "D".
-      const std::uint8_t brk = ruva::link::BreakByte;
-      serial.Send(&brk, 1);
-      serial.WriteOut();
-      const bool answered = ticks.TimedWait(ruva::link::kCaptureBreakTicks, [&] {
-        return s.StatusByte == ruva::link::StatusDone || lost;
-      });
+    const ECaptureEnd end = session.Wait(limitTicks, [] { return g_signal != 0; });
+    if (end == ECaptureEnd::Stopped || end == ECaptureEnd::TimedOut) {
+      const int signo = g_signal;  // read once: another signal may follow
+      const std::string shortNote = session.ShortReply() ? session.ReplyNote() : std::string();
+      const auto stopped = session.Stop();
+      const bool lost = session.IsLost();
       serial.Close();
       progress.Clear();
-      err << "ruva-cli: interrupted; "
-          << (answered && !lost ? "the instrument stopped" : "no answer to the break") << "\n";
-      return kExitInterrupted;
+      const std::string outcome = lost ? device + " went away" : StopOutcome(stopped, shortNote);
+      if (end == ECaptureEnd::TimedOut)
+        return fail("no capture within " + limitText + " s; " + outcome, kExitFailed);
+      err << "ruva-cli: " << StoppedBy(signo) << "; " << outcome << "\n";
+      return 128 + signo;
     }
-    if (lost) {
+    if (end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
       progress.Clear();
       return fail(device + " went away during the capture", kExitFailed);
     }
-    if (s.StatusByte != ruva::link::StatusDone) {
+    if (end == ECaptureEnd::NotDone) {
       progress.Clear();
-      return fail("the instrument answered status byte " + std::to_string(s.StatusByte) +
-                      " instead of \"D\"",
-                  kExitFailed);
+      return fail(session.ReplyNote(), kExitFailed);
     }
     TAnalyzerState saved = s;
     if (request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern

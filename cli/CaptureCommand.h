@@ -6,13 +6,16 @@
 //
 //   ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]
 //       [--pretrigger TEXT] [--mode N | --test-pattern counter|aa55|walking-zero]
-//       [--remark TEXT] [--count N] -o OUT.DAT
+//       [--remark TEXT] [--count N] [--timeout SECONDS] -o OUT.DAT
 //
 // COM1..COM4 name the devices of RUVA.PORTS in the current folder (else
 // /dev/ttyS0..3). --count N arms again after every capture, as AUTO-REPT
 // does, and writes OUT0001.DAT .. OUTnnnn.DAT. Progress goes to stderr when
-// it is a terminal. Ctrl+C sends the break byte, waits up to 12 ticks for
-// "D" and exits with status 130, writing nothing more.
+// it is a terminal. Ctrl+C, SIGTERM and SIGHUP run the break procedure of
+// the capture session (the break byte, up to 12 ticks for "D", else a reset;
+// after a "D" whose samples stopped, a reset) and exit with 128 + the
+// signal's number, writing nothing more. --timeout SECONDS does the same when
+// a capture has not arrived in time, and exits 1.
 
 #include <iosfwd>
 #include <span>

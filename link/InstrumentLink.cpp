@@ -83,13 +83,19 @@ void TInstrumentLink::WriteOut() {
   if (m_port.IsOpen()) m_port.WriteOut();
 }
 
-void TInstrumentLink::ResetPulse(TTickCounter& ticks, bool flushFirst) {
-  if (!m_port.IsOpen()) return;
-  if (flushFirst) Flush();
-  SetDtr(false);
+void ResetPulse(ISerialPort& port, TTickCounter& ticks, bool flushFirst) {
+  if (!port.IsOpen()) return;
+  if (flushFirst) port.Flush();
+  port.SetDtr(false);
   ticks.TimedWait(kResetPulseTicks, [] { return false; });
-  SetDtr(true);
-  SetRts(true);
+  // The port may have gone away during the wait; the lines then stay as they are.
+  if (!port.IsOpen()) return;
+  port.SetDtr(true);
+  port.SetRts(true);
+}
+
+void TInstrumentLink::ResetPulse(TTickCounter& ticks, bool flushFirst) {
+  link::ResetPulse(m_port, ticks, flushFirst);
 }
 
 std::optional<std::uint8_t> TInstrumentLink::ReadLinkConfig() const {

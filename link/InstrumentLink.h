@@ -20,6 +20,10 @@ namespace ruva::link {
 
 inline constexpr int kResetPulseTicks = 6;  // DTR low for at least this many ticks
 
+// The reset pulse on a port: optionally flush both queues, DTR off, a timed
+// wait of kResetPulseTicks, DTR on, RTS on. Nothing if the port is closed.
+void ResetPulse(ISerialPort& port, TTickCounter& ticks, bool flushFirst);
+
 class TInstrumentLink {
  public:
   // designPort is the port number before one is chosen (analyzer COM-2 = 1,

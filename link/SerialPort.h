@@ -44,6 +44,10 @@ class ISerialPort {
   virtual bool IsOpen() const = 0;
   // Discards what waits in the receive and the transmit queue.
   virtual void Flush() = 0;
+  // Discards what has been received and not yet delivered, before a command
+  // whose answer must not be mistaken for older bytes. Nothing waits to be
+  // sent at that point, so the plain flush serves.
+  virtual void DropInput() { Flush(); }
   // Modem lines. Fail harmlessly (false) on a device without them.
   virtual bool SetDtr(bool on) = 0;
   virtual bool SetRts(bool on) = 0;

@@ -5,6 +5,7 @@
 #include "analyzer/Unit21.h"
 #include "analyzer/window/LinkWiring.h"
 #include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/acquisition/CaptureSession.h"
 #include "link/WireContract.h"
 
 namespace ruva::analyzer {
@@ -26,20 +27,6 @@ void NormaliseTriggerField(TForm1& f) {
   f.Edit_Triggerword->setEnabled(true);  // also in STATE mode, which had disabled it
 }
 
-void SendArmCommand(TForm1& f) {
-  const TAnalyzerState& s = f.State;
-  const auto frame = ruva::link::ArmFrame({.triggerValue = s.TriggerValue,
-                                           .triggerMask = s.TriggerMask,
-                                           .clockDivider = s.ClockDivider,
-                                           .clockRange = s.ClockRange,
-                                           .preTriggerCode = s.PreTriggerCode,
-                                           .mode = s.SourceMode});
-  for (std::uint8_t b : frame) f.Link().SendByte(b);
-  // Out on the line before the wait, so that a reset nested in it (whose flush
-  // empties the queues) cannot drop the command.
-  f.Link().WriteOut();
-}
-
 }  // namespace
 
 void ArmCapture(TForm1& f) {
@@ -54,11 +41,8 @@ void ArmCapture(TForm1& f) {
                      ruva::platform::TBoxIcon::Stop);
       SetAutoRepeat(f, false);
     } else {
-      s.ReceiveIndex = -1;
-      s.StatusByte = ruva::link::StatusBlank;
-      s.BufferFull = 0;
-      SendArmCommand(f);
-      s.Acquiring = 1;
+      f.SetCaptureNote({});
+      f.Session().Arm(s.SourceMode);
       WaitForCapture(f);
     }
   } while (s.AutoRepeat == 1 && !f.Pump().Quitting());
@@ -69,16 +53,8 @@ void WaitForCapture(TForm1& f) {
   TAnalyzerState& s = f.State;
   f.LED1->SetColor(TLedColor::lcRed);
   f.ButtonBreak->setEnabled(true);
-  // Blocks until the next event (a receive chunk, a click, a tick) and tests
-  // again after it; nothing spins while the instrument waits for its trigger.
-  while (s.Acquiring == 1 && s.BufferFull == 0 && !f.Pump().Quitting()) {
-    f.Pump().WaitForEvents();
-    if (f.ButtonBreak->isEnabled() && s.StatusByte == StatusDone) {
-      f.ButtonBreak->setEnabled(false);
-      f.LED1->SetColor(TLedColor::lcYellow);
-    }
-  }
-  if (f.Pump().Quitting()) {
+  const ECaptureEnd end = f.Session().Wait();
+  if (end == ECaptureEnd::Quitting) {
     s.Acquiring = 0;
     return;
   }
@@ -91,21 +67,25 @@ void WaitForCapture(TForm1& f) {
   }
   s.Acquiring = 0;
   f.LED1->SetColor(TLedColor::lcGreen);
+  // Neither moved nor drawn, BREAK still enabled: the hint says why.
+  if (end == ECaptureEnd::NotDone) f.SetCaptureNote(f.Session().ReplyNote());
+}
+
+void CaptureWaitPass(TForm1& f) {
+  if (f.ButtonBreak->isEnabled() && f.State.StatusByte == StatusDone) {
+    f.ButtonBreak->setEnabled(false);
+    f.LED1->SetColor(TLedColor::lcYellow);
+  }
 }
 
 void BreakCapture(TForm1& f) {
-  TAnalyzerState& s = f.State;
   SetAutoRepeat(f, false);
-  f.Link().SendByte(ruva::link::BreakByte);
-  f.Link().WriteOut();
+  f.Session().Break();
+}
+
+void BreakSent(TForm1& f) {
   f.LED1->SetColor(TLedColor::lcYellow);
   f.ButtonBreak->setEnabled(false);
-  f.Ticks().TimedWait(ruva::link::kCaptureBreakTicks, [&s] { return s.StatusByte == StatusDone; });
-  if (f.Pump().Quitting()) return;
-  if (s.StatusByte != StatusDone) {
-    s.Acquiring = 0;
-    ResetInstrument(f);
-  }
 }
 
 void CaptureTestPattern(TForm1& f, std::uint8_t mode) {

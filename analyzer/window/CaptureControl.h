@@ -1,5 +1,7 @@
 #pragma once
-// Capture control: START arms the instrument with the seven setting bytes and
+// Capture control: the window's controls and waits around the capture session
+// (analyzer/acquisition/CaptureSession.h), which both the window and ruva-cli
+// take their captures through. START arms the instrument with the seven setting bytes and
 // waits for its reply (status byte, then 2048 samples, see link/WireContract.h);
 // BREAK stops an armed capture; AUTO-REPT arms again after every capture; the
 // test-pattern items ask for one of the instrument's fixed patterns.
@@ -32,6 +34,11 @@ void WaitForCapture(TForm1& f);
 // BREAK: AUTO-REPT off, the break byte, then up to 12 ticks for "D"; without
 // it Acquiring is cleared and the instrument reset.
 void BreakCapture(TForm1& f);
+
+// The session's hooks: a pass of the capture wait (after a "D": BREAK off, LED
+// yellow) and the break byte gone out (LED yellow, BREAK off).
+void CaptureWaitPass(TForm1& f);
+void BreakSent(TForm1& f);
 
 // A test pattern (mode 7, 8 or 9) captured like any reply; SourceMode is 0
 // afterwards whatever it was.

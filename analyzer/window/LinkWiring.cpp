@@ -24,6 +24,7 @@ void ResetInstrument(TForm1& f) {
   f.LED1->SetColor(TLedColor::lcYellow);
   f.LED1->SetLit(true);
   f.State.Acquiring = 0;
+  f.SetCaptureNote({});  // whatever the last reply did, the instrument starts afresh
   f.ButtonBreak->setEnabled(false);
   f.ButtonStart->setEnabled(false);
   SetAutoRepeat(f, false);

@@ -3,10 +3,14 @@
 // and Ctrl+C as BREAK.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "analyzer/decoders/I2cDecoder.h"
 #include "cli/CaptureCommand.h"
@@ -192,6 +196,148 @@ TEST(CliCapture, WithoutAnAnswerToTheBreakItStillEnds) {
   ::kill(cli.Pid(), SIGINT);
   EXPECT_EQ(cli.Wait(5000), 130);
   EXPECT_NE(cli.Err().find("no answer to the break"), std::string::npos) << cli.Err();
+}
+
+// True once the process has its own handler for the signal (SigCgt in
+// /proc/PID/status), so that a signal sent now is not the default kill.
+bool Catches(pid_t pid, int signo) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("SigCgt:", 0) == 0 &&
+          (std::stoull(line.substr(7), nullptr, 16) >> (signo - 1) & 1))
+        return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+struct TSignalCase {
+  const char* name;
+  int signo;
+  const char* message;
+};
+
+class CliCaptureSignal : public ::testing::TestWithParam<TSignalCase> {};
+
+// timeout(1) sends SIGTERM, a closed terminal SIGHUP: each stops the capture
+// as Ctrl+C does, and the instrument is idle for the next one.
+TEST_P(CliCaptureSignal, StopsLikeBreakAndSaysSo) {
+  TSimChild sim;
+  ruva::test::TTempDir dir;
+  TChild cli(RUVA_CLI_PATH, {"capture", "--port", sim.Device(), "--trigger", "11111100", "-o",
+                             dir.File("never.DAT")});
+  ASSERT_TRUE(cli.Started());
+  ASSERT_TRUE(Catches(cli.Pid(), GetParam().signo));
+  EXPECT_EQ(cli.Wait(300), -1) << "still waiting for the trigger";
+  ::kill(cli.Pid(), GetParam().signo);
+  EXPECT_EQ(cli.Wait(5000), 128 + GetParam().signo);
+  EXPECT_EQ(cli.Err(), std::string("ruva-cli: ") + GetParam().message + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("never.DAT")));
+  EXPECT_EQ(RunCli({"capture", "--port", sim.Device(), "--test-pattern", "counter", "-o",
+                    dir.File("after.DAT")})
+                .status,
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CliCaptureSignal,
+    ::testing::Values(TSignalCase{"Sigint", SIGINT, "interrupted; the instrument stopped"},
+                      TSignalCase{"Sigterm", SIGTERM, "stopped by SIGTERM; the instrument stopped"},
+                      TSignalCase{"Sighup", SIGHUP, "stopped by SIGHUP; the instrument stopped"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TTimeoutCase {
+  const char* name;
+  std::vector<std::string> simArgs;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class CliCaptureGivesUp : public ::testing::TestWithParam<TTimeoutCase> {};
+
+// A capture that does not arrive in time is stopped like BREAK (a reset where
+// that is what BREAK comes to), and a reply that is no capture is named; each
+// exits 1 with one line and writes nothing.
+TEST_P(CliCaptureGivesUp, WithOneLineAndStatusOne) {
+  TSimChild sim(GetParam().simArgs);
+  ruva::test::TTempDir dir;
+  std::vector<std::string> args{"capture", "--port", sim.Device(), "-o", dir.File("x.DAT")};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  TChild cli(RUVA_CLI_PATH, args);
+  EXPECT_EQ(cli.Wait(10000), 1);
+  EXPECT_EQ(cli.Err(), std::string("ruva-cli: ") + GetParam().message + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.DAT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliCaptureGivesUp,
+    ::testing::Values(
+        TTimeoutCase{"NoTrigger",
+                     {},
+                     {"--trigger", "11111100", "--timeout", "0.5"},
+                     "no capture within 0.5 s; the instrument stopped"},
+        TTimeoutCase{"Silent",
+                     {"--fault", "silent"},
+                     {"--timeout", "0,3"},
+                     "no capture within 0,3 s; no answer to the break; the instrument was reset"},
+        TTimeoutCase{"ShortReply",
+                     {"--fault", "short"},
+                     {"--test-pattern", "aa55", "--timeout", "2"},
+                     "no capture within 2 s; the instrument stopped after 1000 of 2048 samples; "
+                     "the instrument was reset"},
+        TTimeoutCase{"Junk",
+                     {"--fault", "junk"},
+                     {"--test-pattern", "aa55"},
+                     "the instrument answered 0x15 instead of D"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On a terminal the progress line says how an unbounded wait ends.
+TEST(CliCapture, OnATerminalTheWaitSaysThatCtrlCEndsIt) {
+  TSimChild sim;
+  ruva::test::TTempDir dir;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  std::vector<std::string> args{RUVA_CLI_PATH, "capture", "--port", sim.Device(), "--trigger",
+                                "11111100", "-o", dir.File("never.DAT")};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, RUVA_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);
+  std::string shown;
+  for (int i = 0; i < 100 && shown.find("ends it") == std::string::npos; ++i) {
+    pollfd p{master, POLLIN, 0};
+    char buffer[256];
+    if (::poll(&p, 1, 50) > 0) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  EXPECT_NE(shown.find("capture 1/1: waiting for the trigger (Ctrl+C ends it)"), std::string::npos)
+      << shown;
+}
+
+TEST(CliCapture, TimeoutTakesSecondsAboveZero) {
+  for (const char* bad : {"0", "-1", "x", "1s", "", "1e9"}) {
+    const auto r = RunCli({"capture", "--port", "/nonexistent", "--timeout", bad, "-o", "x.DAT"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.err, "ruva-cli: --timeout takes seconds, more than 0 and at most 604800\n") << bad;
+  }
 }
 
 }  // namespace

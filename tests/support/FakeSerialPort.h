@@ -14,7 +14,7 @@ namespace ruva::test {
 class TFakeSerialPort : public ruva::link::ISerialPort {
  public:
   std::set<std::string> devices;   // devices that open
-  std::vector<std::string> log;    // "open DEV", "close", "flush", "dtr 0", "rts 1", "send 44"
+  std::vector<std::string> log;    // "open DEV", "close", "flush", "drop input", "dtr 0", "rts 1", "send 44"
   std::vector<std::uint8_t> sent;  // every byte sent
   std::function<void(const std::string&)> onCall;  // runs after each logged call
   std::string openDevice;
@@ -38,6 +38,7 @@ class TFakeSerialPort : public ruva::link::ISerialPort {
   }
   bool IsOpen() const override { return m_open; }
   void Flush() override { Log("flush"); }
+  void DropInput() override { Log("drop input"); }
   bool SetDtr(bool on) override {
     dtr = on;
     Log(on ? "dtr 1" : "dtr 0");
