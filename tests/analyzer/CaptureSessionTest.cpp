@@ -134,7 +134,7 @@ TEST_F(Session, AnAnsweredBreakGoesOnToTheSamplesWithoutAReset) {
 TEST_F(Session, TheProgramsResetHookReplacesTheBarePulse) {
   int resets = 0;
   session = std::make_unique<TCaptureSession>(s, port, ticks,
-                                              TCaptureHooks{.reset = [&] { ++resets; }});
+                                              TCaptureHooks{.onPass = {}, .onBreakSent = {}, .reset = [&] { ++resets; }});
   ASSERT_TRUE(session->Arm(0));
   EXPECT_EQ(session->Break(), EBreakEnd::Reset);
   EXPECT_EQ(resets, 1);
