@@ -200,6 +200,12 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       progress.Clear();
       return fail(device + " went away during the capture", kExitFailed);
     }
+    if (serial.DroppedBytes() > 0) {
+      progress.Clear();
+      return fail(device + ": " + ruva::link::kFloodText + " (" +
+                      std::to_string(serial.DroppedBytes()) + " bytes dropped); no capture written",
+                  kExitFailed);
+    }
     if (s.StatusByte != ruva::link::StatusDone) {
       progress.Clear();
       return fail("the instrument answered status byte " + std::to_string(s.StatusByte) +

@@ -45,7 +45,10 @@ TEST(OpenFailure, ADeviceInUseByAnotherProgram) {
   ASSERT_FALSE(sim.Device().empty());
   TQtSerialPort first;
   ASSERT_TRUE(first.Open(sim.Device(), ruva::link::kAnalyzerSerialSettings));
-  EXPECT_EQ(FailureOpening(sim.Device()), "another program is using it");
+  // Named by the lock file that Qt's serial port leaves (this test process).
+  EXPECT_EQ(FailureOpening(sim.Device()),
+            "another program is using it (serial_sim_tests, process " + std::to_string(getpid()) +
+                ")");
 }
 
 // A device the user may not open names the group to join. Root may open
