@@ -1,6 +1,7 @@
 // Why a device does not open, as the LED's hint tells the user, from real
 // opens through the QSerialPort backend.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "link/InstrumentLink.h"
+#include "link/PortLock.h"
 #include "platform/QtSerialPort.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
@@ -30,6 +32,30 @@ std::string FailureOpening(const std::string& device) {
   return port.OpenFailure();
 }
 
+// What run() returns in a forked child (as another user, or with fewer files).
+template <typename F>
+std::string InChild(F run) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(out[0]);
+    const std::string text = run();
+    const ssize_t written = write(out[1], text.data(), text.size());
+    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
+}
+
 TEST(OpenFailure, MissingDeviceAndAFileThatIsNoSerialPort) {
   test::TTempDir dir;
   EXPECT_EQ(FailureOpening(dir.File("ttyUSB9")), "there is no such device");
@@ -49,6 +75,52 @@ TEST(OpenFailure, ADeviceInUseByAnotherProgram) {
   EXPECT_EQ(FailureOpening(sim.Device()),
             "another program is using it (serial_sim_tests, process " + std::to_string(getpid()) +
                 ")");
+}
+
+// A program that was killed with the port open leaves its lock file; the user
+// who cannot remove it is told which file it is and what to do.
+TEST(OpenFailure, AStaleLockOfRootNamesItsFileAndTheRemedy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the stale lock must be one of root's";
+  test::TSimProcess sim;
+  ASSERT_FALSE(sim.Device().empty());
+  const std::string lock = ruva::link::PortLockFilePath(sim.Device());
+  pid_t killed = 0;
+  const std::string held = InChild([&] {
+    // Never closed: the child ends with it open, as a killed program does.
+    auto* port = new TQtSerialPort;
+    return port->Open(sim.Device(), ruva::link::kAnalyzerSerialSettings)
+               ? std::to_string(getpid())
+               : port->OpenFailure();
+  });
+  killed = std::atoi(held.c_str());
+  ASSERT_GT(killed, 0) << held;
+  ASSERT_TRUE(std::filesystem::exists(lock));
+  chmod(sim.Device().c_str(), 0666);  // the device itself is no obstacle to the other user
+
+  const std::string text = InChild([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return std::string("cannot drop root");
+    return FailureOpening(sim.Device());
+  });
+  if (text == "cannot drop root") GTEST_SKIP() << "this machine lets root not become nobody";
+  EXPECT_EQ(text, "a stale lock file " + lock + " is left by serial_sim_tests, process " +
+                      std::to_string(killed) + ", which has ended; remove it (sudo rm " + lock +
+                      ") and try again");
+  // Root removes its own stale lock, as Qt does.
+  EXPECT_EQ(FailureOpening(sim.Device()), "opened");
+}
+
+TEST(OpenFailure, TooManyOpenFilesSaysSo) {
+  test::TSimProcess sim;
+  ASSERT_FALSE(sim.Device().empty());
+  const std::string text = InChild([&] {
+    // The lowest free descriptor as the limit: no file opens any more.
+    const int lowest = dup(0);
+    close(lowest);
+    const rlimit limit{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit");
+    return FailureOpening(sim.Device());
+  });
+  EXPECT_EQ(text, ruva::link::TooManyOpenFilesText());
 }
 
 // A device the user may not open names the group to join. Root may open
