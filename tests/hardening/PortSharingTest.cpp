@@ -21,6 +21,7 @@
 #include "hardening/Rss.h"
 #include "link/PortLock.h"
 #include "link/SerialPort.h"
+#include "support/FloodingPty.h"
 #include "support/TempDir.h"
 
 namespace ruva::test {
@@ -53,47 +54,6 @@ void RemoveLeftLock(const std::string& device, pid_t deadPid) {
 TChild Shell(const std::string& line) {
   return TChild("/bin/bash", {"-c", "export QT_QPA_PLATFORM=offscreen; " + line});
 }
-
-// A pseudo-terminal whose master end sends as fast as the kernel takes bytes
-// (a device that ignores the baud rate), and drains what the program sends.
-class TFloodingPty {
- public:
-  TFloodingPty() {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) return;
-    m_device = ptsname(m_master);
-    m_slave = open(m_device.c_str(), O_RDWR | O_NOCTTY);  // keeps the line up between opens
-    termios t{};
-    tcgetattr(m_slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(m_slave, TCSANOW, &t);
-    m_thread = std::thread([this] { Run(); });
-  }
-  ~TFloodingPty() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-    if (m_slave >= 0) close(m_slave);
-    if (m_master >= 0) close(m_master);
-  }
-  const std::string& Device() const { return m_device; }
-
- private:
-  void Run() {
-    std::vector<char> bytes(65536, 'D');
-    std::vector<char> sink(65536);
-    while (!m_stop) {
-      pollfd p{m_master, POLLIN | POLLOUT, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      if (p.revents & POLLIN) (void)!read(m_master, sink.data(), sink.size());
-      if (p.revents & POLLOUT) (void)!write(m_master, bytes.data(), bytes.size());
-    }
-  }
-
-  int m_master = -1, m_slave = -1;
-  std::string m_device;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
 
 // Resident memory of another process, in bytes (0 when it is gone).
 std::int64_t ResidentBytesOf(pid_t pid) {
