@@ -140,8 +140,18 @@ std::string PortLockFilePath(const std::string& device) {
 }
 
 std::optional<TLockHolder> ReadLockHolder(const std::string& lockPath) {
-  std::ifstream in(lockPath);
-  if (!in) return std::nullopt;
+  // Only a regular file, never through a link, and only its first bytes: the
+  // lock folder is writable by everyone, and a FIFO planted there would block.
+  const int fd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::string bytes(1024, '\0');
+  ssize_t n = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = read(fd, bytes.data(), bytes.size());
+  close(fd);
+  if (n <= 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(n));
+  std::istringstream in(bytes);
   std::string pidLine, program, host, machine, boot;
   std::getline(in, pidLine);
   std::getline(in, program);
