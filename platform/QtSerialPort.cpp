@@ -60,6 +60,7 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
   m_openFailure.clear();
   m_held.clear();
   m_dropped = 0;
+  m_dropStale = false;
   m_port.setPortName(QString::fromStdString(device));
   m_port.setReadBufferSize(0);  // chunks are cut to inBufSize on delivery
   if (!m_port.open(QIODevice::ReadWrite)) {
@@ -120,6 +121,13 @@ bool TQtSerialPort::SetRts(bool on) {
 
 int TQtSerialPort::Send(const std::uint8_t* data, int count) {
   if (!m_port.isOpen() || count <= 0) return 0;
+  // The first command after a flood: nothing received before it can be its
+  // answer, so a START never completes on what the flood left behind.
+  if (m_dropStale) {
+    m_dropStale = false;
+    m_port.clear(QSerialPort::Input);
+    m_held.clear();
+  }
   // Wait only while the transmit queue is full, and give up after the output
   // time-out without progress. waitForBytesWritten does not run the event loop.
   QElapsedTimer stalled;
@@ -155,6 +163,7 @@ void TQtSerialPort::OnReadyRead() {
   if (in.size() > room) {
     const bool first = m_dropped == 0;
     m_dropped += static_cast<std::uint64_t>(in.size() - room);
+    m_dropStale = true;
     if (first) ReportFlood();
   }
   if (!m_held.isEmpty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);

@@ -51,8 +51,9 @@ struct LinkRig {
 };
 
 // A device that sends without end: what is held stays bounded, the surplus is
-// dropped, the hint says what the device does, and a flush leaves nothing.
-TEST(SerialFlood, TheSurplusIsDroppedTheHintSaysSoAndAFlushLeavesNothing) {
+// dropped, the hint says what the device does, and the next command leaves
+// nothing of it behind.
+TEST(SerialFlood, TheSurplusIsDroppedTheHintSaysSoAndTheNextArmSeesNoneOfIt) {
   test::TFloodingPty pty;
   ASSERT_FALSE(pty.Device().empty());
   LinkRig rig;
@@ -66,11 +67,12 @@ TEST(SerialFlood, TheSurplusIsDroppedTheHintSaysSoAndAFlushLeavesNothing) {
                                           ", and what it sends beyond is dropped");
   for (const auto& c : rig.chunks) EXPECT_LE(c.size(), 4096u);
 
+  // The flood ends; the next command (an arm) drops what it left behind.
   pty.Stop();
-  rig.link.Flush();
+  rig.Arm();
   const std::size_t before = rig.received;
   rig.ticks.TimedWait(20, [] { return false; });
-  EXPECT_EQ(rig.received, before) << "stale bytes came after the flush";
+  EXPECT_EQ(rig.received, before) << "stale bytes came after the arm";
 
   // Opened again, the port starts with a clean record.
   rig.link.Close();
