@@ -18,10 +18,10 @@
 #include <thread>
 
 #include "cli/Spawn.h"
-#include "hardening/Rss.h"
 #include "link/PortLock.h"
 #include "link/SerialPort.h"
 #include "support/FloodingPty.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 namespace ruva::test {
@@ -171,6 +171,7 @@ TEST(PortSharing, AStaleLockOfRootIsNamedToAnotherUserWithItsPathAndWhatToDo) {
 }
 
 TEST(PortSharing, TooManyOpenFilesSaysSo) {
+  if (kUnderSanitizers) GTEST_SKIP() << "the sanitizers' runtime needs open files itself";
   TTempDir dir;
   TSimChild sim;
   ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
@@ -185,11 +186,12 @@ TEST(PortSharing, TooManyOpenFilesSaysSo) {
 }
 
 TEST(PortFlood, RuvaCliEndsWithinItsMemoryAndNamesTheFlood) {
-  if (!kRssIsMeaningful) GTEST_SKIP() << "a memory limit means nothing under AddressSanitizer";
   TTempDir dir;
   TFloodingPty pty;
   ASSERT_FALSE(pty.Device().empty());
-  TChild cli = Shell("ulimit -v 200000; exec '" + kCli + "' capture --port '" + pty.Device() +
+  // A memory limit means nothing under AddressSanitizer; the rest holds there too.
+  const std::string limit = kUnderSanitizers ? "" : "ulimit -v 200000; ";
+  TChild cli = Shell(limit + "exec '" + kCli + "' capture --port '" + pty.Device() +
                      "' --count 5 -o '" + dir.File("f.DAT") + "'");
   EXPECT_EQ(cli.Wait(kGuardMs), 1) << cli.Err();
   EXPECT_NE(cli.Err().find(ruva::link::kFloodText), std::string::npos) << cli.Err();
@@ -206,7 +208,7 @@ struct TWindowCase {
 class PortFloodWindow : public ::testing::TestWithParam<TWindowCase> {};
 
 TEST_P(PortFloodWindow, StaysAliveWithBoundedMemory) {
-  if (!kRssIsMeaningful) GTEST_SKIP() << "a memory limit means nothing under AddressSanitizer";
+  if (kUnderSanitizers) GTEST_SKIP() << "a memory limit means nothing under AddressSanitizer";
   TTempDir dir;
   TFloodingPty pty;
   ASSERT_FALSE(pty.Device().empty());

@@ -12,6 +12,7 @@
 #include "link/InstrumentLink.h"
 #include "link/PortLock.h"
 #include "platform/QtSerialPort.h"
+#include "support/Sanitizers.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
 
@@ -110,6 +111,7 @@ TEST(OpenFailure, AStaleLockOfRootNamesItsFileAndTheRemedy) {
 }
 
 TEST(OpenFailure, TooManyOpenFilesSaysSo) {
+  if (test::kUnderSanitizers) GTEST_SKIP() << "the sanitizers' runtime needs open files itself";
   test::TSimProcess sim;
   ASSERT_FALSE(sim.Device().empty());
   const std::string text = InChild([&] {
