@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
@@ -157,7 +158,9 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   bool lost = false;
   TProgress progress(err);
   int current = 1;
+  int sinceArm = 0;  // bytes received since the last arm, up to more than a reply
   serial.SetReceiveHandler([&](const std::uint8_t* data, int n) {
+    sinceArm = std::min(sinceArm + n, ruva::link::kMostBytesPerArm + 1);
     ruva::analyzer::ReceiveBytes(s, data, n);
     progress.Show(current, count, s);
   });
@@ -177,6 +180,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     s.ReceiveIndex = -1;
     s.StatusByte = ruva::link::StatusBlank;
     s.BufferFull = 0;
+    sinceArm = 0;
     for (std::uint8_t b : frame) serial.Send(&b, 1);
     serial.WriteOut();
     progress.Show(current, count, s);
@@ -200,11 +204,9 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       progress.Clear();
       return fail(device + " went away during the capture", kExitFailed);
     }
-    if (serial.DroppedBytes() > 0) {
+    if (serial.DroppedBytes() > 0 || sinceArm > ruva::link::kMostBytesPerArm) {
       progress.Clear();
-      return fail(device + ": " + ruva::link::kFloodText + " (" +
-                      std::to_string(serial.DroppedBytes()) + " bytes dropped); no capture written",
-                  kExitFailed);
+      return fail(device + ": " + ruva::link::kFloodText + "; no capture written", kExitFailed);
     }
     if (s.StatusByte != ruva::link::StatusDone) {
       progress.Clear();

@@ -44,6 +44,19 @@ bool LockNames(const std::string& device, pid_t pid) {
   return false;
 }
 
+// Waits (bounded) until ruva-cli waits for the instrument's answer: it sleeps
+// in poll() then, and Ctrl+C runs its break procedure instead of killing it.
+bool WaitsForTheAnswer(pid_t pid) {
+  for (int i = 0; i < kGuardMs / 10; ++i) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    wchan >> where;
+    if (where.find("poll") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // A lock file that a killed process left: removed unless another holder took it.
 void RemoveLeftLock(const std::string& device, pid_t deadPid) {
   const std::string path = PortLockFilePath(device);
@@ -78,6 +91,7 @@ TEST(PortSharing, TwoCapturesOnOnePortTheSecondIsRefusedAtOnce) {
   EXPECT_FALSE(fs::exists(dir.File("b.DAT")));
 
   // The first one ends as Ctrl+C ends it and gives the lock back.
+  ASSERT_TRUE(WaitsForTheAnswer(first.Pid()));
   kill(first.Pid(), SIGINT);
   EXPECT_NE(first.Wait(kGuardMs), -1);
   EXPECT_FALSE(fs::exists(PortLockFilePath(sim.Device())));
@@ -131,6 +145,7 @@ TEST(PortSharing, AWindowStartedDuringACaptureLeavesThePortAlone) {
   EXPECT_TRUE(LockNames(sim.Device(), cli.Pid()));
   window.Stop();
 
+  ASSERT_TRUE(WaitsForTheAnswer(cli.Pid()));
   kill(cli.Pid(), SIGINT);
   EXPECT_NE(cli.Wait(kGuardMs), -1);
 }
@@ -165,6 +180,7 @@ TEST(PortSharing, AStaleLockOfRootIsNamedToAnotherUserWithItsPathAndWhatToDo) {
   // Root's next run takes the stale lock over by itself.
   TChild again(kCli, {"capture", "--port", sim.Device(), "-o", dir.File("b.DAT")});
   EXPECT_TRUE(LockNames(sim.Device(), again.Pid())) << again.Err();
+  ASSERT_TRUE(WaitsForTheAnswer(again.Pid()));
   kill(again.Pid(), SIGINT);
   EXPECT_NE(again.Wait(kGuardMs), -1);
   EXPECT_FALSE(fs::exists(lock));
