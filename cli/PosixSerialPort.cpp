@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -85,6 +86,7 @@ bool TPosixSerialPort::Open(const std::string& device,
   m_fd = fd;
   m_settings = settings;
   m_dropped = 0;
+  m_sinceSend = 0;
   // Opening a tty raises DTR; the link decides when it goes up.
   if (!settings.enableDtrOnOpen) SetDtr(false);
   Flush();  // bytes left from before
@@ -113,6 +115,7 @@ bool TPosixSerialPort::SetRts(bool on) { return ModemLine(TIOCM_RTS, on); }
 
 int TPosixSerialPort::Send(const std::uint8_t* data, int count) {
   if (!IsOpen()) return 0;
+  m_sinceSend = 0;
   int done = 0;
   while (done < count) {
     const ssize_t n = ::write(m_fd, data + done, static_cast<std::size_t>(count - done));
@@ -146,7 +149,13 @@ void TPosixSerialPort::ReadAvailable() {
     const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
     if (n > 0) {
       taken += static_cast<int>(n);
-      Deliver(buffer.data(), static_cast<int>(n));
+      // The instrument answers a command with one reply: more than holdLimit
+      // since the last send is dropped.
+      const int kept =
+          std::min(static_cast<int>(n), std::max(0, m_settings.holdLimit - m_sinceSend));
+      m_sinceSend += kept;
+      if (kept < n) NoteDropped(static_cast<std::uint64_t>(n - kept));
+      if (kept > 0) Deliver(buffer.data(), kept);
       if (!IsOpen()) return;
       continue;
     }
@@ -160,8 +169,12 @@ void TPosixSerialPort::ReadAvailable() {
   int queued = 0;
   if (::ioctl(m_fd, TIOCINQ, &queued) != 0 || queued <= 0) return;
   ::tcflush(m_fd, TCIFLUSH);
+  NoteDropped(static_cast<std::uint64_t>(queued));
+}
+
+void TPosixSerialPort::NoteDropped(std::uint64_t count) {
   const bool first = m_dropped == 0;
-  m_dropped += static_cast<std::uint64_t>(queued);
+  m_dropped += count;
   if (first) ReportFlood();
 }
 

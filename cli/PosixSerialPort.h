@@ -3,8 +3,9 @@
 // settings' baud rate, no flow control, non-blocking. Received bytes are read
 // by ReadAvailable, which the poll pump calls when the descriptor is readable;
 // each read is one receive chunk of at most inBufSize bytes, at most
-// holdLimit bytes per call. A device that has more waiting even then is
-// flooding: the rest of its queue is dropped and the flood handler raised.
+// holdLimit bytes per call, and at most holdLimit between two sends (the
+// instrument answers a command with one reply). A device that sends more is
+// flooding: the surplus is dropped and the flood handler raised.
 //
 // A device that goes away (a read fails with an I/O error, poll reports a
 // hang-up) closes the port and raises the lost handler once. While open, the
@@ -43,12 +44,14 @@ class TPosixSerialPort : public ruva::link::ISerialPort {
 
  private:
   bool ModemLine(int bit, bool on);
+  void NoteDropped(std::uint64_t count);
 
   int m_fd = -1;
   ruva::link::TPortLock m_lock;
   ruva::link::TSerialSettings m_settings;
   std::string m_failure;
   std::uint64_t m_dropped = 0;
+  int m_sinceSend = 0;  // delivered since the last send
 };
 
 // The device of a --port argument: COM1..COM4 (any case) name the lines of

@@ -38,8 +38,8 @@ namespace {
 
 // Qt's order, so that both find the same file.
 std::vector<std::string> LockFolders() {
-  std::vector<std::string> folders = {"/var/lock",       "/etc/locks", "/var/spool/locks",
-                                      "/var/spool/uucp", "/tmp",       "/var/tmp",
+  std::vector<std::string> folders = {"/var/lock",         "/etc/locks", "/var/spool/locks",
+                                      "/var/spool/uucp",   "/tmp",       "/var/tmp",
                                       "/var/lock/lockdev", "/run/lock"};
   const char* tmp = std::getenv("TMPDIR");
   folders.emplace_back(tmp && *tmp ? tmp : "/tmp");
@@ -189,8 +189,7 @@ std::optional<TLockHolder> ReadLockHolder(const std::string& lockPath) {
 std::string DescribeRefusedPort(const std::string& device) {
   if (OpenFilesExhausted()) return TooManyOpenFilesText();
   const std::string path = PortLockFilePath(device);
-  if (path.empty())
-    return "no lock folder can be written (/var/lock); the port cannot be locked";
+  if (path.empty()) return "no lock folder can be written (/var/lock); the port cannot be locked";
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return "another program is using it";
   const auto holder = ReadLockHolder(path);
@@ -227,7 +226,8 @@ std::optional<std::string> TPortLock::Acquire(const std::string& device) {
       return std::nullopt;
     }
     if (errno == EMFILE || errno == ENFILE) return TooManyOpenFilesText();
-    if (errno != EEXIST) return "cannot create the lock file " + m_path + ": " + std::strerror(errno);
+    if (errno != EEXIST)
+      return "cannot create the lock file " + m_path + ": " + std::strerror(errno);
     const auto holder = ReadLockHolder(m_path);
     if (!holder || !holder->gone || !RemoveStaleLock(m_path)) break;
   }

@@ -1,7 +1,6 @@
 #include "platform/QtSerialPort.h"
 
 #include <QElapsedTimer>
-
 #include <algorithm>
 #ifdef Q_OS_UNIX
 #include <grp.h>
@@ -61,6 +60,7 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
   m_held.clear();
   m_dropped = 0;
   m_dropStale = false;
+  m_sinceSend = 0;
   m_port.setPortName(QString::fromStdString(device));
   m_port.setReadBufferSize(0);  // chunks are cut to inBufSize on delivery
   if (!m_port.open(QIODevice::ReadWrite)) {
@@ -128,6 +128,7 @@ int TQtSerialPort::Send(const std::uint8_t* data, int count) {
     m_port.clear(QSerialPort::Input);
     m_held.clear();
   }
+  m_sinceSend = 0;
   // Wait only while the transmit queue is full, and give up after the output
   // time-out without progress. waitForBytesWritten does not run the event loop.
   QElapsedTimer stalled;
@@ -158,11 +159,17 @@ void TQtSerialPort::OnReadyRead() {
   // Qt's own buffer is left unbounded (readBufferSize 0) and emptied at every
   // read, so it never holds more than one read of Qt's.
   const QByteArray in = m_port.readAll();
-  const qsizetype room = std::max<qsizetype>(0, m_settings.holdLimit - m_held.size());
-  m_held.append(in.constData(), std::min(room, in.size()));
-  if (in.size() > room) {
+  // Held, and since the last command: the instrument sends one reply per
+  // command, so more than holdLimit either way is a flood.
+  const qsizetype room =
+      std::max<qsizetype>(0, std::min<qsizetype>(m_settings.holdLimit - m_held.size(),
+                                                 m_settings.holdLimit - m_sinceSend));
+  const qsizetype kept = std::min(room, in.size());
+  m_held.append(in.constData(), kept);
+  m_sinceSend += kept;
+  if (in.size() > kept) {
     const bool first = m_dropped == 0;
-    m_dropped += static_cast<std::uint64_t>(in.size() - room);
+    m_dropped += static_cast<std::uint64_t>(in.size() - kept);
     m_dropStale = true;
     if (first) ReportFlood();
   }

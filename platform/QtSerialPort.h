@@ -3,9 +3,10 @@
 //
 // Received bytes are handed over from the event loop in chunks of at most
 // inBufSize, at most every pollingDelayMs, never from inside Qt's readyRead.
-// They are taken out of Qt's buffer at once and at most holdLimit of them are
-// held; a device that sends more is flooding and the surplus is dropped, and
-// what it left is dropped at the next send.
+// They are taken out of Qt's buffer at once; at most holdLimit of them are
+// held, and at most holdLimit kept between two sends (the instrument answers a
+// command with one reply). A device that sends more is flooding: the surplus is
+// dropped, and what it left is dropped at the next send.
 // A device that goes away (ReadError/ResourceError; Qt 6.4 raises ReadError in
 // a storm and keeps isOpen() true) is closed once, from a queued call, and
 // reported once. DTR/RTS on a device without modem lines fail harmlessly.
@@ -53,7 +54,8 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   QSerialPort m_port;
   QByteArray m_held;  // received, not yet delivered; at most holdLimit
   std::uint64_t m_dropped = 0;
-  bool m_dropStale = false;  // dropped since the last send
+  bool m_dropStale = false;   // dropped since the last send
+  qsizetype m_sinceSend = 0;  // kept since the last send
   QTimer m_poll;
   ruva::link::TSerialSettings m_settings;
   bool m_losing = false;

@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
   int rc = Serve(pty, sim, waitMask, parent);
   // Before the pseudo-terminal is let go, so its number is never published free.
   if (!options.portsFile.empty()) {
-    if (const auto error = ruva::sim::RestorePortsFile(options.portsFile, options.com,
-                                                       pty.slavePath, replaced)) {
+    if (const auto error =
+            ruva::sim::RestorePortsFile(options.portsFile, options.com, pty.slavePath, replaced)) {
       std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
       rc = 1;
     }

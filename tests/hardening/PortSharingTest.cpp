@@ -193,8 +193,9 @@ TEST(PortSharing, TooManyOpenFilesSaysSo) {
   ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
   // Room for the loader and the lock file, none for the device (descriptors
   // that the test run hands down are closed first).
-  TChild cli = Shell("for fd in $(seq 3 64); do eval \"exec $fd>&-\"; done; ulimit -n 4; exec '" + kCli + "' capture --port '" + sim.Device() +
-                     "' -o '" + dir.File("x.DAT") + "'");
+  TChild cli =
+      Shell("for fd in $(seq 3 64); do eval \"exec $fd>&-\"; done; ulimit -n 4; exec '" + kCli +
+            "' capture --port '" + sim.Device() + "' -o '" + dir.File("x.DAT") + "'");
   EXPECT_EQ(cli.Wait(kGuardMs), 1) << cli.Err();
   EXPECT_NE(cli.Err().find(ruva::link::TooManyOpenFilesText()), std::string::npos) << cli.Err();
   EXPECT_EQ(cli.Err().find("another program"), std::string::npos) << cli.Err();
@@ -239,7 +240,8 @@ TEST_P(PortFloodWindow, StaysAliveWithBoundedMemory) {
     peak = std::max(peak, ResidentBytesOf(window.Pid()));
   }
   int status = 0;
-  ASSERT_EQ(waitpid(window.Pid(), &status, WNOHANG), 0) << "ended under the flood: " << window.Err();
+  ASSERT_EQ(waitpid(window.Pid(), &status, WNOHANG), 0)
+      << "ended under the flood: " << window.Err();
   EXPECT_LT(peak, 200LL << 20) << "resident memory grew to " << (peak >> 20) << " MiB";
   window.Stop();
   RemoveLeftLock(pty.Device(), window.Pid());

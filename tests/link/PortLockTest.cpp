@@ -1,7 +1,5 @@
 // The port's lock file: where it lies, who holds it, and what a planted or
 // stale one does.
-#include "link/PortLock.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "link/PortLock.h"
 
 namespace ruva::link {
 namespace {
@@ -87,7 +87,8 @@ TEST(PortLock, APlantedFifoOrLinkIsRefusedAtOnceAndLeftAlone) {
     const std::string device = OwnDevice(kind);
     const std::string path = PortLockFilePath(device);
     TRemoveLock cleanup{path};
-    const std::string target = fs::temp_directory_path() / ("ruva-lock-target-" + std::to_string(getpid()));
+    const std::string target =
+        fs::temp_directory_path() / ("ruva-lock-target-" + std::to_string(getpid()));
     std::ofstream(target) << "1\nvictim\n";
     if (std::string(kind) == "fifo")
       ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);

@@ -73,9 +73,9 @@ TEST(OpenFailure, ADeviceInUseByAnotherProgram) {
   TQtSerialPort first;
   ASSERT_TRUE(first.Open(sim.Device(), ruva::link::kAnalyzerSerialSettings));
   // Named by the lock file that Qt's serial port leaves (this test process).
-  EXPECT_EQ(FailureOpening(sim.Device()),
-            "another program is using it (serial_sim_tests, process " + std::to_string(getpid()) +
-                ")");
+  EXPECT_EQ(
+      FailureOpening(sim.Device()),
+      "another program is using it (serial_sim_tests, process " + std::to_string(getpid()) + ")");
 }
 
 // A program that was killed with the port open leaves its lock file; the user
@@ -89,9 +89,8 @@ TEST(OpenFailure, AStaleLockOfRootNamesItsFileAndTheRemedy) {
   const std::string held = InChild([&] {
     // Never closed: the child ends with it open, as a killed program does.
     auto* port = new TQtSerialPort;
-    return port->Open(sim.Device(), ruva::link::kAnalyzerSerialSettings)
-               ? std::to_string(getpid())
-               : port->OpenFailure();
+    return port->Open(sim.Device(), ruva::link::kAnalyzerSerialSettings) ? std::to_string(getpid())
+                                                                         : port->OpenFailure();
   });
   killed = std::atoi(held.c_str());
   ASSERT_GT(killed, 0) << held;

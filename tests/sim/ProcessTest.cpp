@@ -275,8 +275,8 @@ TEST_P(SimProcessStop, LeavesALineThatSomeoneChangedSince) {
 INSTANTIATE_TEST_SUITE_P(Signals, SimProcessStop, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 TEST(SimProcess, PutsBackTheLineWhenItsParentEnds) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("ruva-sim-orphan-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ruva-sim-orphan-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string map = (dir / ruva::link::kPortMapFileName).string();
