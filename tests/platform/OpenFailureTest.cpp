@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "link/InstrumentLink.h"
 #include "link/PortLock.h"
@@ -76,6 +80,35 @@ TEST(OpenFailure, ADeviceInUseByAnotherProgram) {
   EXPECT_EQ(
       FailureOpening(sim.Device()),
       "another program is using it (serial_sim_tests, process " + std::to_string(getpid()) + ")");
+}
+
+// ruva-cli holds the port during a capture: the window's hint names it in the
+// words that ruva-cli uses for a held port.
+TEST(OpenFailure, APortThatRuvaCliHoldsNamesItInTheHint) {
+  test::TSimProcess sim({"--fault", "silent"});  // never answers: the capture keeps the port
+  ASSERT_FALSE(sim.Device().empty());
+  QProcess cli;
+  cli.start(RUVA_CLI_PATH,
+            {"capture", "--port", QString::fromStdString(sim.Device()), "-o", "/dev/null"});
+  ASSERT_TRUE(cli.waitForStarted(5000));
+  const auto pid = static_cast<long long>(cli.processId());
+  const std::string lock = ruva::link::PortLockFilePath(sim.Device());
+  bool held = false;
+  for (int i = 0; i < 1000 && !held; ++i) {
+    const auto holder = ruva::link::ReadLockHolder(lock);
+    held = holder && holder->pid == pid;
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(held);
+  test::TTempDir dir;
+  dir.Write("RUVA.PORTS", sim.Device() + "\n");
+  EXPECT_EQ(HintOpening(dir), "COM-1 (" + sim.Device() +
+                                  "): cannot be opened: another program is using it (ruva-cli, "
+                                  "process " +
+                                  std::to_string(pid) + ")");
+  cli.kill();
+  cli.waitForFinished(5000);
+  std::filesystem::remove(lock);  // killed: its lock stays behind
 }
 
 // A program that was killed with the port open leaves its lock file; the user
