@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -171,11 +172,15 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   s.Remarks = remark;
 
   const std::string device = DeviceOfPortArgument(*port);
+  // Before the open, so that a stop signal never ends the program holding
+  // the port's lock; one that comes first ends it before the first arm.
+  TStopSignals signals;
   TPosixSerialPort serial;
   if (!serial.Open(device, ruva::link::kAnalyzerSerialSettings))
     return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);
   TProgress progress(err, limitTicks != ruva::analyzer::kNoLimit);
   int current = 1;
+  int sinceArm = 0;  // bytes received since the last arm, up to more than a reply
   TPollPump pump(serial);
   ruva::link::TTickCounter ticks(
       pump, [&](bool on) { pump.SetTicking(on); }, [&s] { s.TimerTicks = 0; });
@@ -185,11 +190,11 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   });
   ruva::analyzer::TCaptureSession session(s, serial, ticks);
   serial.SetReceiveHandler([&](const std::uint8_t* data, int n) {
+    sinceArm = std::min(sinceArm + n, ruva::link::kMostBytesPerArm + 1);
     session.Receive(data, n);
     progress.Show(current, count, s);
   });
   serial.SetLostHandler([&session] { session.Lost(); });
-  TStopSignals signals;
 
   using ruva::analyzer::ECaptureEnd;
   const std::uint8_t modeByte = request.testPattern.value_or(s.SourceMode);
@@ -201,6 +206,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       return 128 + signo;
     }
     session.Arm(modeByte);
+    sinceArm = 0;
     progress.Show(current, count, s);
     // The instrument waits for its trigger, then sends "D" and the samples.
     const ECaptureEnd end = session.Wait(limitTicks, [] { return TStopSignals::Caught() != 0; });
@@ -220,6 +226,12 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
       progress.Clear();
       return fail(device + " went away during the capture", kExitFailed);
+    }
+    // A device that sends more than a reply is not the instrument, or not
+    // alone on the line: its samples cannot be trusted.
+    if (serial.DroppedBytes() > 0 || sinceArm > ruva::link::kMostBytesPerArm) {
+      progress.Clear();
+      return fail(device + ": " + ruva::link::kFloodText + "; no capture written", kExitFailed);
     }
     if (end == ECaptureEnd::NotDone) {
       progress.Clear();
