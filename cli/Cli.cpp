@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/CaptureCommand.h"
+#include "cli/DecodeCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/PulseCommand.h"
 
@@ -24,6 +25,7 @@ constexpr TSubcommand kSubcommands[] = {
     {"dump", RunDump, "the samples between the cursors as numbers"},
     {"info", RunInfo, "settings, cursors, view and remark of a capture file"},
     {"measure", RunMeasure, "edges, times, period, frequency and duty between the cursors"},
+    {"decode", RunDecode, "protocol decoders of the sigrok decoder library on capture files"},
     {"export", RunExport, "a capture file as VCD or CSV"},
     {"capture", RunCapture, "arm the instrument and write capture files"},
     {"pulse", RunPulse, "set up the pulse generator and optionally start it"},

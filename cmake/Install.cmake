@@ -30,5 +30,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # windows load ships in libqt6gui6, which they link); the report pane wants a
 # Courier-like monospace font, which is only recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsigrokdecode4")  # opened at run time, shlibdeps cannot see it
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
 include(CPack)
