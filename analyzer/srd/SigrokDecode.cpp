@@ -512,12 +512,15 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
     lib.sink.rowsOf = &rowsOf;
   }
   srd_session* session = nullptr;
-  auto fail = [&](const std::string& what, int rc) {
-    result.error = TakeError(lib, what + ": " + a.strerror(rc));
-  };
+  // The library's own message, logged by a decoder thread, may come after
+  // the call returns: it is taken once the threads are joined.
+  auto fail = [&](const std::string& what, int rc) { result.error = what + ": " + a.strerror(rc); };
   int rc = a.sessionNew(&session);
   if (rc != SRD_OK) {
     fail("no decoder session", rc);
+    std::lock_guard sinkGuard(lib.sink.lock);
+    lib.sink.annotations = nullptr;
+    lib.sink.rowsOf = nullptr;
     return result;
   }
   for (const TStack& stack : stacks) {
@@ -563,7 +566,7 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
   }
   a.sessionDestroy(session);  // joins the decoder threads
   std::lock_guard sinkGuard(lib.sink.lock);
-  if (result.Ok() && !lib.sink.errors.empty()) result.error = lib.sink.errors[0];
+  if (!lib.sink.errors.empty()) result.error = lib.sink.errors[0];
   lib.sink.errors.clear();
   lib.sink.annotations = nullptr;
   lib.sink.rowsOf = nullptr;
