@@ -14,6 +14,17 @@
 
 #include "analyzer/files/Export.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RUVA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUVA_ASAN 1
+#endif
+#endif
+#ifdef RUVA_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ruva::analyzer::srd {
 
 namespace {
@@ -177,6 +188,12 @@ bool Start(TLibrary& lib) {
   TApi& a = lib.api;
   a.logCallbackSet(LogToSink, &lib.sink);
   a.logLevelSet(SRD_LOG_ERR);
+#ifdef RUVA_ASAN
+  // The interpreter is never finalised (decoder threads may outlive a
+  // session); with its own allocator its objects sit in arenas that the leak
+  // checker does not scan and all look leaked. On malloc they are reachable.
+  ::setenv("PYTHONMALLOC", "malloc", 0);
+#endif
   // The interpreter takes SIGINT for itself; the program keeps its own.
   struct sigaction oldInt {};
   ::sigaction(SIGINT, nullptr, &oldInt);
@@ -555,7 +572,14 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
     if (input.sampleRate)
       rc = a.sessionMetadataSet(session, SRD_CONF_SAMPLERATE, a.variantNewUint64(*input.sampleRate));
     if (rc == SRD_OK) rc = a.outputCallbackAdd(session, SRD_OUTPUT_ANN, OnAnnotation, &lib.sink);
-    if (rc == SRD_OK) rc = a.sessionStart(session);
+    if (rc == SRD_OK) {
+#ifdef RUVA_ASAN
+      // The library frees neither the name nor the description of a meta
+      // output (uart's bitrate) that a decoder registers when it starts.
+      __lsan::ScopedDisabler libraryLeaksMetaNames;
+#endif
+      rc = a.sessionStart(session);
+    }
     if (rc != SRD_OK) {
       fail("the decoders did not start", rc);
     } else if (!input.samples.empty()) {
