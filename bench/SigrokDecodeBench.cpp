@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "sim/Scenes.h"
 
@@ -86,5 +87,22 @@ void BM_SrdI2cEeprom(benchmark::State& st) {
   Run(st, I2cBuffer(), {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}});
 }
 BENCHMARK(BM_SrdI2cEeprom)->Unit(benchmark::kMillisecond);
+
+// What the window does on OK: the decode, sorted and formatted for the pane.
+void BM_SrdWindowReport(benchmark::State& st) {
+  TAnalyzerState s = I2cBuffer();
+  s.Cursor2 = kSampleCount - 1;
+  srd::TDecoderChoice c;
+  c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+  c.shown = {{"i2c", "addr-data"}};
+  srd::DecoderReportLines(s, c);
+  std::size_t lines = 0;
+  for (auto _ : st) {
+    auto r = srd::DecoderReportLines(s, c);
+    lines = std::get<std::vector<std::string>>(r).size();
+  }
+  st.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_SrdWindowReport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
