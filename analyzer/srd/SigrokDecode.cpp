@@ -174,7 +174,9 @@ constexpr const char* kQuietPython =
 bool Start(TLibrary& lib) {
   if (lib.tried) return lib.startError.empty();
   lib.tried = true;
-  lib.handle = ::dlopen("libsigrokdecode.so.4", RTLD_NOW | RTLD_LOCAL);
+  // Global, as if linked: the interpreter's extension modules (lib-dynload)
+  // find its symbols only in the global scope.
+  lib.handle = ::dlopen("libsigrokdecode.so.4", RTLD_NOW | RTLD_GLOBAL);
   if (!lib.handle) {
     const char* why = ::dlerror();
     lib.startError = std::string("the protocol decoder library is not installed (") +
@@ -583,9 +585,10 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
     if (rc != SRD_OK) {
       fail("the decoders did not start", rc);
     } else if (!input.samples.empty()) {
+      // A decoder whose decode() returns ends the decode there; the library
+      // answers that with a failure it logs nothing for. Real faults are logged.
       rc = a.sessionSend(session, 0, input.samples.size(), input.samples.data(),
                          input.samples.size(), 1);
-      if (rc != SRD_OK) fail("the decode failed", rc);
     }
   }
   a.sessionDestroy(session);  // joins the decoder threads

@@ -150,6 +150,15 @@ TEST(SigrokDecode, ErrorsComeBackAsValuesAndTheNextDecodeWorks) {
   EXPECT_EQ(DataTexts(good), (std::vector<std::string>{"4F", "4B"}));
 }
 
+TEST(SigrokDecode, ADecoderThatEndsEarlyIsNoFault) {
+  const TAnalyzerState s = UartCapture("OK");
+  const TStack returning = {{ruva::test::kReturningDecoderId, {}, {{"d", 0}}}};
+  const TDecodeResult r = Decode({&returning, 1}, CaptureInput(s, false));
+  EXPECT_TRUE(r.Ok()) << r.error;
+  ASSERT_EQ(r.annotations.size(), 1u);
+  EXPECT_EQ(r.annotations[0].start, 20u);
+}
+
 TEST(SigrokDecode, AStackedDecoderGetsItsDefaults) {
   // eeprom24xx's default chip and address width; without them it decodes nothing.
   const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
