@@ -107,7 +107,8 @@ void TProtocolDecoderDialog::ApplyFilter(const QString& text) {
   }
 }
 
-void TProtocolDecoderDialog::ShowDecoder(const std::string& id, const srd::TDecoderChoice* initial) {
+void TProtocolDecoderDialog::ShowDecoder(const std::string& id,
+                                         const srd::TDecoderChoice* initial) {
   const srd::TDecoderInfo* d = Find(id);
   if (!d) return;
   m_current = id;
@@ -116,7 +117,8 @@ void TProtocolDecoderDialog::ShowDecoder(const std::string& id, const srd::TDeco
   ClearForm(m_options);
   ChannelBoxes.clear();
   OptionFields.clear();
-  const srd::TDecoderSetup* setup = initial && !initial->stack.empty() ? &initial->stack[0] : nullptr;
+  const srd::TDecoderSetup* setup =
+      initial && !initial->stack.empty() ? &initial->stack[0] : nullptr;
   std::vector<srd::TChannelInfo> all = d->channels;
   all.insert(all.end(), d->optionalChannels.begin(), d->optionalChannels.end());
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -202,8 +204,7 @@ srd::TOrError<srd::TDecoderChoice> TProtocolDecoderDialog::Choice() const {
   for (const srd::TOptionInfo& o : d->options) {
     const QWidget* field = OptionFields.at(o.id);
     const auto* box = qobject_cast<const QComboBox*>(field);
-    const QString text =
-        box ? box->currentText() : static_cast<const QLineEdit*>(field)->text();
+    const QString text = box ? box->currentText() : static_cast<const QLineEdit*>(field)->text();
     auto v = srd::ParseOptionValue(*d, o, text.toStdString());
     if (auto* message = std::get_if<std::string>(&v)) return *message;
     setup.options.emplace_back(o.id, std::get<srd::TOptionValue>(v));

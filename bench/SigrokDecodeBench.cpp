@@ -17,8 +17,8 @@
 namespace {
 
 namespace srd = ruva::analyzer::srd;
-using ruva::analyzer::TAnalyzerState;
 using ruva::analyzer::kSampleCount;
+using ruva::analyzer::TAnalyzerState;
 
 double ResidentMb() {
   std::ifstream in("/proc/self/statm");
@@ -34,8 +34,16 @@ TAnalyzerState UartBuffer() {
   std::size_t i = 0;
   double t = 0;
   for (int byte = 0; i < s.Samples.size(); ++byte) {
-    const int bits[] = {0, byte & 1, byte >> 1 & 1, byte >> 2 & 1, byte >> 3 & 1, byte >> 4 & 1,
-                        byte >> 5 & 1, byte >> 6 & 1, byte >> 7 & 1, 1};
+    const int bits[] = {0,
+                        byte & 1,
+                        byte >> 1 & 1,
+                        byte >> 2 & 1,
+                        byte >> 3 & 1,
+                        byte >> 4 & 1,
+                        byte >> 5 & 1,
+                        byte >> 6 & 1,
+                        byte >> 7 & 1,
+                        1};
     for (int b : bits) {
       t += 100000.0 / 9600;
       for (; i < s.Samples.size() && i < static_cast<std::size_t>(t); ++i)

@@ -17,8 +17,8 @@ namespace srd = ruva::analyzer::srd;
 
 namespace {
 
-constexpr TOptionSpec kDecodeOptions[] = {{"P", true},     {"A", true},     {"cursors", true},
-                                          {"csv", false},  {"list", false}, {"show", true},
+constexpr TOptionSpec kDecodeOptions[] = {{"P", true},    {"A", true},     {"cursors", true},
+                                          {"csv", false}, {"list", false}, {"show", true},
                                           {"help", false}};
 
 constexpr const char* kUsage =
@@ -48,7 +48,8 @@ std::vector<std::string> Split(std::string_view text, char sep) {
 }
 
 std::optional<int> ParseChannel(std::string_view t) {
-  if (t.size() == 3 && (t[0] == 'C' || t[0] == 'c') && (t[1] == 'H' || t[1] == 'h')) t.remove_prefix(2);
+  if (t.size() == 3 && (t[0] == 'C' || t[0] == 'c') && (t[1] == 'H' || t[1] == 'h'))
+    t.remove_prefix(2);
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '7') return t[0] - '0';
   return std::nullopt;
 }
@@ -77,8 +78,8 @@ srd::TOrError<srd::TStack> ParseStack(const std::string& text) {
       } else if (d.ChannelIndex(key) >= 0) {
         const auto channel = ParseChannel(value);
         if (!channel)
-          return "channel \"" + key + "\" of decoder \"" + d.id + "\" takes 0..7 or CH0..CH7, not \"" +
-                 value + "\"";
+          return "channel \"" + key + "\" of decoder \"" + d.id +
+                 "\" takes 0..7 or CH0..CH7, not \"" + value + "\"";
         setup.channels.emplace_back(key, *channel);
       } else {
         return "decoder \"" + d.id + "\" has no option or channel \"" + key + "\"";
@@ -197,18 +198,21 @@ int Show(const std::string& id, std::ostream& out, std::ostream& err) {
   return out ? kExitOk : kExitFailed;
 }
 
-void PrintCsv(std::ostream& out, const srd::TAnnotation& a, const std::optional<std::uint64_t>& rate) {
+void PrintCsv(std::ostream& out, const srd::TAnnotation& a,
+              const std::optional<std::uint64_t>& rate) {
   std::string time;
   if (rate) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(a.start) / static_cast<double>(*rate));
+    std::snprintf(text, sizeof text, "%.6f",
+                  static_cast<double>(a.start) / static_cast<double>(*rate));
     time = text;
   }
   std::string row, cls;
   if (auto info = srd::Describe(a.decoder); auto* d = std::get_if<srd::TDecoderInfo>(&info)) {
     if (a.row >= 0 && static_cast<std::size_t>(a.row) < d->rows.size())
       row = d->rows[static_cast<std::size_t>(a.row)].id;
-    if (a.annotationClass >= 0 && static_cast<std::size_t>(a.annotationClass) < d->annotations.size())
+    if (a.annotationClass >= 0 &&
+        static_cast<std::size_t>(a.annotationClass) < d->annotations.size())
       cls = d->annotations[static_cast<std::size_t>(a.annotationClass)].id;
   }
   out << a.start << ',' << a.end << ',' << time << ',' << CsvField(a.instance) << ','
@@ -245,7 +249,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     int c[2] = {-1, -1};
     for (std::size_t i = 0; i < parts.size() && i < 2; ++i) {
       const std::string& p = parts[i];
-      if (!p.empty() && p.size() <= 4 && std::all_of(p.begin(), p.end(), ::isdigit)) c[i] = std::stoi(p);
+      if (!p.empty() && p.size() <= 4 && std::all_of(p.begin(), p.end(), ::isdigit))
+        c[i] = std::stoi(p);
     }
     if (parts.size() != 2 || c[0] < 0 || c[1] < 0 || c[0] > 2047 || c[1] > 2047) {
       err << "ruva-cli: --cursors takes two sample numbers 0..2047, as in --cursors 0,2047\n";

@@ -1,9 +1,8 @@
 #include "analyzer/srd/DecoderChoice.h"
 
 #include <algorithm>
-#include <cstdlib>
-
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -59,7 +58,8 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
     std::istringstream words(line);
     std::string kind, id;
     words >> kind >> id;
-    const std::string bad = "line " + std::to_string(n) + " of the decoder choice: \"" + line + "\"";
+    const std::string bad =
+        "line " + std::to_string(n) + " of the decoder choice: \"" + line + "\"";
     if (!Word(id)) return bad;
     if (kind == "decoder") {
       c.stack.push_back({id, {}, {}});

@@ -292,11 +292,9 @@ TOrError<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
   if (!Start(lib)) return lib.startError;
   if (auto it = lib.described.find(id); it != lib.described.end()) return &it->second;
   const std::string name(id);
-  const bool plausible =
-      !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_';
-      });
+  const bool plausible = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
   if (!plausible) return "unknown decoder \"" + name + "\"";
   const srd_decoder* d = lib.api.decoderGetById(name.c_str());
   if (!d) {
@@ -330,7 +328,8 @@ GVariant* NewVariant(const TApi& a, const TOptionValue& v) {
 }
 
 // Checks one stack against the catalogue; the message of the first fault.
-std::string CheckStack(TLibrary& lib, const TStack& stack, std::vector<const TDecoderInfo*>& infos) {
+std::string CheckStack(TLibrary& lib, const TStack& stack,
+                       std::vector<const TDecoderInfo*>& infos) {
   if (stack.empty()) return "an empty decoder stack";
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const TDecoderSetup& s = stack[i];
@@ -346,7 +345,8 @@ std::string CheckStack(TLibrary& lib, const TStack& stack, std::vector<const TDe
       if (!o->values.empty() &&
           std::find(o->values.begin(), o->values.end(), value) == o->values.end()) {
         std::string allowed;
-        for (const TOptionValue& v : o->values) allowed += (allowed.empty() ? "" : ", ") + OptionText(v);
+        for (const TOptionValue& v : o->values)
+          allowed += (allowed.empty() ? "" : ", ") + OptionText(v);
         return "option \"" + key + "\" of decoder \"" + d.id + "\" takes one of " + allowed;
       }
     }
@@ -368,18 +368,18 @@ std::string CheckStack(TLibrary& lib, const TStack& stack, std::vector<const TDe
              (d.inputs.empty() ? std::string("its input") : d.inputs[0]);
     if (i > 0) {
       const TDecoderInfo& below = *infos[i - 1];
-      const bool fits = std::any_of(below.outputs.begin(), below.outputs.end(), [&](const auto& out) {
-        return std::find(d.inputs.begin(), d.inputs.end(), out) != d.inputs.end();
-      });
+      const bool fits =
+          std::any_of(below.outputs.begin(), below.outputs.end(), [&](const auto& out) {
+            return std::find(d.inputs.begin(), d.inputs.end(), out) != d.inputs.end();
+          });
       if (!fits) {
         auto list = [](const std::vector<std::string>& v) {
           std::string t;
           for (const auto& s : v) t += (t.empty() ? "" : ", ") + s;
           return t.empty() ? std::string("nothing") : t;
         };
-        return "decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" +
-               below.id + "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " +
-               list(d.inputs);
+        return "decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" + below.id +
+               "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " + list(d.inputs);
       }
     }
   }
@@ -484,9 +484,8 @@ std::string OptionText(const TOptionValue& v) {
 TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
                                         std::string_view text) {
   const std::string t(text);
-  const std::string wrong =
-      "option \"" + option.id + "\" of decoder \"" + d.id + "\" takes " + TypeName(option.def) +
-      ", not \"" + t + "\"";
+  const std::string wrong = "option \"" + option.id + "\" of decoder \"" + d.id + "\" takes " +
+                            TypeName(option.def) + ", not \"" + t + "\"";
   if (std::holds_alternative<std::string>(option.def)) return TOptionValue(t);
   if (t.empty()) return wrong;
   char* end = nullptr;
@@ -572,7 +571,8 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
   if (result.Ok()) {
     // After the instances exist: the rate reaches only those.
     if (input.sampleRate)
-      rc = a.sessionMetadataSet(session, SRD_CONF_SAMPLERATE, a.variantNewUint64(*input.sampleRate));
+      rc =
+          a.sessionMetadataSet(session, SRD_CONF_SAMPLERATE, a.variantNewUint64(*input.sampleRate));
     if (rc == SRD_OK) rc = a.outputCallbackAdd(session, SRD_OUTPUT_ANN, OnAnnotation, &lib.sink);
     if (rc == SRD_OK) {
 #ifdef RUVA_ASAN

@@ -83,8 +83,8 @@ struct TDecoderSetup {
 using TStack = std::vector<TDecoderSetup>;  // the decoder of samples first
 
 struct TDecodeInput {
-  std::span<const std::uint8_t> samples;  // bit n = CH n
-  std::uint64_t firstSample = 0;          // the capture's number of samples[0]
+  std::span<const std::uint8_t> samples;    // bit n = CH n
+  std::uint64_t firstSample = 0;            // the capture's number of samples[0]
   std::optional<std::uint64_t> sampleRate;  // Hz; none: the samples have no time
 };
 

@@ -54,39 +54,75 @@ std::vector<std::uint8_t> Nec() {
 struct TRow {
   const char* name;
   std::vector<std::uint8_t> samples;
-  std::uint8_t clock;  // list position, 0 = external
+  std::uint8_t clock;                 // list position, 0 = external
   std::vector<std::string> decoders;  // -P and -A arguments
-  const char* expected;  // a line the output holds
+  const char* expected;               // a line the output holds
 };
 
 std::vector<TRow> Rows() {
   const std::vector<std::pair<int, int>> words = {{0x3C, 0xA5}, {0x01, 0xFE}, {0x80, 0x7F}};
   return {
-      {"uart_9600_at_10us", Uart("Hi RuVA", 9600, 10), 3, {"-P", "uart:rx=0:baudrate=9600"},
+      {"uart_9600_at_10us",
+       Uart("Hi RuVA", 9600, 10),
+       3,
+       {"-P", "uart:rx=0:baudrate=9600"},
        "uart-1: 52"},
-      {"uart_115200_at_2us", Uart("0123456789abcdef", 115200, 2), 1,
-       {"-P", "uart:rx=CH0:baudrate=115200", "-A", "uart=rx-data"}, "uart-1: 66"},
-      {"uart_on_ch5_ascii", Uart("OK", 9600, 10, 5), 3,
-       {"-P", "uart:rx=5:baudrate=9600:format=ascii"}, "uart-1: K"},
-      {"spi_mode0_cs", SpiSamples(0, true, words), 3,
-       {"-P", "spi:clk=0:mosi=1:miso=2:cs=3"}, "spi-1: 3C"},
-      {"spi_mode0_no_cs", SpiSamples(0, false, words), 3, {"-P", "spi:clk=0:mosi=1:miso=2"},
+      {"uart_115200_at_2us",
+       Uart("0123456789abcdef", 115200, 2),
+       1,
+       {"-P", "uart:rx=CH0:baudrate=115200", "-A", "uart=rx-data"},
+       "uart-1: 66"},
+      {"uart_on_ch5_ascii",
+       Uart("OK", 9600, 10, 5),
+       3,
+       {"-P", "uart:rx=5:baudrate=9600:format=ascii"},
+       "uart-1: K"},
+      {"spi_mode0_cs",
+       SpiSamples(0, true, words),
+       3,
+       {"-P", "spi:clk=0:mosi=1:miso=2:cs=3"},
+       "spi-1: 3C"},
+      {"spi_mode0_no_cs",
+       SpiSamples(0, false, words),
+       3,
+       {"-P", "spi:clk=0:mosi=1:miso=2"},
        "spi-1: A5"},
-      {"spi_mode3_cs", SpiSamples(3, true, words), 3,
-       {"-P", "spi:clk=0:mosi=1:miso=2:cs=3:cpol=1:cpha=1"}, "spi-1: FE"},
-      {"spi_mode3_no_cs", SpiSamples(3, false, words), 3,
-       {"-P", "spi:clk=0:mosi=1:miso=2:cpol=1:cpha=1", "-A", "spi=mosi-data"}, "spi-1: 80"},
-      {"spi_without_a_rate", SpiSamples(0, true, words), 0,
-       {"-P", "spi:clk=0:mosi=1:miso=2:cs=3"}, "spi-1: 7F"},
-      {"onewire_link_network", OneWire(), 1, {"-P", "onewire_link:owr=0,onewire_network"},
+      {"spi_mode3_cs",
+       SpiSamples(3, true, words),
+       3,
+       {"-P", "spi:clk=0:mosi=1:miso=2:cs=3:cpol=1:cpha=1"},
+       "spi-1: FE"},
+      {"spi_mode3_no_cs",
+       SpiSamples(3, false, words),
+       3,
+       {"-P", "spi:clk=0:mosi=1:miso=2:cpol=1:cpha=1", "-A", "spi=mosi-data"},
+       "spi-1: 80"},
+      {"spi_without_a_rate",
+       SpiSamples(0, true, words),
+       0,
+       {"-P", "spi:clk=0:mosi=1:miso=2:cs=3"},
+       "spi-1: 7F"},
+      {"onewire_link_network",
+       OneWire(),
+       1,
+       {"-P", "onewire_link:owr=0,onewire_network"},
        "onewire_network-1: ROM command: 0x33 'Read ROM'"},
       {"ir_nec", Nec(), 5, {"-P", "ir_nec:ir=0"}, "ir_nec-1: Address: 0x04"},
-      {"i2c_eeprom24xx", EepromSamples(), 3,
-       {"-P", "i2c:scl=0:sda=1,eeprom24xx", "-A", "eeprom24xx"}, "eeprom24xx-1: Page write (addr=10, 2 bytes): 42 43"},
-      {"i2c_rows_and_classes", EepromSamples(), 3,
-       {"-P", "i2c", "-A", "i2c=addr-data:start"}, "i2c-1: Address write: 50"},
-      {"uart_midi", Uart("\x90\x3C\x64\x80\x3C\x00", 31250, 2), 1,
-       {"-P", "uart:rx=0:baudrate=31250,midi", "-A", "midi"}, "midi-1: Channel 1: note on (note = 60 'C4', velocity = 100)"},
+      {"i2c_eeprom24xx",
+       EepromSamples(),
+       3,
+       {"-P", "i2c:scl=0:sda=1,eeprom24xx", "-A", "eeprom24xx"},
+       "eeprom24xx-1: Page write (addr=10, 2 bytes): 42 43"},
+      {"i2c_rows_and_classes",
+       EepromSamples(),
+       3,
+       {"-P", "i2c", "-A", "i2c=addr-data:start"},
+       "i2c-1: Address write: 50"},
+      {"uart_midi",
+       Uart("\x90\x3C\x64\x80\x3C\x00", 31250, 2),
+       1,
+       {"-P", "uart:rx=0:baudrate=31250,midi", "-A", "midi"},
+       "midi-1: Channel 1: note on (note = 60 'C4', velocity = 100)"},
   };
 }
 
@@ -134,7 +170,8 @@ std::vector<TStack> StacksOf(const std::vector<std::string>& decoders) {
         const auto eq = kv.find('=');
         const std::string key = kv.substr(0, eq), value = kv.substr(eq + 1);
         if (const TOptionInfo* o = info.Option(key))
-          setup.options.emplace_back(key, std::get<TOptionValue>(ParseOptionValue(info, *o, value)));
+          setup.options.emplace_back(key,
+                                     std::get<TOptionValue>(ParseOptionValue(info, *o, value)));
         else
           setup.channels.emplace_back(key, value.back() - '0');
       }
@@ -252,7 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "FILE: decoder \"eeprom24xx\" cannot be stacked on \"uart\": \"uart\" gives uart, "
                "\"eeprom24xx\" takes i2c"},
-        TFault{"channel_out_of_range", {"-P", "uart:rx=CH8"}, 2,
+        TFault{"channel_out_of_range",
+               {"-P", "uart:rx=CH8"},
+               2,
                "channel \"rx\" of decoder \"uart\" takes 0..7 or CH0..CH7, not \"CH8\""},
         TFault{"unknown_annotation_class",
                {"-P", "uart", "-A", "uart=rx-nothing"},

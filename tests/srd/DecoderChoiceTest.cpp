@@ -12,9 +12,11 @@ using namespace ruva::analyzer::test;
 
 TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
   TDecoderChoice c;
-  c.stack = {{"uart", {{"baudrate", std::int64_t{31250}}, {"stop_bits", 1.5},
-                       {"parity", std::string("odd")}}, {{"rx", 3}}},
-             {"midi", {}, {}}};
+  c.stack = {
+      {"uart",
+       {{"baudrate", std::int64_t{31250}}, {"stop_bits", 1.5}, {"parity", std::string("odd")}},
+       {{"rx", 3}}},
+      {"midi", {}, {}}};
   c.shown = {{"midi", "text-verbose"}};
   ruva::test::TTempDir dir;
   const std::string path = dir.File(kChoiceFileName);
@@ -24,9 +26,9 @@ TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
   EXPECT_EQ(back.stack[0].options[1].second, TOptionValue(1.5));
   EXPECT_EQ(back.shown, c.shown);
   EXPECT_TRUE(std::get<TDecoderChoice>(ReadChoiceFile(dir.File("none"))).stack.empty());
-  for (const char* bad : {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
-                          "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1",
-                          "colour red"})
+  for (const char* bad :
+       {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
+        "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1", "colour red"})
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseChoice(bad))) << bad;
 }
 
@@ -45,7 +47,8 @@ TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
   EXPECT_EQ(lines.back(), "* END");
   for (const std::string& l : lines)  // the bits row is not shown
     EXPECT_TRUE(l.substr(l.size() - std::min<std::size_t>(l.size(), 3)) != ": 0" &&
-                l.substr(l.size() - std::min<std::size_t>(l.size(), 3)) != ": 1") << l;
+                l.substr(l.size() - std::min<std::size_t>(l.size(), 3)) != ": 1")
+        << l;
   s.SourceMode = 5;  // STATE: i2c needs no rate, the lines carry no time
   const auto state = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
   EXPECT_EQ(state[1], "* Samples 0 to 2047, no sample clock (external clock or STATE)");

@@ -13,8 +13,8 @@
 #include <functional>
 #include <sstream>
 
-#include "analyzer/ProtocolDecoderDialog.h"
 #include "analyzer/FormFixture.h"
+#include "analyzer/ProtocolDecoderDialog.h"
 #include "srd/Signals.h"
 
 namespace ruva::analyzer {
@@ -85,7 +85,8 @@ TEST_F(DecoderWindow, ChosenMappedStackedReportedAndKeptForTheNextStart) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
   const QString pane = form->Memo1->toPlainText();
   EXPECT_TRUE(pane.startsWith("* Protocol decoder: i2c > eeprom24xx\n")) << pane.toStdString();
-  EXPECT_TRUE(pane.contains("eeprom24xx-1: Page write (addr=10, 2 bytes): 42 43")) << pane.toStdString();
+  EXPECT_TRUE(pane.contains("eeprom24xx-1: Page write (addr=10, 2 bytes): 42 43"))
+      << pane.toStdString();
   EXPECT_FALSE(pane.contains("i2c-1:"));
   EXPECT_TRUE(pane.endsWith("* END"));
   EXPECT_EQ(ChoiceFile(),
@@ -97,7 +98,8 @@ TEST_F(DecoderWindow, ChosenMappedStackedReportedAndKeptForTheNextStart) {
     EXPECT_EQ(d.Decoders->currentItem()->data(Qt::UserRole).toString(), "i2c");
     EXPECT_EQ(d.Stacked->currentData().toString(), "eeprom24xx");
     int ticked = 0;
-    for (int i = 0; i < d.Rows->count(); ++i) ticked += d.Rows->item(i)->checkState() == Qt::Checked;
+    for (int i = 0; i < d.Rows->count(); ++i)
+      ticked += d.Rows->item(i)->checkState() == Qt::Checked;
     EXPECT_EQ(ticked, 1);
     d.reject();
   });

@@ -24,8 +24,8 @@ class TLineWriter {
   void Hold(bool level, double us) {
     m_timeUs += us;
     const auto until = static_cast<std::size_t>(std::lround(m_timeUs / m_periodUs));
-    const auto v = static_cast<std::uint8_t>(level ? (m_rest | (1u << m_bit))
-                                                   : (m_rest & ~(1u << m_bit)));
+    const auto v =
+        static_cast<std::uint8_t>(level ? (m_rest | (1u << m_bit)) : (m_rest & ~(1u << m_bit)));
     while (m_samples.size() < until) m_samples.push_back(v);
   }
   // 8N1, least significant bit first, idle high.

@@ -81,8 +81,9 @@ TEST(SigrokCatalogue, DescribesDecodersWithTheirChannelsOptionsAndRows) {
   const TOptionInfo* parity = uart.Option("parity");
   ASSERT_NE(parity, nullptr);
   EXPECT_EQ(parity->def, TOptionValue(std::string("none")));
-  EXPECT_NE(std::find(parity->values.begin(), parity->values.end(), TOptionValue(std::string("odd"))),
-            parity->values.end());
+  EXPECT_NE(
+      std::find(parity->values.begin(), parity->values.end(), TOptionValue(std::string("odd"))),
+      parity->values.end());
   EXPECT_EQ(std::get<double>(uart.Option("stop_bits")->def), 1.0);
   EXPECT_EQ(uart.annotations.at(0).id, "rx-data");
   EXPECT_EQ(uart.rows.at(uart.RowOfClass(0)).id, "rx-data");
@@ -112,7 +113,8 @@ TEST(SigrokDecode, TheRangeBetweenTheCursorsKeepsTheCapturesSampleNumbers) {
   EXPECT_EQ(part.annotations[9].instance, "uart-1");
   const auto uart = std::get<TDecoderInfo>(Describe("uart"));
   EXPECT_EQ(uart.rows.at(part.annotations[9].row).id, "rx-data");
-  EXPECT_EQ(part.annotations[9].texts.back().size() <= part.annotations[9].texts.front().size(), true);
+  EXPECT_EQ(part.annotations[9].texts.back().size() <= part.annotations[9].texts.front().size(),
+            true);
 }
 
 TEST(SigrokDecode, TheRateComesFromTheClockAndNoneFromExternalClockOrState) {
@@ -141,7 +143,8 @@ TEST(SigrokDecode, ErrorsComeBackAsValuesAndTheNextDecodeWorks) {
     good = Decode({&uart, 1}, CaptureInput(s, false));
   });
   EXPECT_EQ(printed, "");
-  EXPECT_EQ(failed.error, "ValueError: Protocol decoder instance ruva_raises-1: : broken on purpose");
+  EXPECT_EQ(failed.error,
+            "ValueError: Protocol decoder instance ruva_raises-1: : broken on purpose");
   ASSERT_EQ(failed.annotations.size(), 1u);
   EXPECT_EQ(failed.annotations[0].texts, (std::vector<std::string>{"First edge", "E"}));
   EXPECT_NE(noRate.error.find("Cannot decode without samplerate."), std::string::npos);
@@ -162,7 +165,8 @@ TEST(SigrokDecode, ADecoderThatEndsEarlyIsNoFault) {
 TEST(SigrokDecode, AStackedDecoderGetsItsDefaults) {
   // eeprom24xx's default chip and address width; without them it decodes nothing.
   const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
-  const std::vector<TStack> stacks = {{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}}};
+  const std::vector<TStack> stacks = {
+      {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}}};
   const TDecodeResult r = Decode(stacks, CaptureInput(s, false));
   ASSERT_TRUE(r.Ok()) << r.error;
   std::vector<std::string> eeprom;

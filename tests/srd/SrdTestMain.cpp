@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("ruva-srd-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("ruva-srd-" + std::to_string(::getpid()));
   ruva::test::WriteRaisingDecoder(dir);
   ruva::test::WriteReturningDecoder(dir);
   ::setenv("SIGROKDECODE_DIR", dir.c_str(), 1);
