@@ -249,7 +249,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     int c[2] = {-1, -1};
     for (std::size_t i = 0; i < parts.size() && i < 2; ++i) {
       const std::string& p = parts[i];
-      if (!p.empty() && p.size() <= 4 && std::all_of(p.begin(), p.end(), ::isdigit))
+      if (!p.empty() && p.size() <= 4 &&
+          std::all_of(p.begin(), p.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         c[i] = std::stoi(p);
     }
     if (parts.size() != 2 || c[0] < 0 || c[1] < 0 || c[0] > 2047 || c[1] > 2047) {

@@ -256,6 +256,28 @@ TEST_P(DecodeFaults, EndWithAMessage) {
                             : "");
 }
 
+TEST(DecodeOutput, CsvListAndShow) {
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi", 9600, 10), 3)));
+  const auto csv = ruva::test::RunCli({"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600",
+                                       "-A", "uart=rx-data", "--csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "start_sample,end_sample,start_time,decoder,row,class,text\n"
+            "31,115,0.000310,uart-1,rx-data,rx-data,48\n"
+            "146,230,0.001460,uart-1,rx-data,rx-data,69\n");
+  const auto list = ruva::test::RunCli({"decode", "--list"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("\nuart                 Universal Asynchronous Receiver/Transmitter\n"),
+            std::string::npos);
+  const auto show = ruva::test::RunCli({"decode", "--show", "i2c"});
+  EXPECT_EQ(show.status, 0);
+  EXPECT_NE(show.out.find("Required channels:\n  scl (SCL): Serial clock line\n"),
+            std::string::npos)
+      << show.out;
+  EXPECT_NE(show.out.find("Annotation rows:\n  bits (Bits): bit\n"), std::string::npos) << show.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cli, DecodeFaults,
     ::testing::Values(
@@ -289,6 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "FILE: decoder \"eeprom24xx\" cannot be stacked on \"uart\": \"uart\" gives uart, "
                "\"eeprom24xx\" takes i2c"},
+        TFault{"bad_cursors",
+               {"-P", "uart", "--cursors", "5,x"},
+               2,
+               "--cursors takes two sample numbers 0..2047, as in --cursors 0,2047"},
         TFault{"channel_out_of_range",
                {"-P", "uart:rx=CH8"},
                2,
