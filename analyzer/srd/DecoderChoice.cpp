@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "link/AtomicFile.h"
+
 namespace ruva::analyzer::srd {
 
 namespace {
@@ -98,20 +100,8 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
 }
 
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << ChoiceText(c);
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return "cannot write " + temp;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return "cannot replace " + path;
-  }
+  // The shared atomic writer: a side file created exclusively, never through a link.
+  if (const auto why = ruva::link::WriteFileAtomically(path, ChoiceText(c))) return "cannot write " + path + ": " + *why;
   return {};
 }
 

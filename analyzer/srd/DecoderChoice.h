@@ -31,7 +31,7 @@ struct TDecoderChoice {
 std::string ChoiceText(const TDecoderChoice& c);
 TOrError<TDecoderChoice> ParseChoice(const std::string& text);
 
-// Written to a temporary file first and renamed over the old one.
+// Written through the atomic writer (link/AtomicFile.h).
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done
 // A missing file is an empty choice.
 TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path);
