@@ -242,6 +242,7 @@ void ProtocolDecoderCommand(TForm1& f) {
   auto lines = srd::DecoderReportLines(f.State, c);
   if (auto* message = std::get_if<std::string>(&lines)) return fault(*message);
   if (const std::string why = srd::WriteChoiceFile(path, c); !why.empty()) fault(why);
+  f.SetLastBus(TForm1::EBusNames::Decoder);
   files::PrepareReportPane(f);
   files::AppendPaneLines(f, std::get<std::vector<std::string>>(lines));
 }

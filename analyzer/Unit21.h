@@ -61,6 +61,11 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   explicit TForm1(TForm1Deps deps = {}, QWidget* parent = nullptr);
+
+  // The report that ran last, native I2C or LCD or the chosen protocol
+  // decoder: its channel names go into a sigrok session.
+  enum class EBusNames : std::uint8_t { None, I2c, Lcd, Decoder };
+  void SetLastBus(EBusNames bus) { m_lastBus = bus; }
   ~TForm1() override;
 
   TAnalyzerState State;
@@ -296,8 +301,7 @@ class TForm1 : public QMainWindow {
   } m_files;
   files::IImportChooser* m_importChooser = nullptr;
   std::unique_ptr<files::IImportChooser> m_ownImportChooser;
-  // The bus whose analyzer ran last: its channel names go into a sigrok session.
-  enum class EBusNames : std::uint8_t { None, I2c, Lcd } m_lastBus = EBusNames::None;
+  EBusNames m_lastBus = EBusNames::None;
   bool m_startupDone = false;
   bool m_exiting = false;
 };

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 
 #include "analyzer/Unit21.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Export.h"
 #include "analyzer/files/ExportSigrok.h"
 #include "analyzer/files/Import.h"
+#include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/window/ImportDialog.h"
 
@@ -83,7 +85,18 @@ void TForm1::ExportSR1Click() {
   const QString path = m_files.dialogs->SaveFileName(this, kSessionFilter, preset);
   if (path.isEmpty()) return;
   const char* bus = m_lastBus == EBusNames::I2c ? "i2c" : m_lastBus == EBusNames::Lcd ? "lcd" : "";
-  auto bytes = files::SigrokSessionBytes(State, *files::ChannelNamesOf(bus));
+  files::TChannelNames names = *files::ChannelNamesOf(bus);
+  if (m_lastBus == EBusNames::Decoder) {
+    // The chosen decoder's channels by the names it looks for (rx, scl, cs...),
+    // in capitals as the field writes them; reading the choice needs no library.
+    const std::string choiceFile =
+        (std::filesystem::path(Link().ConfigPath()).parent_path() / srd::kChoiceFileName).string();
+    const auto choice = srd::ReadChoiceFile(choiceFile);
+    if (const auto* c = std::get_if<srd::TDecoderChoice>(&choice); c && !c->stack.empty())
+      for (const auto& [id, ch] : c->stack.front().channels)
+        if (ch >= 0 && ch < 8) names[static_cast<std::size_t>(ch)] = QString::fromStdString(id).toUpper().toStdString();
+  }
+  auto bytes = files::SigrokSessionBytes(State, names);
   if (const auto* why = std::get_if<std::string>(&bytes)) {
     Boxes().Show(this, Problem(path, QString::fromStdString(*why)), kIoError, ruva::platform::TBoxIcon::Error);
     return;

@@ -13,6 +13,7 @@
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/files/Export.h"
 #include "analyzer/files/FilesFixture.h"
+#include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/ImportDialog.h"
 #include "sim/Scenes.h"
 
@@ -165,6 +166,22 @@ TEST_F(ImportWindow, SessionOpensInSigrokWithRateNamesAndTheSameI2cDecode) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_TRUE(boxes.shown[0].text.contains("no sample rate"));
   EXPECT_FALSE(Sigrok({"-i", QString::fromStdString(dir.File("ext.sr")), "--show"}).contains("Samplerate"));
+}
+
+TEST_F(ImportWindow, SessionNamesTheChannelsOfTheChosenProtocolDecoder) {
+  TForm1& f = Make();
+  srd::TDecoderChoice choice;
+  choice.stack.push_back({"uart", {}, {{"rx", 2}, {"tx", 5}}});
+  ASSERT_EQ(srd::WriteChoiceFile(dir.File(srd::kChoiceFileName), choice), "");
+  f.SetLastBus(TForm1::EBusNames::Decoder);  // as a decode from Protocol Decoder... leaves it
+  dialogs.answers.push_back(QString::fromStdString(dir.File("uart.sr")));
+  f.ExportSR1->trigger();
+  const QString show = Sigrok({"-i", QString::fromStdString(dir.File("uart.sr")), "--show"});
+  const QStringList expected{"CH0", "CH1", "RX", "CH3", "CH4", "TX", "CH6", "CH7"};
+  QStringList names;
+  for (const QString& line : show.split('\n'))
+    if (line.startsWith("- ") && line.endsWith(": logic")) names << line.mid(2).section(':', 0, 0);
+  EXPECT_EQ(names, expected) << show.toStdString();
 }
 
 }  // namespace
