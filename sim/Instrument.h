@@ -14,8 +14,9 @@
 //                       until a break or the next command.
 //   arm, modes 7..9     "D" + the 2048-byte test pattern at once.
 //   pulse start         high-time count high, low-time count low, each as
-//                       long as link/WireContract.h gives it. Burst: "D" after burstCount whole periods. Continuous:
-//                       runs until a break.
+//                       long as link/WireContract.h gives it. Burst: "D"
+//                       after burstCount whole periods. Continuous: runs
+//                       until a break.
 //   break               armed: "D" + the 2048 samples up to the break; pulses
 //                       running: they stop, "D"; idle: "D". Ignored while a
 //                       reply is still going out.

@@ -50,8 +50,8 @@ class TWindowWithSim : public ::testing::Test {
   void PublishNewSim(const QStringList& args = {}) {
     sim = std::make_unique<TSimProcess>(args);
     ASSERT_FALSE(sim->Device().empty()) << "ruva-sim published no device";
-    dir.Write("RUVA.PORTS", std::string(static_cast<std::size_t>(m_comIndex), '\n') +
-                                sim->Device() + "\n");
+    dir.Write("RUVA.PORTS",
+              std::string(static_cast<std::size_t>(m_comIndex), '\n') + sim->Device() + "\n");
   }
 
   // The simulator, then the window on it, shown and through its first
