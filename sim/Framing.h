@@ -19,7 +19,8 @@
 // cut command can never be completed by the bytes of the next one.
 //
 // The bytes of each command are those of link/WireContract.h; this file only
-// cuts the line into frames and reads them back into fields.
+// cuts the line into frames and reads them back into fields. Of the arm
+// command's two pre-trigger bytes the first counts; the second is not checked.
 
 #include <array>
 #include <cstddef>
