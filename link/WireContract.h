@@ -89,6 +89,9 @@ constexpr std::uint8_t PulseMode(int timerRange, bool burst) {
                                    (burst ? kPulseModeBurstBit : 0));
 }
 
+constexpr bool PulseModeIsBurst(std::uint8_t mode) { return mode & kPulseModeBurstBit; }
+constexpr bool PulseModeIsCoarse(std::uint8_t mode) { return mode >= kPulseModeCoarse; }
+
 // A 16-bit count field: 65536 - count, so 1 is FFFF and 65535 is 0001 (65536 is 0000).
 constexpr std::uint16_t CountWord(std::uint32_t count) {
   return static_cast<std::uint16_t>(65536u - count);

@@ -18,21 +18,9 @@
 // Dropping a bad frame whole after the gap is what resynchronises the link: a
 // cut command can never be completed by the bytes of the next one.
 //
-// Arm command, 7 bytes:
-//   [0] trigger value      bit n = level of CHn to trigger on
-//   [1] trigger mask       bit n = 1: CHn does not matter
-//   [2] clock divider      sample period = divider x the range's step
-//   [3] clock range        0 external clock, 2: 0.5 µs, 3: 4 µs, 4: 16 µs, 5: 64 µs
-//   [4] pre-trigger code   1..8: the trigger lies at sample 256 x (8 - code)
-//   [5] pre-trigger code   again (not checked; byte 4 counts)
-//   [6] mode               0..5 capture, 7 counter, 8 AA-55, 9 walking-zero pattern
-//
-// Pulse start command, 7 bytes:
-//   [0..1] 65536 - high-time count, low byte first
-//   [2..3] 65536 - low-time count, low byte first
-//   [4..5] 65536 - burst count, low byte first
-//   [6]    mode   10 continuous fine, 11 burst fine, 12 continuous coarse, 13 burst coarse
-//   Each 16-bit field w stands for the count 65536 - w, so w = 0 is 65536.
+// The bytes of each command are those of link/WireContract.h; this file only
+// cuts the line into frames and reads them back into fields. Of the arm
+// command's two pre-trigger bytes the first counts; the second is not checked.
 
 #include <array>
 #include <cstddef>
@@ -57,15 +45,8 @@ struct TBreakCommand {
 // The arm command's fields, as the programs build them.
 using TArmCommand = ruva::link::TArmFields;
 
-struct TPulseCommand {
-  std::uint32_t countTi = 0;     // 1..65536
-  std::uint32_t countTp = 0;     // 1..65536
-  std::uint32_t burstCount = 0;  // 1..65536
-  std::uint8_t mode = 0;         // 10..13
-  bool Burst() const { return mode & ruva::link::kPulseModeBurstBit; }
-  bool Coarse() const { return mode >= ruva::link::kPulseModeCoarse; }
-  bool operator==(const TPulseCommand&) const = default;
-};
+// The pulse start command's fields; counts 1..65536 (a field of 0 is 65536).
+using TPulseCommand = ruva::link::TPulseFields;
 
 using TCommand = std::variant<TBreakCommand, TArmCommand, TPulseCommand>;
 

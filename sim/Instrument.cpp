@@ -169,9 +169,9 @@ void TSimInstrument::RunArm(const TArmCommand& arm, TNanos t) {
 void TSimInstrument::RunPulse(const TPulseCommand& pulse, TNanos t) {
   m_phase = EPhase::Pulsing;
   m_pulseEndNs.reset();
-  if (pulse.Burst()) {
-    const TNanos period =
-        PulseCountNs(pulse.countTi, pulse.Coarse()) + PulseCountNs(pulse.countTp, pulse.Coarse());
+  if (link::PulseModeIsBurst(pulse.mode)) {
+    const bool coarse = link::PulseModeIsCoarse(pulse.mode);
+    const TNanos period = PulseCountNs(pulse.countTi, coarse) + PulseCountNs(pulse.countTp, coarse);
     m_pulseEndNs = t + static_cast<TNanos>(pulse.burstCount) * period;
   }
 }

@@ -13,10 +13,10 @@
 //                       sample is due: "D" + 2048 samples. No trigger: waits
 //                       until a break or the next command.
 //   arm, modes 7..9     "D" + the 2048-byte test pattern at once.
-//   pulse start         high-time count high, low-time count low: a count N
-//                       lasts (N - 1) / 4 + 1 µs (fine) or N x 125 µs (coarse).
-//                       Burst: "D" after burstCount whole periods. Continuous:
-//                       runs until a break.
+//   pulse start         high-time count high, low-time count low, each as
+//                       long as link/WireContract.h gives it. Burst: "D"
+//                       after burstCount whole periods. Continuous: runs
+//                       until a break.
 //   break               armed: "D" + the 2048 samples up to the break; pulses
 //                       running: they stop, "D"; idle: "D". Ignored while a
 //                       reply is still going out.
@@ -24,10 +24,7 @@
 //   Replies queue and go out in order.
 //   reset (Reset)       whatever runs stops, nothing more goes out, idle.
 //
-// Replies, instrument to program:
-//   [0]        "D" (0x44): done, or stopped by a break
-//   [1..2048]  samples oldest first, bit n = CHn, 1 = high (captures and test
-//              patterns only; a break answers a capture with samples too)
+// The bytes of commands and replies are those of link/WireContract.h.
 //
 // The line runs at 38400 baud 8N1: a byte is released only when its last
 // stop bit would have left, kBytesPerSecond after the one before.

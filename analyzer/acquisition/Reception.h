@@ -1,13 +1,10 @@
 #pragma once
-// The capture reply, instrument to analyzer, 2049 bytes, in chunks of any size:
+// Storage of the capture reply (link/WireContract.h: the status byte, then
+// kSampleCount samples), in chunks of any size, into the state.
 //
-//   offset size content
-//   0      1    status byte; "D" (0x44) = done
-//   1      2048 samples 0..2047, oldest first; bit n = level of CH n
-//
-// Every byte after the 2049th is dropped until the next arm sets ReceiveIndex
-// to -1. Before the first arm ReceiveIndex is 0, so stray bytes are stored as
-// samples from index 0 on.
+// Every byte after the last sample is dropped until the next arm sets
+// ReceiveIndex to -1. Before the first arm ReceiveIndex is 0, so stray bytes
+// are stored as samples from index 0 on.
 
 #include <cstdint>
 

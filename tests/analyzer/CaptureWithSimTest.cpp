@@ -8,8 +8,7 @@
 
 #include "analyzer/ChartHost.h"
 #include "analyzer/FormFixture.h"
-#include "platform/QtSerialPort.h"
-#include "support/SimProcess.h"
+#include "support/WindowWithSim.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -18,38 +17,11 @@ using ruva::platform::TLedColor;
 using test::ExpectIdle;
 
 // A window on COM-2 = the simulator, with the real QSerialPort backend.
-class CaptureWithSim : public ::testing::Test {
+class CaptureWithSim : public test::TWindowWithSim<TForm1, TForm1Deps> {
  protected:
-  std::unique_ptr<test::TSimProcess> sim;
-  test::TTempDir dir;
-  test::TRecordedBoxes boxes;
-  ruva::platform::TQtSerialPort port;
-  std::unique_ptr<TForm1> form;
-
-  TForm1& Start(const QStringList& simArgs = {}) {
-    sim = std::make_unique<test::TSimProcess>(simArgs);
-    EXPECT_FALSE(sim->Device().empty());
-    dir.Write("RUVA.PORTS", "\n" + sim->Device() + "\n");
-    TForm1Deps deps;
-    deps.port = &port;
-    deps.boxes = &boxes;
-    deps.workDir = dir.Path();
-    deps.tickIntervalMs = 100;
-    form = std::make_unique<TForm1>(deps);
-    form->show();
-    form->FormActivate();
-    EXPECT_TRUE(form->Link().IsOpen());
-    return *form;
-  }
+  CaptureWithSim() : TWindowWithSim(/*comIndex=*/1, /*tickIntervalMs=*/100) {}
   // Runs fn once the window has waited ms inside its capture.
   void After(int ms, std::function<void()> fn) { QTimer::singleShot(ms, form.get(), fn); }
-  // A guard against a hang: closing the window ends every wait.
-  void Deadline(int ms) {
-    QTimer::singleShot(ms, form.get(), [this] {
-      ADD_FAILURE() << "still waiting after the deadline";
-      form->close();
-    });
-  }
 };
 
 int Edges(const TAnalyzerState& s, std::uint8_t mask) {

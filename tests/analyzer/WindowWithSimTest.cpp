@@ -5,25 +5,20 @@
 #include <QPushButton>
 
 #include "analyzer/FormFixture.h"
-#include "support/SimProcess.h"
+#include "support/WindowWithSim.h"
 
 namespace ruva::analyzer {
 namespace {
 
-TEST(AnalyzerWithSim, StartsOnTheMappedPortTakesARawReplyAndSurvivesTheDeviceGoing) {
-  test::TSimProcess sim;
-  ASSERT_FALSE(sim.Device().empty());
-  test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
-  test::TRecordedBoxes boxes;
-  TForm1Deps deps;
-  deps.boxes = &boxes;
-  deps.workDir = dir.Path();
-  deps.tickIntervalMs = 10;
-  TForm1 f(deps);
-  f.show();
-  f.FormActivate();
+class AnalyzerWithSim : public test::TWindowWithSim<TForm1, TForm1Deps> {
+ protected:
+  AnalyzerWithSim() : TWindowWithSim(/*comIndex=*/1, /*tickIntervalMs=*/10) {
+    deps.port = nullptr;  // the window's own backend, as the program runs it
+  }
+};
 
+TEST_F(AnalyzerWithSim, StartsOnTheMappedPortTakesARawReplyAndSurvivesTheDeviceGoing) {
+  TForm1& f = Start();
   ASSERT_TRUE(f.Link().IsOpen());
   EXPECT_TRUE(f.COM21->isChecked());
   EXPECT_TRUE(f.ButtonStart->isEnabled());
@@ -36,7 +31,7 @@ TEST(AnalyzerWithSim, StartsOnTheMappedPortTakesARawReplyAndSurvivesTheDeviceGoi
 
   int lost = 0;
   QObject::connect(&f, &TForm1::portLost, [&] { ++lost; });
-  sim.Stop();
+  sim->Stop();
   ASSERT_TRUE(f.Ticks().TimedWait(300, [&] { return lost > 0; }));
   f.Ticks().TimedWait(20, [] { return false; });
   EXPECT_EQ(lost, 1);

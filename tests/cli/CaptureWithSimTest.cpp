@@ -76,7 +76,7 @@ TEST(PosixPort, ArmIsAnsweredWithDoneAndTheSamplesInChunks) {
 TEST(PosixPort, AVanishedDeviceIsNoticedOnceAndClosesThePort) {
   PortRig rig;
   ASSERT_TRUE(rig.port.Open(rig.sim.Device(), ruva::link::kAnalyzerSerialSettings));
-  rig.sim.Process().Stop();  // its pty goes away
+  rig.sim.Stop();  // its pty goes away
   rig.WaitFor(1, 300);
   EXPECT_EQ(rig.lost, 1);
   EXPECT_FALSE(rig.port.IsOpen());

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/SimLink.h"
+
 extern char** environ;
 
 namespace ruva::test {
@@ -118,17 +120,24 @@ class TChild {
   std::string m_outText, m_errText;
 };
 
-// ruva-sim on a pseudo-terminal; Device() is the path it publishes.
+// ruva-sim on a pseudo-terminal; Device() is a link to the one it publishes
+// (see support/SimLink.h).
 class TSimChild {
  public:
-  explicit TSimChild(const std::vector<std::string>& args = {})
-      : m_child(RUVA_SIM_PATH, args), m_device(m_child.ReadLine()) {}
-  const std::string& Device() const { return m_device; }
-  TChild& Process() { return m_child; }
+  explicit TSimChild(const std::vector<std::string>& args = {}) : m_child(RUVA_SIM_PATH, args) {
+    m_link.Publish(m_child.ReadLine());
+  }
+  ~TSimChild() { Stop(); }
+  const std::string& Device() const { return m_link.Path(); }
+  // The device goes away for good: its path first, then the simulator.
+  void Stop() {
+    m_link.Remove();
+    m_child.Stop();
+  }
 
  private:
+  TSimLink m_link;
   TChild m_child;
-  std::string m_device;
 };
 
 }  // namespace ruva::test

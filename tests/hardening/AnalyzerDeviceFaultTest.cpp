@@ -10,49 +10,17 @@
 #include <QTimer>
 
 #include "analyzer/FormFixture.h"
-#include "platform/QtSerialPort.h"
 #include "support/CpuTime.h"
-#include "support/SimProcess.h"
+#include "support/WindowWithSim.h"
 
 namespace ruva::analyzer {
 namespace {
 
 std::uint8_t Pattern(int i) { return i % 2 ? 0x55 : 0xAA; }
 
-class AnalyzerDeviceFault : public ::testing::Test {
+class AnalyzerDeviceFault : public test::TWindowWithSim<TForm1, TForm1Deps> {
  protected:
-  std::unique_ptr<test::TSimProcess> sim;
-  test::TTempDir dir;
-  test::TRecordedBoxes boxes;
-  ruva::platform::TQtSerialPort port;
-  std::unique_ptr<TForm1> form;
-
-  void PublishNewSim() {
-    sim = std::make_unique<test::TSimProcess>();
-    ASSERT_EQ(sim->Device().rfind("/dev/", 0), 0u) << "ruva-sim published no device";
-    dir.Write("RUVA.PORTS", "\n" + sim->Device() + "\n");  // COM-2
-  }
-  TForm1& Start() {
-    PublishNewSim();
-    TForm1Deps deps;
-    deps.port = &port;
-    deps.boxes = &boxes;
-    deps.workDir = dir.Path();
-    deps.tickIntervalMs = 100;
-    form = std::make_unique<TForm1>(deps);
-    form->show();
-    form->FormActivate();
-    EXPECT_TRUE(form->Link().IsOpen());
-    // No wait may hang the test: closing the window ends every one.
-    QTimer::singleShot(20000, form.get(), [this] {
-      ADD_FAILURE() << "a wait did not end";
-      form->close();
-    });
-    return *form;
-  }
-  ~AnalyzerDeviceFault() override {
-    if (form) form->close();
-  }
+  AnalyzerDeviceFault() : TWindowWithSim(/*comIndex=*/1, /*tickIntervalMs=*/100) {}
 };
 
 TEST_F(AnalyzerDeviceFault, VanishingMidReplyKeepsWhatArrivedAndTheWindowWorksOn) {

@@ -12,7 +12,7 @@
 #include "analyzer/FormFixture.h"
 #include "hardening/Rss.h"
 #include "platform/QtSerialPort.h"
-#include "support/SimProcess.h"
+#include "support/WindowWithSim.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -59,26 +59,15 @@ bool ShowsMarkerOnly(const view::TRasterCanvas& c) {
   return true;
 }
 
-TEST(AutoRepeatSoak, TwoHundredCapturesAllDrawnWithFlatMemory) {
-  test::TSimProcess sim({"--no-pacing"});
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
-  test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
-  test::TRecordedBoxes boxes;
-  TArmWatchingPort port;
-  TForm1Deps deps;
-  deps.port = &port;
-  deps.boxes = &boxes;
-  deps.workDir = dir.Path();
-  deps.tickIntervalMs = 100;
-  TForm1 f(deps);
-  f.show();
-  f.FormActivate();
+class AutoRepeatSoak : public test::TWindowWithSim<TForm1, TForm1Deps, TArmWatchingPort> {
+ protected:
+  AutoRepeatSoak() : TWindowWithSim(/*comIndex=*/1, /*tickIntervalMs=*/100) {}
+};
+
+TEST_F(AutoRepeatSoak, TwoHundredCapturesAllDrawnWithFlatMemory) {
+  TForm1& f = Start({"--no-pacing"});
   ASSERT_TRUE(f.Link().IsOpen());
-  QTimer::singleShot(600000, &f, [&f] {
-    ADD_FAILURE() << "the soak did not end";
-    f.close();
-  });
+  Deadline(600000);
 
   int arms = 0, drawn = 0, complete = 0;
   std::int64_t rssAt10 = 0;

@@ -38,7 +38,7 @@ std::optional<ruva::analyzer::files::TCaptureRecord> Load(const std::string& pat
 TEST(CliCaptureFault, VanishingMidRunKeepsTheFilesBeforeAndEndsAtOnce) {
   TTempDir dir;
   auto sim = std::make_unique<TSimChild>();
-  ASSERT_EQ(sim->Device().rfind("/dev/", 0), 0u);
+  ASSERT_FALSE(sim->Device().empty());
   TChild cli(RUVA_CLI_PATH, {"capture", "--port", sim->Device(), "--test-pattern", "aa55",
                              "--count", "5", "-o", dir.File("run.DAT")});
   ASSERT_TRUE(cli.Started());

@@ -18,7 +18,7 @@ constexpr int kCaptures = 1000;
 
 TEST(CliSoak, AThousandCapturesEachEqualToTheScene) {
   TSimChild sim({"--scene", "counter", "--no-pacing"});
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  ASSERT_FALSE(sim.Device().empty());
   TTempDir dir;
   TChild cli(RUVA_CLI_PATH,
              {"capture", "--port", sim.Device(), "--clock", "20 us", "--pretrigger", "0,0 %",

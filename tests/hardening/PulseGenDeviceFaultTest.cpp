@@ -9,40 +9,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/QtSerialPort.h"
 #include "pulsegen/PulseFormFixture.h"
 #include "support/CpuTime.h"
-#include "support/SimProcess.h"
+#include "support/WindowWithSim.h"
 
 namespace ruva::pulsegen {
 namespace {
 
-class PulseGenDeviceFault : public ::testing::Test {
+class PulseGenDeviceFault : public ruva::test::TWindowWithSim<TForm1, TForm1Deps> {
  protected:
-  std::unique_ptr<ruva::test::TSimProcess> sim;
-  ruva::test::TTempDir dir;
-  ruva::platform::TQtSerialPort port;
-  test::TRecordedBoxes boxes;
-  std::unique_ptr<TForm1> form;
-
-  TForm1& Start() {
-    sim = std::make_unique<ruva::test::TSimProcess>();
-    EXPECT_EQ(sim->Device().rfind("/dev/", 0), 0u) << "ruva-sim published no device";
-    dir.Write("RUVA.PORTS", sim->Device() + "\n");  // COM1
-    TForm1Deps deps{.port = &port, .boxes = &boxes, .workDir = dir.Path(), .tickIntervalMs = 10};
-    form = std::make_unique<TForm1>(deps);
-    QTimer::singleShot(20000, form.get(), [this] {
-      ADD_FAILURE() << "a wait did not end";
-      form->close();
-    });
-    form->show();
-    form->FormActivate();
-    EXPECT_TRUE(form->Link().IsOpen());
-    return *form;
-  }
-  ~PulseGenDeviceFault() override {
-    if (form) form->close();
-  }
+  PulseGenDeviceFault() : TWindowWithSim(/*comIndex=*/0, /*tickIntervalMs=*/10) {}
 };
 
 TEST_F(PulseGenDeviceFault, VanishingDuringABurstEndsTheWaitOnce) {

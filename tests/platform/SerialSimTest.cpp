@@ -84,7 +84,7 @@ struct SerialSim : ::testing::Test {
   test::TSimProcess sim;
   LinkRig rig;
   void SetUp() override {
-    ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u) << "ruva-sim published no device";
+    ASSERT_FALSE(sim.Device().empty()) << "ruva-sim published no device";
     rig.MapCom2(sim.Device());
   }
 };

@@ -9,7 +9,7 @@
 
 #include "platform/QtSerialPort.h"
 #include "pulsegen/PulseFormFixture.h"
-#include "support/SimProcess.h"
+#include "support/WindowWithSim.h"
 
 namespace ruva::pulsegen {
 namespace {
@@ -45,36 +45,9 @@ class TRecordingPort : public ruva::link::ISerialPort {
   ruva::platform::TQtSerialPort m_inner;
 };
 
-class GeneratorWithSim : public ::testing::Test {
+class GeneratorWithSim : public ruva::test::TWindowWithSim<TForm1, TForm1Deps, TRecordingPort> {
  protected:
-  std::unique_ptr<ruva::test::TSimProcess> sim;
-  ruva::test::TTempDir dir;
-  TRecordingPort port;
-  test::TRecordedBoxes boxes;
-  std::unique_ptr<TForm1> form;
-  QTimer watchdog;
-
-  TForm1& Start(const QStringList& simArgs = {}) {
-    sim = std::make_unique<ruva::test::TSimProcess>(simArgs);
-    EXPECT_EQ(sim->Device().rfind("/dev/", 0), 0u) << "ruva-sim published no device";
-    dir.Write("RUVA.PORTS", sim->Device() + "\n");  // COM1
-    TForm1Deps deps{.port = &port, .boxes = &boxes, .workDir = dir.Path(), .tickIntervalMs = 10};
-    form = std::make_unique<TForm1>(deps);
-    watchdog.setSingleShot(true);
-    watchdog.callOnTimeout([this] {
-      ADD_FAILURE() << "a wait did not end";
-      form->close();
-    });
-    watchdog.start(20000);
-    form->show();
-    form->FormActivate();
-    EXPECT_TRUE(form->Link().IsOpen());
-    EXPECT_TRUE(boxes.shown.empty());
-    return *form;
-  }
-  ~GeneratorWithSim() override {
-    if (form) form->close();
-  }
+  GeneratorWithSim() : TWindowWithSim(/*comIndex=*/0, /*tickIntervalMs=*/10) {}
   void ExpectOutcome(const char* label, TLedColor color) {
     EXPECT_EQ(form->Label3->text(), label);
     EXPECT_EQ(form->LED1->Color(), color);

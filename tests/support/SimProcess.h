@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <string>
 
+#include "support/SimLink.h"
+
 namespace ruva::test {
 
 class TSimProcess {
@@ -15,11 +17,14 @@ class TSimProcess {
     m_proc.start();
     if (!m_proc.waitForStarted(5000)) return;
     for (int i = 0; i < 50 && !m_proc.canReadLine(); ++i) m_proc.waitForReadyRead(100);
-    m_device = m_proc.readLine().trimmed().toStdString();
+    m_link.Publish(m_proc.readLine().trimmed().toStdString());
   }
   ~TSimProcess() { Stop(); }
-  const std::string& Device() const { return m_device; }
+  // The path to open; empty when the simulator published no pseudo-terminal.
+  const std::string& Device() const { return m_link.Path(); }
+  // The device goes away for good: its path first, then the simulator.
   void Stop() {
+    m_link.Remove();
     if (m_proc.state() == QProcess::NotRunning) return;
     m_proc.terminate();
     if (!m_proc.waitForFinished(3000)) m_proc.kill();
@@ -27,8 +32,8 @@ class TSimProcess {
   }
 
  private:
+  TSimLink m_link;
   QProcess m_proc;
-  std::string m_device;
 };
 
 }  // namespace ruva::test

@@ -21,6 +21,7 @@ class TTempDir {
     std::filesystem::remove_all(m_path, ec);
   }
   std::string Path() const { return m_path.string(); }
+  std::string Name() const { return m_path.filename().string(); }
   std::string File(const std::string& name) const { return (m_path / name).string(); }
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(File(name), std::ios::binary) << bytes;

@@ -10,8 +10,7 @@
 
 #include "analyzer/FormFixture.h"
 #include "analyzer/LcdScreen.h"
-#include "platform/QtSerialPort.h"
-#include "support/SimProcess.h"
+#include "support/WindowWithSim.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -30,26 +29,16 @@ std::vector<int> ResetStarts(const std::vector<decoders::TLcdStrobe>& strobes) {
   return starts;
 }
 
-TEST(LcdScreenWithSim, ShowsTheTextOfOneWholeCycleOfTheScene) {
-  test::TSimProcess sim({"--scene", "lcd"});
-  ASSERT_FALSE(sim.Device().empty());
-  test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
-  test::TRecordedBoxes boxes;
-  ruva::platform::TQtSerialPort port;
-  TForm1Deps deps;
-  deps.port = &port;
-  deps.boxes = &boxes;
-  deps.workDir = dir.Path();
-  TForm1 f(deps);
-  f.show();
-  f.FormActivate();
+class LcdScreenWithSim : public test::TWindowWithSim<TForm1, TForm1Deps> {
+ protected:
+  LcdScreenWithSim() : TWindowWithSim(/*comIndex=*/1, /*tickIntervalMs=*/100) {}
+};
+
+TEST_F(LcdScreenWithSim, ShowsTheTextOfOneWholeCycleOfTheScene) {
+  TForm1& f = Start({"--scene", "lcd"});
   ASSERT_TRUE(f.Link().IsOpen());
   ASSERT_EQ(f.State.SampleTime, 10);  // 10 us: four samples in every E pulse
-  QTimer::singleShot(8000, &f, [&] {
-    ADD_FAILURE() << "no capture";
-    f.close();
-  });
+  Deadline(8000);
   f.ButtonStart->click();
   ASSERT_EQ(f.State.BufferFull, 1);
 
