@@ -129,6 +129,7 @@ class TSimChild {
   }
   ~TSimChild() { Stop(); }
   const std::string& Device() const { return m_link.Path(); }
+  const std::string& PublishedDevice() const { return m_link.Target(); }
   // The device goes away for good: its path first, then the simulator.
   void Stop() {
     m_link.Remove();

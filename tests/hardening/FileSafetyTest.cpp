@@ -99,7 +99,7 @@ TEST(CliFileSafety, CaptureOutputThroughALinkAndPastAPlantedSideFile) {
   TTempDir dir, real;
   TVictim victim;
   TSimChild sim({"--no-pacing"});
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  ASSERT_EQ(sim.PublishedDevice().rfind("/dev/", 0), 0u);
   real.Write("kept.DAT", "old");
   fs::create_symlink(real.File("kept.DAT"), dir.File("kept.DAT"));
   fs::create_symlink(victim.Path(), dir.File("kept.DAT.part"));
@@ -123,13 +123,13 @@ TEST(SimFileSafety, ALinkedPortMapStaysALink) {
   real.Write("RUVA.PORTS", "/dev/ttyUSB0\n\n/dev/ttyS2\n");
   fs::create_symlink(real.File("RUVA.PORTS"), dir.File("RUVA.PORTS"));
   TSimChild sim({"--ports-file", dir.File("RUVA.PORTS"), "--com", "2"});
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  ASSERT_EQ(sim.PublishedDevice().rfind("/dev/", 0), 0u);
   EXPECT_TRUE(fs::is_symlink(dir.File("RUVA.PORTS")));
   EXPECT_EQ(link::PortDevice(0, real.File("RUVA.PORTS")), "/dev/ttyUSB0");
-  EXPECT_EQ(link::PortDevice(1, real.File("RUVA.PORTS")), sim.Device());
+  EXPECT_EQ(link::PortDevice(1, real.File("RUVA.PORTS")), sim.PublishedDevice());
   EXPECT_EQ(link::PortDevice(2, real.File("RUVA.PORTS")), "/dev/ttyS2");
   EXPECT_EQ(Names(real.Path()), std::set<std::string>{"RUVA.PORTS"}) << "nothing left beside it";
-  sim.Process().Stop();
+  sim.Stop();
   // Whatever the simulator leaves in the map on exit, the link stays.
   EXPECT_TRUE(fs::is_symlink(dir.File("RUVA.PORTS")));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(real.File("RUVA.PORTS"))));

@@ -79,7 +79,7 @@ std::int64_t ResidentBytesOf(pid_t pid) {
 TEST(PortSharing, TwoCapturesOnOnePortTheSecondIsRefusedAtOnce) {
   TTempDir dir;
   TSimChild sim({"--fault", "silent"});  // never answers: the first capture keeps the port
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  ASSERT_FALSE(sim.Device().empty());
   TChild first(kCli, {"capture", "--port", sim.Device(), "-o", dir.File("a.DAT")});
   ASSERT_TRUE(LockNames(sim.Device(), first.Pid()));
 
@@ -100,7 +100,7 @@ TEST(PortSharing, TwoCapturesOnOnePortTheSecondIsRefusedAtOnce) {
 TEST(PortSharing, ACaptureBesideAWindowIsRefusedAndTheWindowKeepsThePort) {
   TTempDir dir;
   TSimChild sim;
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  ASSERT_FALSE(sim.Device().empty());
   dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");  // the analyzer starts on COM-2
   TChild window = Shell("cd '" + dir.Path() + "' && exec '" RUVA_BIN_DIR "/RUVA21'");
   ASSERT_TRUE(LockNames(sim.Device(), window.Pid()));
@@ -119,17 +119,19 @@ TEST(PortSharing, ACaptureBesideAWindowIsRefusedAndTheWindowKeepsThePort) {
 }
 
 // Whether the process has device open.
+// The device may be named through a link: compare what both lead to.
 bool HasOpen(pid_t pid, const std::string& device) {
   std::error_code ec;
+  const fs::path real = fs::canonical(device, ec);
   for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
-    if (fs::read_symlink(fd.path(), ec) == device) return true;
+    if (fs::read_symlink(fd.path(), ec) == real) return true;
   return false;
 }
 
 TEST(PortSharing, AWindowStartedDuringACaptureLeavesThePortAlone) {
   TTempDir dir;
   TSimChild sim({"--fault", "silent"});
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  ASSERT_FALSE(sim.Device().empty());
   TChild cli(kCli, {"capture", "--port", sim.Device(), "-o", dir.File("a.DAT")});
   ASSERT_TRUE(LockNames(sim.Device(), cli.Pid()));
 
@@ -154,7 +156,7 @@ TEST(PortSharing, AStaleLockOfRootIsNamedToAnotherUserWithItsPathAndWhatToDo) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: the stale lock must be one of root's";
   TTempDir dir;
   TSimChild sim({"--fault", "silent"});
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  ASSERT_FALSE(sim.Device().empty());
   pid_t killed = -1;
   {
     TChild root(kCli, {"capture", "--port", sim.Device(), "-o", dir.File("a.DAT")});
@@ -190,7 +192,7 @@ TEST(PortSharing, TooManyOpenFilesSaysSo) {
   if (kUnderSanitizers) GTEST_SKIP() << "the sanitizers' runtime needs open files itself";
   TTempDir dir;
   TSimChild sim;
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  ASSERT_FALSE(sim.Device().empty());
   // Room for the loader and the lock file, none for the device (descriptors
   // that the test run hands down are closed first).
   TChild cli =

@@ -24,16 +24,18 @@ class TSimLink {
     // The folder's random name in the link's own name too: a lock file named
     // after the device's base name stays apart from every other test's.
     const std::string path = m_dir.File("tty-" + m_dir.Name());
-    if (::symlink(pty.c_str(), path.c_str()) == 0) m_path = path;
+    if (::symlink(pty.c_str(), path.c_str()) == 0) m_path = path, m_target = pty;
   }
   const std::string& Path() const { return m_path; }
+  // The pseudo-terminal itself, as the simulator writes it into a port map.
+  const std::string& Target() const { return m_target; }
   void Remove() {
     if (!m_path.empty()) ::unlink(m_path.c_str());
   }
 
  private:
   TTempDir m_dir;
-  std::string m_path;
+  std::string m_path, m_target;
 };
 
 }  // namespace ruva::test
