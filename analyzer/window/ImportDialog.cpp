@@ -91,15 +91,22 @@ TImportDialog::TImportDialog(const TRecording& recording, const QString& fileNam
 void TImportDialog::TakeControls() {
   m_span.clockIndex = static_cast<std::uint8_t>(PeriodBox->currentIndex() + 1);
   for (int ch = 0; ch < 8; ++ch) m_span.channels[ch] = ChannelBoxes[static_cast<std::size_t>(ch)]->currentIndex() - 1;
-  // A start that is not a time, or lies past the end, keeps the last good one.
-  if (const auto start = ParseTimePs(StartEdit->text().toStdString());
-      start && (*start < m_recording.lengthPs || m_recording.lengthPs == 0))
+  // A start that is not a time, or lies past the end, keeps the last good
+  // one, and the dialog says why.
+  m_startProblem.clear();
+  const auto start = ParseTimePs(StartEdit->text().toStdString());
+  if (!start)
+    m_startProblem = "\"" + StartEdit->text().toStdString() + "\" is not a time such as 1.5 ms";
+  else if (m_recording.lengthPs > 0 && *start >= m_recording.lengthPs)
+    m_startProblem = "the start " + FormatTimePs(*start) + " lies beyond the end of the file";
+  else
     m_span.startPs = *start;
   Show();
 }
 
 void TImportDialog::Step(int buffers) {
   TakeControls();
+  m_startProblem.clear();
   m_span = StepImportSpan(m_recording, m_span, buffers);
   Show();
 }
@@ -108,8 +115,10 @@ void TImportDialog::Show() {
   const TImportSummary summary = SummarizeImport(m_recording, m_span);
   FileLabel->setText(Text(summary.file));
   SpanLabel->setText(Text(summary.span));
-  WarningLabel->setText(Text(summary.warning));
-  WarningLabel->setVisible(!summary.warning.empty());
+  std::string warning = summary.warning;
+  if (!m_startProblem.empty()) warning = m_startProblem + (warning.empty() ? "" : "; " + warning);
+  WarningLabel->setText(Text(warning));
+  WarningLabel->setVisible(!warning.empty());
   PeriodBox->setCurrentIndex(m_span.clockIndex - 1);
   StartEdit->setText(Text(FormatTimePs(m_span.startPs)));
   PreviousButton->setEnabled(m_span.startPs > 0);

@@ -41,6 +41,7 @@ class TImportDialog : public QDialog {
 
   const TRecording& m_recording;
   TImportSpan m_span;
+  std::string m_startProblem;  // why the typed start was not taken
 };
 
 // Asks for the span of a recording; nothing when cancelled. Tests replace it.

@@ -114,8 +114,13 @@ TEST(ImportDialog, ShowsTheFileTheSpanAndAWarningAndSteps) {
   emit dialog.PeriodBox->activated(5);
   EXPECT_FALSE(dialog.WarningLabel->isHidden());
   EXPECT_TRUE(dialog.WarningLabel->text().contains("30 us"));
+  dialog.StartEdit->setText("2 s");  // past the end: refused with a reason, the start kept
+  emit dialog.StartEdit->editingFinished();
+  EXPECT_TRUE(dialog.WarningLabel->text().contains("beyond the end")) << dialog.WarningLabel->text().toStdString();
+  EXPECT_EQ(dialog.StartEdit->text(), "81.92 ms");
   dialog.StartEdit->setText("1 ms");
   emit dialog.StartEdit->editingFinished();
+  EXPECT_FALSE(dialog.WarningLabel->text().contains("beyond the end"));
   dialog.OkButton->click();  // accepts the warning
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.Span().startPs, 1'000'000'000);
