@@ -7,6 +7,7 @@
 #include "cli/CaptureCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/ImportCommand.h"
+#include "cli/PictureCommand.h"
 #include "cli/PulseCommand.h"
 
 namespace ruva::cli {
@@ -28,6 +29,7 @@ constexpr TSubcommand kSubcommands[] = {
     {"info", RunInfo, "settings, cursors, view and remark of a capture file"},
     {"measure", RunMeasure, "edges, times, period, frequency and duty between the cursors"},
     {"export", RunExport, "a capture file as VCD or CSV"},
+    {"picture", RunPicture, "the decoder view of a capture file as PNG or SVG"},
     {"import", RunImport, "a sigrok session, VCD or Saleae CSV as a capture file"},
     {"capture", RunCapture, "arm the instrument and write capture files"},
     {"pulse", RunPulse, "set up the pulse generator and optionally start it"},

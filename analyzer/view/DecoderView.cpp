@@ -59,7 +59,8 @@ void DrawTrace(const TAnalyzerState& s, const TDecoderViewLayout& l, ICanvas& c,
 void DrawBox(const TAnnotation& a, const TDecoderViewLayout& l, ICanvas& c, int top) {
   const int scale = l.Scale();
   const int x0 = std::max(l.XOfSample(a.start), l.PlotLeft());
-  const int x1 = std::min(l.XOfSample(a.end + 1), l.Width());
+  // A box narrower than a pixel still gets one.
+  const int x1 = std::min(std::max(l.XOfSample(a.end + 1), x0 + 1), l.Width());
   if (x1 <= x0) return;
   const TRgb fill = ClassColour(a.annotationClass);
   const int h = kRowHeight * scale;
