@@ -132,7 +132,12 @@ bool TDecoderViewCanvas::event(QEvent* e) {
 
 // ---- The window ----------------------------------------------------------------
 
-TDecoderViewWindow::TDecoderViewWindow(TForm1& form) : QWidget(&form, Qt::Window), m_form(form) {
+TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
+    : QWidget(&form, Qt::Window),
+      m_form(form),
+      // Kept: the window may outlive the form's own part while the form is destroyed.
+      m_viewFile(form.WorkDir().empty() ? std::string(kDecoderViewFile)
+                                        : form.WorkDir() + "/" + kDecoderViewFile) {
   setObjectName(kWindowName);
   setWindowTitle(QStringLiteral("Decoder View"));
   AllChannels = new QCheckBox(QStringLiteral("All eight channels"), this);
@@ -347,17 +352,8 @@ void TDecoderViewWindow::ExportPictureClick() {
 
 // ---- Size, place and choices -------------------------------------------------
 
-namespace {
-
-std::string ViewFilePath(const TForm1& form) {
-  const std::string& dir = form.WorkDir();
-  return dir.empty() ? std::string(kDecoderViewFile) : dir + "/" + kDecoderViewFile;
-}
-
-}  // namespace
-
 void TDecoderViewWindow::Restore() {
-  QFile file(QString::fromStdString(ViewFilePath(m_form)));
+  QFile file(QString::fromStdString(m_viewFile));
   if (!file.open(QIODevice::ReadOnly)) return;
   // A few key=value lines; anything unknown or broken is passed over.
   while (!file.atEnd()) {
@@ -387,7 +383,7 @@ void TDecoderViewWindow::Save() const {
   text += std::string("i2c=") + (ShowI2c->isChecked() ? "1" : "0") + "\n";
   text += std::string("lcd=") + (ShowLcd->isChecked() ? "1" : "0") + "\n";
   // Losing the window's place is no reason to bother the user.
-  (void)ruva::link::WriteFileAtomically(ViewFilePath(m_form), text);
+  (void)ruva::link::WriteFileAtomically(m_viewFile, text);
 }
 
 void TDecoderViewWindow::hideEvent(QHideEvent* e) {

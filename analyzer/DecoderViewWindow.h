@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "analyzer/acquisition/AnalyzerState.h"
 #include "analyzer/view/Annotations.h"
@@ -105,6 +106,7 @@ class TDecoderViewWindow : public QWidget {
   void ChoicesChanged();
 
   TForm1& m_form;
+  const std::string m_viewFile;  // RUVA.VIEW in the form's working folder
   view::TAnnotationModel m_model;
   std::vector<view::TAnnotationRef> m_refs;  // table rows, as the model holds them
   QStandardItemModel* m_rows = nullptr;
@@ -113,7 +115,6 @@ class TDecoderViewWindow : public QWidget {
   std::optional<std::array<std::uint8_t, kSampleCount>> m_decodedSamples;
   std::uint8_t m_decodedMode = 0;
   std::int32_t m_decodedTime = 0;
-  bool m_restored = false;
 };
 
 // The window of the form, made on first use.
