@@ -412,20 +412,26 @@ void TForm1::DecoderView1Click() {
   window.activateWindow();
 }
 
-// The main chart as a PNG of its own pixels; a name ending in .svg takes the
-// decoder view instead, which has text to keep as text.
+// The main chart as a PNG of its own pixels, or the decoder view as PNG or
+// SVG (its text kept as text). Where the dialog cannot tell the choice, a
+// name ending in .svg takes the decoder view's SVG and any other the chart.
 void TForm1::ExportPicture1Click() {
-  const QString path = FileDialogs().SaveFileName(
-      this,
-      QStringLiteral("PNG picture of the chart (*.png);;SVG picture of the decoder view (*.svg)"),
-      QStringLiteral("chart.png"));
+  static const QString kChart = QStringLiteral("Chart as PNG (*.png)");
+  static const QString kViewPng = QStringLiteral("Decoder view as PNG (*.png)");
+  static const QString kViewSvg = QStringLiteral("Decoder view as SVG (*.svg)");
+  QString chosen;
+  const QString path = FileDialogs().SaveFileNameAs(
+      this, kChart + ";;" + kViewPng + ";;" + kViewSvg, QStringLiteral("chart.png"), chosen);
   if (path.isEmpty()) return;
-  if (EndsWithSvg(path)) {
+  const bool svg = chosen == kViewSvg || (chosen.isEmpty() && EndsWithSvg(path));
+  if (svg || chosen == kViewPng) {
     TDecoderViewWindow& window = DecoderViewWindowOf(*this);
     window.Follow();
     const int width = window.isVisible() ? window.Canvas->width() : view::kPictureWidth;
+    const view::TDecoderViewStyle style = window.Style(1);
     WriteOrComplain(*this, this, path,
-                    view::DecoderViewSvg(State, window.Model(), window.Style(1), width));
+                    svg ? view::DecoderViewSvg(State, window.Model(), style, width)
+                        : view::DecoderViewPng(State, window.Model(), style, width));
     return;
   }
   const view::TRasterCanvas& chart = ChartHost().ChartPixels();

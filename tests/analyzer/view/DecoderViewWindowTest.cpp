@@ -21,6 +21,7 @@
 #include "analyzer/DecoderViewWindow.h"
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/files/FilesFixture.h"
+#include "analyzer/view/Picture.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -247,6 +248,15 @@ TEST_F(DecoderViewWindow, ThePngOfTheChartIsTheWindowsChartPixels) {
   const std::string svg = ReadAll(dir.File("view.svg"));
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find(">Address write: A0</text>"), std::string::npos);
+
+  // Chosen in the dialog: the decoder view as PNG, whatever the name.
+  dialogs.chosenFilters.push_back("Decoder view as PNG (*.png)");
+  dialogs.answers.push_back(QString::fromStdString(dir.File("view-from-menu.png")));
+  f.ExportPicture1->trigger();
+  const QImage fromMenu(QString::fromStdString(dir.File("view-from-menu.png")));
+  ASSERT_FALSE(fromMenu.isNull());
+  EXPECT_EQ(fromMenu.width(), view::kPictureWidth) << "the view is not open: the picture's width";
+  EXPECT_NE(fromMenu.height(), chart.Height());
 
   // The view's own export: PNG of what it shows.
   TDecoderViewWindow& w = Open();
