@@ -171,6 +171,7 @@ class TForm1 : public QMainWindow {
   QAction* Copy1 = nullptr;
   QAction* LCDScreen1 = nullptr;  // added: the screen an LCD bus write leaves
   QAction* Measure1 = nullptr;    // added: measurements between the cursors
+  QAction* ProtocolDecoder1 = nullptr;  // added: the decoders of libsigrokdecode
   QAction* DecoderView1 = nullptr;    // added: the decoded data under the traces
   QAction* ExportPicture1 = nullptr;  // added: the chart (or the decoder view) as a picture
   QAction* Help1 = nullptr;

@@ -296,6 +296,7 @@ void TForm1::BuildMenu() {
   Measure1 = item(Analyze, "Measure1", "Measure");
   Measure1->setToolTip(
       "Edges, times, period, frequency and duty of every channel between the cursors");
+  ProtocolDecoder1 = item(Analyze, "ProtocolDecoder1", "Protocol Decoder...");
   DecoderView1 = item(Analyze, "DecoderView1", "Decoder View");
 
   Help1 = bar->addAction("Help");
