@@ -19,9 +19,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
+#include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/srd/SigrokTracks.h"
 #include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Navigation.h"
 #include "analyzer/view/Picture.h"
@@ -137,7 +142,10 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
       m_form(form),
       // Kept: the window may outlive the form's own part while the form is destroyed.
       m_viewFile(form.WorkDir().empty() ? std::string(kDecoderViewFile)
-                                        : form.WorkDir() + "/" + kDecoderViewFile) {
+                                        : form.WorkDir() + "/" + kDecoderViewFile),
+      m_choiceFile(
+          (std::filesystem::path(form.Link().ConfigPath()).parent_path() / srd::kChoiceFileName)
+              .string()) {
   setObjectName(kWindowName);
   setWindowTitle(QStringLiteral("Decoder View"));
   AllChannels = new QCheckBox(QStringLiteral("All eight channels"), this);
@@ -152,6 +160,11 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   ExportPicture->setObjectName("ExportPicture");
   ExportCsv = new QPushButton(QStringLiteral("Export CSV..."), this);
   ExportCsv->setObjectName("ExportCsv");
+  Status = new QLabel(this);
+  Status->setObjectName("Status");
+  Status->setWordWrap(true);
+  Status->setStyleSheet(QStringLiteral("color: #b00000"));
+  Status->hide();
   Canvas = new TDecoderViewCanvas(*this);
   Filter = new QLineEdit(this);
   Filter->setObjectName("Filter");
@@ -195,6 +208,7 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   Splitter->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addWidget(Status);
   layout->addWidget(Splitter);
   resize(1000, 640);
   Restore();
@@ -220,8 +234,9 @@ view::TDecoderViewStyle TDecoderViewWindow::Style(int scale) const {
 
 void TDecoderViewWindow::Follow() {
   const TAnalyzerState& s = State();
-  if (!m_decodedSamples || *m_decodedSamples != s.Samples || m_decodedMode != s.SourceMode ||
-      m_decodedTime != s.SampleTime)
+  const bool choiceChanged = ReadChoice();
+  if (choiceChanged || !m_decodedSamples || *m_decodedSamples != s.Samples ||
+      m_decodedMode != s.SourceMode || m_decodedTime != s.SampleTime)
     Decode();
   Canvas->Redraw();
 }
@@ -237,6 +252,16 @@ void TDecoderViewWindow::Decode() {
   m_model.clear();
   if (ShowI2c->isChecked()) m_model.push_back(view::I2cTrack(s));
   if (ShowLcd->isChecked()) m_model.push_back(view::LcdTrack(s));
+  std::string error = m_choiceError;
+  if (!m_stacks.empty()) {
+    srd::TSigrokTracks decoded = srd::SigrokTracks(s, m_stacks);
+    for (view::TDecoderTrack& t : decoded.tracks) m_model.push_back(std::move(t));
+    if (error.empty()) error = decoded.error;
+  }
+  Status->setText(error.empty()
+                      ? QString()
+                      : QStringLiteral("Protocol decoder: %1").arg(QString::fromStdString(error)));
+  Status->setVisible(!error.empty());
   m_decodedSamples = s.Samples;
   m_decodedMode = s.SourceMode;
   m_decodedTime = s.SampleTime;
@@ -276,6 +301,25 @@ void TDecoderViewWindow::FillTable() {
   }
   Table->setSortingEnabled(true);
   Table->sortByColumn(sortColumn, order);
+}
+
+bool TDecoderViewWindow::ReadChoice() {
+  std::string text;
+  if (std::ifstream in{m_choiceFile, std::ios::binary}) {
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = bytes.str();
+  }
+  if (m_choiceText && *m_choiceText == text) return false;
+  m_choiceText = text;
+  m_stacks.clear();
+  m_choiceError.clear();
+  auto choice = srd::ParseChoice(text);
+  if (auto* message = std::get_if<std::string>(&choice))
+    m_choiceError = *message;
+  else if (auto& stack = std::get<srd::TDecoderChoice>(choice).stack; !stack.empty())
+    m_stacks.push_back(stack);
+  return true;
 }
 
 void TDecoderViewWindow::PlaceCursorAt(Qt::MouseButton button, QPoint device) {

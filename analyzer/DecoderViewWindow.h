@@ -8,6 +8,11 @@
 // redraws. Clicks place the main window's cursors, the wheel zooms its view
 // around the pointer, a table row centres its view on the annotation. Size,
 // place and the choices are kept in RUVA.VIEW in the working folder.
+//
+// Besides the I2C and LCD analyzers it shows the protocol decoders chosen
+// under Analyze > "Protocol Decoder..." (RUVA.DEC beside RUVA.CFG): the file
+// is read again on every follow, and the decoder library starts only when it
+// names a decoder. A decoder's failure shows as a line above the drawing.
 
 #include <QWidget>
 #include <array>
@@ -15,11 +20,13 @@
 #include <string>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/view/Annotations.h"
 #include "analyzer/view/DecoderView.h"
 #include "analyzer/view/RasterCanvas.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -88,6 +95,7 @@ class TDecoderViewWindow : public QWidget {
   QCheckBox* AllChannels = nullptr;
   QCheckBox* ShowI2c = nullptr;
   QCheckBox* ShowLcd = nullptr;
+  QLabel* Status = nullptr;  // the protocol decoders' failure, hidden when none
   QPushButton* ExportPicture = nullptr;
   QPushButton* ExportCsv = nullptr;
   QLineEdit* Filter = nullptr;
@@ -100,13 +108,18 @@ class TDecoderViewWindow : public QWidget {
 
  private:
   void Decode();
+  bool ReadChoice();  // true when the chosen decoders changed
   void FillTable();
   void Restore();
   void Save() const;
   void ChoicesChanged();
 
   TForm1& m_form;
-  const std::string m_viewFile;  // RUVA.VIEW in the form's working folder
+  const std::string m_viewFile;             // RUVA.VIEW in the form's working folder
+  const std::string m_choiceFile;           // RUVA.DEC, where the Protocol Decoder dialog keeps it
+  std::optional<std::string> m_choiceText;  // as last read; "" for no file
+  std::vector<ruva::analyzer::srd::TStack> m_stacks;
+  std::string m_choiceError;
   view::TAnnotationModel m_model;
   std::vector<view::TAnnotationRef> m_refs;  // table rows, as the model holds them
   QStandardItemModel* m_rows = nullptr;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/window/ReportPane.h"
 
@@ -244,6 +245,7 @@ void ProtocolDecoderCommand(TForm1& f) {
   if (const std::string why = srd::WriteChoiceFile(path, c); !why.empty()) fault(why);
   files::PrepareReportPane(f);
   files::AppendPaneLines(f, std::get<std::vector<std::string>>(lines));
+  FollowDecoderView(f);  // an open decoder view shows the new choice at once
 }
 
 }  // namespace ruva::analyzer

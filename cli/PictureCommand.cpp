@@ -3,8 +3,10 @@
 #include <charconv>
 #include <ostream>
 
+#include "analyzer/srd/SigrokTracks.h"
 #include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Picture.h"
+#include "cli/DecodeCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
@@ -26,7 +28,9 @@ constexpr const char* kUsage =
     "  The decoder view of the capture: the traces of samples A..B (the file's\n"
     "  view by default) with the cursors and the trigger mark, and under them\n"
     "  the rows of the I2C and LCD analyzers, as Analyze > Decoder View shows\n"
-    "  them. The name's ending picks the format; SVG keeps the text as text.\n"
+    "  them, or with -P those of the protocol decoders given, in the syntax of\n"
+    "  ruva-cli decode (one stack each -P). The name's ending picks the format;\n"
+    "  SVG keeps the text as text.\n"
     "  --all-channels: all eight traces, not only those the decoders read.\n"
     "  --width: the picture's width, 400..8000 (1200).\n";
 
@@ -86,9 +90,16 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     err << "ruva-cli: --width takes a number of pixels 400..8000\n";
     return kExitUsage;
   }
-  if (a.Has("P")) {
-    err << "ruva-cli: -P needs the protocol decoder library, which this build does not have\n";
-    return kExitUsage;
+  // Only with -P does the decoder library start.
+  std::vector<ruva::analyzer::srd::TStack> stacks;
+  for (const auto& [name, value] : a.options) {
+    if (name != "P") continue;
+    auto stack = ParseDecoderStack(value);
+    if (auto* message = std::get_if<std::string>(&stack)) {
+      err << "ruva-cli: " << *message << "\n";
+      return kExitUsage;
+    }
+    stacks.push_back(std::get<ruva::analyzer::srd::TStack>(std::move(stack)));
   }
 
   auto loaded = LoadCaptureFile(a.positional[0]);
@@ -105,7 +116,17 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     s.Cursor1 = static_cast<std::int16_t>(c1);
     s.Cursor2 = static_cast<std::int16_t>(c2);
   }
-  const view::TAnnotationModel model{view::I2cTrack(s), view::LcdTrack(s)};
+  view::TAnnotationModel model;
+  if (stacks.empty()) {
+    model = {view::I2cTrack(s), view::LcdTrack(s)};
+  } else {
+    auto decoded = ruva::analyzer::srd::SigrokTracks(s, stacks);
+    if (!decoded.error.empty()) {
+      err << "ruva-cli: " << decoded.error << "\n";
+      return kExitFailed;
+    }
+    model = std::move(decoded.tracks);
+  }
   const view::TDecoderViewStyle style{1, a.Has("all-channels")};
   const std::string bytes = EndsWith(*output, ".svg")
                                 ? view::DecoderViewSvg(s, model, style, width)

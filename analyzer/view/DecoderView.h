@@ -33,7 +33,7 @@ inline constexpr int kTracePitch = 20;
 inline constexpr int kSwing = 12;
 inline constexpr int kRowPitch = 16;
 inline constexpr int kRowHeight = 14;
-inline constexpr int kLabelWidth = 86;
+inline constexpr int kLabelWidth = 124;
 inline constexpr TRgb kViewBackground{0, 0, 0};
 inline constexpr TRgb kLabelColour{200, 200, 200};
 inline constexpr TRgb kTextColour{0, 0, 0};

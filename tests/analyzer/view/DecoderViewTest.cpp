@@ -77,7 +77,9 @@ TEST(DecoderView, RowsOfTwoStackedDecodersInTheirClassColours) {
     const auto [t, r] = d.layout.RowOf(k);
     EXPECT_EQ(m[t].rows[r].boxes[0].annotationClass, classes[k]);
     const int top = d.layout.RowTop(k);
-    if (k > 0) EXPECT_EQ(top - d.layout.RowTop(k - 1), kRowPitch) << "rows stack at one pitch";
+    if (k > 0) {
+      EXPECT_EQ(top - d.layout.RowTop(k - 1), kRowPitch) << "rows stack at one pitch";
+    }
     const int x0 = d.layout.XOfSample(starts[k]);
     const int x1 = d.layout.XOfSample(ends[k] + 1);
     const TRgb fill = ClassColour(classes[k]);

@@ -174,8 +174,12 @@ TEST(NativeTracks, I2cBoxesCoverTheirBitsAndBytes) {
       const TAnnotation& b = bits[static_cast<std::size_t>(9 * f + k)];
       EXPECT_TRUE(s.Samples[b.start] & 1) << "SCL high where the bit starts";
       EXPECT_FALSE(s.Samples[b.start - 1] & 1) << "SCL low just before";
-      if (k < 8) EXPECT_EQ(b.texts[0], std::string(1, '0' + ((s.Samples[b.start] >> 1) & 1)));
-      if (k > 0) EXPECT_GT(b.start, bits[static_cast<std::size_t>(9 * f + k - 1)].end);
+      if (k < 8) {
+        EXPECT_EQ(b.texts[0], std::string(1, '0' + ((s.Samples[b.start] >> 1) & 1)));
+      }
+      if (k > 0) {
+        EXPECT_GT(b.start, bits[static_cast<std::size_t>(9 * f + k - 1)].end);
+      }
     }
   }
   EXPECT_EQ(bits[17].texts[0], "NACK");
