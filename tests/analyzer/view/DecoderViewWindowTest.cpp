@@ -21,6 +21,7 @@
 #include "analyzer/DecoderViewWindow.h"
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/files/FilesFixture.h"
+#include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/view/Picture.h"
 
 namespace ruva::analyzer {
@@ -101,6 +102,7 @@ TEST_F(DecoderViewWindow, OpensFromTheMenuWithTheAnalyzersRowsAndTable) {
   const auto& address = w.Model()[0].rows[1].boxes[1];
   const int x = l.XOfSample(address.start) + 2;
   EXPECT_EQ(w.Canvas->Pixels().At(x, l.RowTop(1) + 2), view::ClassColour(4));
+  EXPECT_FALSE(srd::LibraryStarted()) << "no decoder chosen: the decoder library stays unloaded";
   // Only the LCD analyzer: the I2C rows go.
   w.ShowI2c->setChecked(false);
   ASSERT_EQ(w.Model().size(), 1u);
