@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <type_traits>
 
+#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/LcdScreen.h"
 #include "analyzer/Unit21.h"
 
@@ -44,6 +45,7 @@ void TChartHost::ChartChanged() {
   m_form.PaintBox2->ShowPixels(m_overview.Bits(), m_overview.Width(), m_overview.Height());
   // Every new capture, Load and cursor move ends here.
   FollowLcdScreen(m_form);
+  FollowDecoderView(m_form);
 }
 
 }  // namespace ruva::analyzer

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/window/ReportPane.h"
 
@@ -245,6 +246,7 @@ void ProtocolDecoderCommand(TForm1& f) {
   f.SetLastBus(TForm1::EBusNames::Decoder);
   files::PrepareReportPane(f);
   files::AppendPaneLines(f, std::get<std::vector<std::string>>(lines));
+  FollowDecoderView(f);  // an open decoder view shows the new choice at once
 }
 
 }  // namespace ruva::analyzer

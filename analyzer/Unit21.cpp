@@ -116,6 +116,7 @@ void TForm1::ConnectHandlers() {
   connect(AA55Pattern1, &QAction::triggered, this, &TForm1::AA55Pattern1Click);
   connect(WalkingZero1, &QAction::triggered, this, &TForm1::WalkingZero1Click);
   connect(LCDScreen1, &QAction::triggered, this, &TForm1::LCDScreen1Click);
+  ConnectPictureHandlers();
   connect(ZoomIn, &QPushButton::clicked, this, &TForm1::ZoomInClick);
   connect(ZoomOut, &QPushButton::clicked, this, &TForm1::ZoomOutClick);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);

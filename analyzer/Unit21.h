@@ -177,6 +177,8 @@ class TForm1 : public QMainWindow {
   QAction* LCDScreen1 = nullptr;  // added: the screen an LCD bus write leaves
   QAction* Measure1 = nullptr;    // added: measurements between the cursors
   QAction* ProtocolDecoder1 = nullptr;  // added: the decoders of libsigrokdecode
+  QAction* DecoderView1 = nullptr;    // added: the decoded data under the traces
+  QAction* ExportPicture1 = nullptr;  // added: the chart (or the decoder view) as a picture
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};
 
@@ -244,6 +246,13 @@ class TForm1 : public QMainWindow {
   void LCD1Click();
   void Measure1Click();
   void LCDScreen1Click();  // LcdScreen.cpp
+  // Added: Analyze > Decoder View, File > Export Picture... (DecoderViewWindow.cpp).
+  void DecoderView1Click();
+  void ExportPicture1Click();
+  // What the added windows share with the form.
+  files::IFileDialogs& FileDialogs() { return *m_files.dialogs; }
+  files::IFileWriter& FileWriter() { return *m_files.writer; }
+  const std::string& WorkDir() const { return m_files.workDir; }
 
  signals:
   // Every key the window sees before the focused control (key preview).
@@ -271,6 +280,7 @@ class TForm1 : public QMainWindow {
   void SetCaptureFileName(const QString& path);
   QString WholeCaptureFileName() const;
   void ConnectReportHandlers();
+  void ConnectPictureHandlers();
   void OnPortLost();
   void UpdateLedHint();
   void OnReplyStalled();

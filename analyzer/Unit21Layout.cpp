@@ -255,6 +255,7 @@ void TForm1::BuildMenu() {
   ExportCSV1 = item(File1, "ExportCSV1", "Export CSV\u2026");
   ExportSR1 = item(File1, "ExportSR1", "Export sigrok session\u2026");
   Import1 = item(File1, "Import1", "Import\u2026");
+  ExportPicture1 = item(File1, "ExportPicture1", "Export Picture...");
 
   Interface1 = bar->addMenu("Interface");
   Interface1->setObjectName("Interface1");
@@ -296,6 +297,7 @@ void TForm1::BuildMenu() {
   Measure1->setToolTip(
       "Edges, times, period, frequency and duty of every channel between the cursors");
   ProtocolDecoder1 = item(Analyze, "ProtocolDecoder1", "Protocol Decoder...");
+  DecoderView1 = item(Analyze, "DecoderView1", "Decoder View");
 
   Help1 = bar->addAction("Help");
   Help1->setObjectName("Help1");

@@ -8,6 +8,7 @@
 #include "cli/DecodeCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/ImportCommand.h"
+#include "cli/PictureCommand.h"
 #include "cli/PulseCommand.h"
 
 namespace ruva::cli {
@@ -30,6 +31,7 @@ constexpr TSubcommand kSubcommands[] = {
     {"measure", RunMeasure, "edges, times, period, frequency and duty between the cursors"},
     {"decode", RunDecode, "protocol decoders of the sigrok decoder library on capture files"},
     {"export", RunExport, "a capture file as VCD or CSV"},
+    {"picture", RunPicture, "the decoder view of a capture file as PNG or SVG"},
     {"import", RunImport, "a sigrok session, VCD or Saleae CSV as a capture file"},
     {"capture", RunCapture, "arm the instrument and write capture files"},
     {"pulse", RunPulse, "set up the pulse generator and optionally start it"},

@@ -322,4 +322,9 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
   return out ? status : kExitFailed;
 }
 
+ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(
+    const std::string& text) {
+  return ParseStack(text);
+}
+
 }  // namespace ruva::cli

@@ -104,11 +104,11 @@ class TI2cScan {
     if (p.sdaChanges >= 2) {
       EachChange(p);
     } else if (SdaFell(p)) {
-      Start(p.eventSample);  // SDA falls while SCL is high
+      Start(p.eventSample, p.firstHigh);  // SDA falls while SCL is high
     } else if (SdaRose(p)) {
-      Stop(p.eventSample);  // SDA rises while SCL is high
+      Stop(p.eventSample, p.firstHigh);  // SDA rises while SCL is high
     } else if (m_bus == EBusState::InMessage) {
-      DataBit(p.sdaAtEnd);  // SDA steady while SCL is high: one bit
+      DataBit(p.sdaAtEnd, Span(p.firstHigh, p.eventSample));  // SDA steady: one bit
     }
   }
 
@@ -122,14 +122,20 @@ class TI2cScan {
       const bool now = Sda(m_samples[k]);
       if (now == Sda(m_samples[k - 1])) continue;
       if (now)
-        Stop(k);
+        Stop(k, k);
       else
-        Start(k);
+        Start(k, k);
     }
   }
 
-  void Start(int sample) {
-    TI2cEvent e{.kind = EI2cEvent::Restart, .sample = static_cast<std::int16_t>(sample)};
+  static TI2cSpan Span(int first, int last) {
+    return {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
+  }
+
+  void Start(int sample, int first) {
+    TI2cEvent e{.kind = EI2cEvent::Restart,
+                .sample = static_cast<std::int16_t>(sample),
+                .span = Span(first, sample)};
     if (m_bus != EBusState::InMessage) {
       e.kind = EI2cEvent::Start;
       e.count = ++m_startCount;
@@ -142,25 +148,31 @@ class TI2cScan {
   }
 
   // Bit count, shift register and byte count stay; the next START clears them.
-  void Stop(int sample) {
+  void Stop(int sample, int first) {
     m_bus = EBusState::Idle;
-    m_out.push_back({.kind = EI2cEvent::Stop,
-                     .sample = static_cast<std::int16_t>(sample),
-                     .count = ++m_stopCount});
+    TI2cEvent e{.kind = EI2cEvent::Stop,
+                .sample = static_cast<std::int16_t>(sample),
+                .count = ++m_stopCount,
+                .span = Span(first, sample)};
+    m_out.push_back(e);
   }
 
-  void DataBit(bool level) {
+  void DataBit(bool level, TI2cSpan where) {
     if (m_bitCount < 8 && level) m_shift |= static_cast<std::uint8_t>(0x80u >> m_bitCount);
+    m_bits[m_bitCount] = where;
     if (++m_bitCount < 9) return;
     // The ninth bit is the acknowledge: SDA low = ACK.
     m_bitCount = 0;
     ++m_byteCount;
     if (m_byteCount == 1) m_write = (m_shift & 0x01) == 0;
-    m_out.push_back({.kind = EI2cEvent::Byte,
-                     .frame = static_cast<std::int16_t>(m_byteCount - 1),
-                     .value = m_shift,
-                     .nack = level,
-                     .read = !m_write});
+    TI2cEvent e{.kind = EI2cEvent::Byte,
+                .frame = static_cast<std::int16_t>(m_byteCount - 1),
+                .value = m_shift,
+                .nack = level,
+                .read = !m_write,
+                .span = {m_bits[0].first, where.last},
+                .bits = m_bits};
+    m_out.push_back(e);
     m_shift = 0;
   }
 
@@ -175,6 +187,7 @@ class TI2cScan {
   std::uint8_t m_shift = 0;      // first bit received in bit 7
   std::int16_t m_byteCount = 0;  // frames since the last START or RESTART
   bool m_write = false;          // from the address byte: bit 0 is 0
+  std::array<TI2cSpan, 9> m_bits{};  // where the current frame's bits were read
 };
 
 std::string BitsText(std::uint8_t v) {

@@ -21,7 +21,14 @@
 // or the range's last sample when SCL is still high there. A phase cut by the
 // end of the buffer, or still high at sample 2047, is not evaluated; a phase
 // may read one sample past the higher cursor to find its end.
+//
+// Every event also spans samples first..last for drawing: a condition from
+// the first SCL-high sample of its phase (the SDA change itself when a phase
+// holds several) to its event sample; a bit from its phase's first SCL-high
+// sample to its event sample; a byte from its first bit's start to its
+// acknowledge bit's end.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +39,13 @@ namespace ruva::analyzer::decoders {
 
 enum class EI2cEvent : std::uint8_t { Start, Restart, Stop, Byte };
 
+// Where one bit of a frame was read: its SCL-high phase.
+struct TI2cSpan {
+  std::int16_t first = 0;
+  std::int16_t last = 0;
+  bool operator==(const TI2cSpan&) const = default;
+};
+
 struct TI2cEvent {
   EI2cEvent kind = EI2cEvent::Start;
   std::int16_t sample = 0;  // Start, Restart, Stop: the event's sample number
@@ -40,7 +54,13 @@ struct TI2cEvent {
   std::uint8_t value = 0;   // Byte: the eight data bits
   bool nack = false;        // Byte: the acknowledge bit was 1
   bool read = false;        // Byte: the message's address byte had bit 0 set
-  bool operator==(const TI2cEvent&) const = default;
+  TI2cSpan span;            // the samples the event covers (see above)
+  std::array<TI2cSpan, 9> bits{};  // Byte: bits 7..0, then the acknowledge bit
+  // Equal by what the report shows; span and bits are not compared.
+  bool operator==(const TI2cEvent& o) const {
+    return kind == o.kind && sample == o.sample && count == o.count && frame == o.frame &&
+           value == o.value && nack == o.nack && read == o.read;
+  }
 };
 
 // The events between the cursors, in bus order; none when the cursors are equal.

@@ -1,5 +1,6 @@
 #include "analyzer/decoders/LcdDecoder.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "analyzer/decoders/ReportText.h"
@@ -48,8 +49,16 @@ class TLcdScan {
     m_pos = m_range.first;
     do {
       SeekStrobe();
-      if (m_pos < kSampleCount && E(m_samples[m_pos])) Read(m_samples[m_pos]);
+      const bool strobe = m_pos < kSampleCount && E(m_samples[m_pos]);
+      if (strobe) Read(m_samples[m_pos]);
       PassStrobe();
+      if (strobe) {
+        // PassStrobe stops on the first E-low sample or one past the range.
+        const int last = m_mode == EStrobeMode::PerSample
+                             ? m_pos - 1
+                             : std::max(m_pos - 1, static_cast<int>(m_out.back().sample));
+        m_out.back().last = static_cast<std::int16_t>(last);
+      }
     } while (m_pos <= m_range.last);
   }
 
@@ -76,7 +85,11 @@ class TLcdScan {
                       .data = Rs(sample),
                       .nibble = m_current};
     m_dataCount = strobe.data ? static_cast<std::int16_t>(m_dataCount + 1) : 0;
-    if (m_dataCount > 0 && m_dataCount % 2 == 0) strobe.byte = m_previous * 16 + m_current;
+    if (m_dataCount > 0 && m_dataCount % 2 == 0) {
+      strobe.byte = m_previous * 16 + m_current;
+      strobe.byteFirst = m_previousSample;
+    }
+    m_previousSample = strobe.sample;
     m_out.push_back(strobe);
   }
 
@@ -85,9 +98,10 @@ class TLcdScan {
   const EStrobeMode m_mode;
   std::vector<TLcdStrobe>& m_out;
   int m_pos = 0;
-  std::int16_t m_dataCount = 0;  // DATA strobes since the last CTRL strobe
-  std::uint8_t m_current = 0;    // nibble of the latest strobe
-  std::uint8_t m_previous = 0;   // nibble of the strobe before it
+  std::int16_t m_dataCount = 0;       // DATA strobes since the last CTRL strobe
+  std::uint8_t m_current = 0;         // nibble of the latest strobe
+  std::uint8_t m_previous = 0;        // nibble of the strobe before it
+  std::int16_t m_previousSample = 0;  // where the strobe before it began
 };
 
 }  // namespace

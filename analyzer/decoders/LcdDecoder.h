@@ -28,7 +28,15 @@ struct TLcdStrobe {
   bool data = false;        // RS high: data register, else control
   std::uint8_t nibble = 0;  // D7..D4 as 0..15
   int byte = -1;            // the byte this nibble closes, or -1
-  bool operator==(const TLcdStrobe&) const = default;
+  // For drawing: the strobe's last E-high sample (its first is `sample`), and
+  // where the byte it closes began (the first nibble's sample), else -1.
+  std::int16_t last = 0;
+  std::int16_t byteFirst = -1;
+  // Equal by what the report shows; last and byteFirst are not compared.
+  bool operator==(const TLcdStrobe& o) const {
+    return sample == o.sample && read == o.read && data == o.data && nibble == o.nibble &&
+           byte == o.byte;
+  }
 };
 
 // The strobes between the cursors; none when the cursors are equal.

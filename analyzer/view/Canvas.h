@@ -5,6 +5,7 @@
 // clipped away without error.
 
 #include <cstdint>
+#include <string_view>
 
 namespace ruva::analyzer::view {
 
@@ -40,6 +41,26 @@ class ICanvas {
   // Draws from the pen position to (x, y) with the pen; the end point itself is
   // NOT drawn (a line to the pen position draws nothing). The pen moves there.
   virtual void LineTo(int x, int y) = 0;
+  // Text in the 5 x 8 dot font of the display model, every dot scale x scale
+  // pixels (scale below 1 acts as 1), the top left of its first cell at
+  // (x, y). A character advances TextAdvance(scale) pixels; see TextWidth.
+  // Bytes outside 32..126 draw as "?". The pen position stays; the default
+  // fills each run of dots with the brush, which is then `color`.
+  virtual void DrawText(int x, int y, std::string_view text, TRgb color, int scale);
 };
+
+inline constexpr int kGlyphColumns = 5;
+inline constexpr int kGlyphRows = 8;  // row 7 is always empty: room under the line
+inline constexpr int TextAdvance(int scale) { return (kGlyphColumns + 1) * (scale < 1 ? 1 : scale); }
+inline constexpr int TextHeight(int scale) { return kGlyphRows * (scale < 1 ? 1 : scale); }
+// The pixels from the first character's left edge to the last one's right
+// edge (no gap after it); 0 for no text.
+inline constexpr int TextWidth(std::size_t length, int scale) {
+  return length == 0 ? 0
+                     : static_cast<int>(length) * TextAdvance(scale) - (scale < 1 ? 1 : scale);
+}
+
+// The dot rows of a character of the text font: bit 4 is the left column.
+const std::uint8_t* TextGlyph(char c);
 
 }  // namespace ruva::analyzer::view

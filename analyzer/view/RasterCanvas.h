@@ -47,6 +47,8 @@ class TRasterCanvas : public ICanvas {
   void FillRect(int left, int top, int right, int bottom) override;
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
+  // Writes the dots straight into the buffer (copy), brush unchanged.
+  void DrawText(int x, int y, std::string_view text, TRgb color, int scale) override;
 
  private:
   void Plot(int x, int y);

@@ -40,6 +40,12 @@ QString TQtFileDialogs::SaveFileName(QWidget* parent, const QString& filter,
                                       kDialogOptions);
 }
 
+QString TQtFileDialogs::SaveFileNameAs(QWidget* parent, const QString& filters,
+                                       const QString& preset, QString& chosen) {
+  chosen.clear();
+  return QFileDialog::getSaveFileName(parent, {}, preset, filters, &chosen, kDialogOptions);
+}
+
 QString TAtomicFileWriter::Write(const QString& path, std::span<const std::uint8_t> bytes) {
   const auto why = ruva::link::WriteFileAtomically(
       QFile::encodeName(path).toStdString(),

@@ -26,6 +26,13 @@ class IFileDialogs {
   // only existing files; a file that cannot be read gets the I/O error box.
   virtual QString OpenFileName(QWidget* parent, const QString& filter, const QString& preset) = 0;
   virtual QString SaveFileName(QWidget* parent, const QString& filter, const QString& preset) = 0;
+  // SaveFileName offering several filters ("A (*.x);;B (*.y)"); `chosen`
+  // gets the one picked, or stays empty where the dialog cannot tell.
+  virtual QString SaveFileNameAs(QWidget* parent, const QString& filters, const QString& preset,
+                                 QString& chosen) {
+    chosen.clear();
+    return SaveFileName(parent, filters, preset);
+  }
 };
 
 class TQtFileDialogs : public QObject, public IFileDialogs {
@@ -33,6 +40,8 @@ class TQtFileDialogs : public QObject, public IFileDialogs {
   using QObject::QObject;
   QString OpenFileName(QWidget* parent, const QString& filter, const QString& preset) override;
   QString SaveFileName(QWidget* parent, const QString& filter, const QString& preset) override;
+  QString SaveFileNameAs(QWidget* parent, const QString& filters, const QString& preset,
+                         QString& chosen) override;
 };
 
 // Writes a whole file so that a failure leaves the old one as it was.

@@ -25,6 +25,8 @@ TEST(DecodeLaziness, OtherSubcommandsLeaveTheDecoderLibraryUnloaded) {
   dir.Write("c.DAT", ruva::test::CaptureFileBytes(s));
   for (const char* command : {"i2c", "lcd", "dump", "info", "measure"})
     EXPECT_EQ(ruva::test::RunCli({command, dir.File("c.DAT")}).status, 0) << command;
+  // A picture of the I2C and LCD analyzers' rows needs no library either.
+  EXPECT_EQ(ruva::test::RunCli({"picture", dir.File("c.DAT"), "-o", dir.File("c.png")}).status, 0);
   EXPECT_EQ(ruva::test::RunCli({"decode", "--help"}).status, 0);
   EXPECT_EQ(ruva::test::RunCli({"--help"}).status, 0);
   EXPECT_FALSE(ruva::analyzer::srd::LibraryStarted());

@@ -63,7 +63,10 @@ class DecoderWindow : public ruva::test::FormFixture {
 TEST_F(DecoderWindow, ChosenMappedStackedReportedAndKeptForTheNextStart) {
   Make();
   const QList<QAction*> items = form->Analyze->actions();
-  ASSERT_EQ(items.back(), form->ProtocolDecoder1);
+  // After the earlier additions; only Decoder View follows it.
+  ASSERT_GE(items.size(), 2);
+  ASSERT_EQ(items[items.size() - 2], form->ProtocolDecoder1);
+  ASSERT_EQ(items.back(), form->DecoderView1);
   EXPECT_EQ(form->ProtocolDecoder1->text(), "Protocol Decoder...");
   LoadEeprom();
   OpenDialog([](TProtocolDecoderDialog& d) {

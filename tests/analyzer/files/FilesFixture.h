@@ -24,6 +24,13 @@ class TQueuedDialogs : public ruva::analyzer::files::IFileDialogs {
   QString SaveFileName(QWidget*, const QString& filter, const QString& preset) override {
     return Next(filter, preset);
   }
+  std::deque<QString> chosenFilters;  // what SaveFileNameAs reports picked; none: ""
+  QString SaveFileNameAs(QWidget*, const QString& filters, const QString& preset,
+                         QString& chosen) override {
+    chosen = chosenFilters.empty() ? QString() : chosenFilters.front();
+    if (!chosenFilters.empty()) chosenFilters.pop_front();
+    return Next(filters, preset);
+  }
 
  private:
   QString Next(const QString& filter, const QString& preset) {

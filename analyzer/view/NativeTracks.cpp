@@ -1,0 +1,116 @@
+#include "analyzer/view/NativeTracks.h"
+
+#include <algorithm>
+#include <string>
+
+#include "analyzer/decoders/I2cDecoder.h"
+#include "analyzer/decoders/LcdDecoder.h"
+#include "analyzer/decoders/ReportText.h"
+#include "analyzer/view/ViewMath.h"
+
+namespace ruva::analyzer::view {
+
+namespace {
+
+std::string Hex2(unsigned v) { return {decoders::HexDigit(v >> 4), decoders::HexDigit(v)}; }
+
+TAnalyzerState WholeBuffer(const TAnalyzerState& s) {
+  TAnalyzerState whole = s;
+  whole.Cursor1 = 0;
+  whole.Cursor2 = static_cast<std::int16_t>(kLastSample);
+  return whole;
+}
+
+TAnnotation Box(int first, int last, int cls, std::vector<std::string> texts) {
+  first = ClampSample(first);
+  last = std::max(ClampSample(last), first);
+  return {first, last, cls, std::move(texts)};
+}
+
+}  // namespace
+
+TRgb ClassColour(int annotationClass) {
+  static constexpr TRgb kPalette[] = {
+      {252, 175, 62}, {138, 226, 52},  {114, 159, 207}, {239, 101, 101},
+      {252, 233, 79}, {173, 127, 168}, {233, 185, 110}, {136, 218, 200},
+  };
+  constexpr int n = static_cast<int>(std::size(kPalette));
+  return kPalette[((annotationClass % n) + n) % n];
+}
+
+std::vector<TAnnotationRef> AllAnnotations(const TAnnotationModel& m) {
+  std::vector<TAnnotationRef> all;
+  for (int t = 0; t < static_cast<int>(m.size()); ++t)
+    for (int r = 0; r < static_cast<int>(m[t].rows.size()); ++r)
+      for (int i = 0; i < static_cast<int>(m[t].rows[r].boxes.size()); ++i)
+        all.push_back({t, r, i});
+  std::stable_sort(all.begin(), all.end(), [&](TAnnotationRef a, TAnnotationRef b) {
+    return Get(m, a).start < Get(m, b).start;
+  });
+  return all;
+}
+
+TDecoderTrack I2cTrack(const TAnalyzerState& s) {
+  using decoders::EI2cEvent;
+  TDecoderTrack track{"I2C", {0, 1}, {{"Bits", {}}, {"Frames", {}}}};
+  auto& bits = track.rows[0].boxes;
+  auto& frames = track.rows[1].boxes;
+  for (const decoders::TI2cEvent& e : decoders::DecodeI2c(WholeBuffer(s))) {
+    switch (e.kind) {
+      case EI2cEvent::Start:
+        frames.push_back(Box(e.span.first, e.span.last, 2, {"Start", "S"}));
+        break;
+      case EI2cEvent::Restart:
+        frames.push_back(Box(e.span.first, e.span.last, 2, {"Restart", "Sr"}));
+        break;
+      case EI2cEvent::Stop:
+        frames.push_back(Box(e.span.first, e.span.last, 3, {"Stop", "P"}));
+        break;
+      case EI2cEvent::Byte: {
+        for (int k = 0; k < 8; ++k) {
+          const int bit = (e.value >> (7 - k)) & 1;
+          bits.push_back(Box(e.bits[k].first, e.bits[k].last, bit, {std::to_string(bit)}));
+        }
+        bits.push_back(Box(e.bits[8].first, e.bits[8].last, e.nack ? 1 : 0,
+                           {e.nack ? "NACK" : "ACK", e.nack ? "N" : "A"}));
+        const std::string hex = Hex2(e.value);
+        const bool address = e.frame == 0;
+        const std::string dir = e.read ? "read" : "write";
+        const std::string longText = (address ? "Address " : "Data ") + dir + ": " + hex;
+        const std::string shortText =
+            std::string(address ? "A" : "D") + (e.read ? "R" : "W") + ": " + hex;
+        const int cls = address ? 4 : (e.read ? 6 : 5);
+        frames.push_back(Box(e.span.first, e.span.last, cls,
+                             {e.nack ? longText + " NACK" : longText, shortText, hex}));
+        break;
+      }
+    }
+  }
+  return track;
+}
+
+TDecoderTrack LcdTrack(const TAnalyzerState& s) {
+  TDecoderTrack track{"LCD", {0, 1, 2, 4, 5, 6, 7}, {{"Nibbles", {}}, {"Bytes", {}}}};
+  for (const decoders::TLcdStrobe& strobe : decoders::DecodeLcd(WholeBuffer(s))) {
+    const std::string nibble(1, decoders::HexDigit(strobe.nibble));
+    const std::string reg = strobe.data ? "DATA" : "CTRL";
+    track.rows[0].boxes.push_back(
+        Box(strobe.sample, strobe.last, strobe.data ? 1 : 0,
+            {std::string(strobe.read ? "Read " : "Write ") + reg + " 0x" + nibble,
+             std::string(strobe.read ? "R" : "W") + reg[0] + " " + nibble, nibble}));
+    if (strobe.byte < 0) continue;
+    const auto byte = static_cast<unsigned>(strobe.byte);
+    const std::string hex = Hex2(byte);
+    std::vector<std::string> texts;
+    if (byte >= 32 && byte <= 126) {
+      const std::string quoted = "'" + std::string(1, static_cast<char>(byte)) + "'";
+      texts = {"Data 0x" + hex + " " + quoted, quoted, hex};
+    } else {
+      texts = {"Data 0x" + hex, hex};
+    }
+    track.rows[1].boxes.push_back(Box(strobe.byteFirst, strobe.last, 2, std::move(texts)));
+  }
+  return track;
+}
+
+}  // namespace ruva::analyzer::view

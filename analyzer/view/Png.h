@@ -1,0 +1,13 @@
+#pragma once
+// A PNG file of a pixel buffer: 8-bit RGB, no interlace, zlib-compressed.
+// Small on purpose: ruva-cli writes pictures without any GUI library.
+
+#include <cstdint>
+#include <string>
+
+namespace ruva::analyzer::view {
+
+// pixels: width * height values 0xAARRGGBB, row 0 first (alpha is dropped).
+std::string EncodePng(const std::uint32_t* pixels, int width, int height);
+
+}  // namespace ruva::analyzer::view

@@ -1,0 +1,141 @@
+#include "cli/PictureCommand.h"
+
+#include <charconv>
+#include <ostream>
+
+#include "analyzer/srd/SigrokTracks.h"
+#include "analyzer/view/NativeTracks.h"
+#include "analyzer/view/Picture.h"
+#include "cli/DecodeCommand.h"
+#include "cli/FileCommands.h"
+#include "cli/FileOutput.h"
+#include "cli/Options.h"
+
+namespace ruva::cli {
+
+namespace {
+
+namespace view = ruva::analyzer::view;
+
+constexpr TOptionSpec kPictureOptions[] = {
+    {"output", true},        {"view", true},  {"cursors", true}, {"P", true},
+    {"all-channels", false}, {"width", true}, {"help", false}};
+
+constexpr const char* kUsage =
+    "usage: ruva-cli picture FILE.DAT -o OUT.png|OUT.svg [--view A,B] [--cursors A,B]\n"
+    "                        [-P DECODER[:key=value...][,STACKED...]]... [--all-channels]\n"
+    "                        [--width PIXELS]\n"
+    "  The decoder view of the capture: the traces of samples A..B (the file's\n"
+    "  view by default) with the cursors and the trigger mark, and under them\n"
+    "  the rows of the I2C and LCD analyzers, as Analyze > Decoder View shows\n"
+    "  them, or with -P those of the protocol decoders given, in the syntax of\n"
+    "  ruva-cli decode (one stack each -P). The name's ending picks the format;\n"
+    "  SVG keeps the text as text.\n"
+    "  --all-channels: all eight traces, not only those the decoders read.\n"
+    "  --width: the picture's width, 400..8000 (1200).\n";
+
+bool ParseNumber(std::string_view text, int low, int high, int& v) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return ec == std::errc() && end == text.data() + text.size() && v >= low && v <= high;
+}
+
+bool ParsePair(const std::string& text, int& a, int& b) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  const std::string_view all(text);
+  return ParseNumber(all.substr(0, comma), 0, ruva::analyzer::kSampleCount - 1, a) &&
+         ParseNumber(all.substr(comma + 1), 0, ruva::analyzer::kSampleCount - 1, b);
+}
+
+bool EndsWith(const std::string& text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  return SameWord(std::string_view(text).substr(text.size() - suffix.size()), suffix);
+}
+
+}  // namespace
+
+int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  auto parsed = ParseArgs(args, kPictureOptions);
+  if (auto* message = std::get_if<std::string>(&parsed)) {
+    err << "ruva-cli: " << *message << "\n";
+    return kExitUsage;
+  }
+  const TParsedArgs& a = std::get<TParsedArgs>(parsed);
+  if (a.Has("help")) {
+    out << kUsage;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) {
+    err << "ruva-cli: expected one capture file (see --help)\n";
+    return kExitUsage;
+  }
+  const auto output = a.Last("output");
+  if (!output || !(EndsWith(*output, ".png") || EndsWith(*output, ".svg"))) {
+    err << "ruva-cli: picture needs -o OUT.png or -o OUT.svg\n";
+    return kExitUsage;
+  }
+  int viewFirst = 0, viewLast = 0, c1 = 0, c2 = 0;
+  if (const auto v = a.Last("view");
+      v && (!ParsePair(*v, viewFirst, viewLast) || viewFirst > viewLast)) {
+    err << "ruva-cli: --view takes two sample numbers 0..2047, the first not above the second, "
+           "as in --view 0,2047\n";
+    return kExitUsage;
+  }
+  if (const auto c = a.Last("cursors"); c && !ParsePair(*c, c1, c2)) {
+    err << "ruva-cli: --cursors takes two sample numbers 0..2047, as in --cursors 0,2047\n";
+    return kExitUsage;
+  }
+  int width = view::kPictureWidth;
+  if (const auto w = a.Last("width"); w && !ParseNumber(*w, 400, 8000, width)) {
+    err << "ruva-cli: --width takes a number of pixels 400..8000\n";
+    return kExitUsage;
+  }
+  // Only with -P does the decoder library start.
+  std::vector<ruva::analyzer::srd::TStack> stacks;
+  for (const auto& [name, value] : a.options) {
+    if (name != "P") continue;
+    auto stack = ParseDecoderStack(value);
+    if (auto* message = std::get_if<std::string>(&stack)) {
+      err << "ruva-cli: " << *message << "\n";
+      return kExitUsage;
+    }
+    stacks.push_back(std::get<ruva::analyzer::srd::TStack>(std::move(stack)));
+  }
+
+  auto loaded = LoadCaptureFile(a.positional[0]);
+  if (auto* message = std::get_if<std::string>(&loaded)) {
+    err << "ruva-cli: " << *message << "\n";
+    return kExitFailed;
+  }
+  ruva::analyzer::TAnalyzerState& s = std::get<TLoadedCapture>(loaded).state;
+  if (a.Has("view")) {
+    s.ViewFirst = static_cast<std::int16_t>(viewFirst);
+    s.ViewLast = static_cast<std::int16_t>(viewLast);
+  }
+  if (a.Has("cursors")) {
+    s.Cursor1 = static_cast<std::int16_t>(c1);
+    s.Cursor2 = static_cast<std::int16_t>(c2);
+  }
+  view::TAnnotationModel model;
+  if (stacks.empty()) {
+    model = {view::I2cTrack(s), view::LcdTrack(s)};
+  } else {
+    auto decoded = ruva::analyzer::srd::SigrokTracks(s, stacks);
+    if (!decoded.error.empty()) {
+      err << "ruva-cli: " << decoded.error << "\n";
+      return kExitFailed;
+    }
+    model = std::move(decoded.tracks);
+  }
+  const view::TDecoderViewStyle style{1, a.Has("all-channels")};
+  const std::string bytes = EndsWith(*output, ".svg")
+                                ? view::DecoderViewSvg(s, model, style, width)
+                                : view::DecoderViewPng(s, model, style, width);
+  if (const auto failure = WriteWholeFile(*output, bytes)) {
+    err << "ruva-cli: " << *failure << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace ruva::cli

@@ -1,0 +1,66 @@
+// The decoder view on a screen of two device pixels per pixel: drawn at
+// scale 2 in device pixels, so that lines and text stay sharp instead of
+// being stretched. The suite's own main sets the screen's scale.
+#include <QApplication>
+#include <QImage>
+#include <QStyleFactory>
+
+#include "analyzer/DecoderViewWindow.h"
+#include "analyzer/decoders/BusWriter.h"
+#include "analyzer/files/FilesFixture.h"
+
+namespace ruva::analyzer {
+namespace {
+
+class DecoderViewHiDpi : public ruva::test::FilesFixture {};
+
+TEST_F(DecoderViewHiDpi, DrawsInDevicePixelsAtScaleTwo) {
+  TForm1& f = MakeFiles();
+  ASSERT_EQ(f.devicePixelRatioF(), 2.0);
+  test::TI2cWriter bus(4);
+  bus.Idle(40);
+  bus.Start();
+  bus.Frame(0xA0, false);
+  bus.Stop();
+  bus.ClockLow(20);
+  std::copy(bus.Samples().begin(), bus.Samples().end(), f.State.Samples.begin());
+  f.State.ViewFirst = 0;
+  f.State.ViewLast = 255;
+  f.RedrawView(0, 255);
+  f.DecoderView1->trigger();
+  auto* w = f.findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(w->Canvas->Scale(), 2);
+  EXPECT_EQ(w->Canvas->Pixels().Width(), 2 * w->Canvas->width());
+  EXPECT_EQ(w->Canvas->Pixels().Height(), 2 * w->Canvas->height());
+
+  // What the widget puts on the screen is its device-pixel drawing, 1:1.
+  const QImage shown = w->Canvas->grab().toImage();
+  ASSERT_EQ(shown.width(), w->Canvas->Pixels().Width());
+  const view::TRasterCanvas& pixels = w->Canvas->Pixels();
+  for (int y = 0; y < pixels.Height(); y += 3)
+    for (int x = 0; x < pixels.Width(); x += 3)
+      ASSERT_EQ(shown.pixel(x, y) | 0xFF000000u, pixels.Pixel(x, y)) << x << "," << y;
+
+  // The drawing is the layout's at scale 2: text dots two pixels wide.
+  view::TRasterCanvas expected(pixels.Width(), pixels.Height());
+  view::DrawDecoderView(f.State, w->Model(), w->Canvas->Layout(), expected);
+  EXPECT_EQ(
+      std::vector<std::uint32_t>(pixels.Bits(), pixels.Bits() + pixels.Width() * pixels.Height()),
+      std::vector<std::uint32_t>(expected.Bits(),
+                                 expected.Bits() + expected.Width() * expected.Height()));
+  EXPECT_EQ(w->Canvas->Layout().Scale(), 2);
+}
+
+}  // namespace
+}  // namespace ruva::analyzer
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_SCALE_FACTOR", "2");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  return RUN_ALL_TESTS();
+}

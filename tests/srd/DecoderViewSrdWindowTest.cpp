@@ -1,0 +1,83 @@
+// The decoder view with the protocol decoders chosen under "Protocol
+// Decoder...": their tracks under the analyzers', in the table too; a choice
+// that fails shows its message and leaves the rest.
+#include <QAction>
+#include <QCheckBox>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <fstream>
+
+#include "analyzer/DecoderViewWindow.h"
+#include "analyzer/FormFixture.h"
+#include "analyzer/srd/DecoderChoice.h"
+#include "srd/Signals.h"
+
+namespace ruva::analyzer {
+namespace {
+
+using namespace ruva::analyzer::test;
+
+class DecoderViewSrd : public ruva::test::FormFixture {
+ protected:
+  TDecoderViewWindow& Open() {
+    form->DecoderView1->trigger();
+    auto* w = form->findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_NE(w, nullptr);
+    return *w;
+  }
+};
+
+TEST_F(DecoderViewSrd, ShowsTheChosenDecodersAndTheirFailure) {
+  Make();
+  TLineWriter line(2, 10);
+  line.Hold(true, 200);
+  for (char c : std::string("OK")) line.UartByte(static_cast<std::uint8_t>(c), 9600);
+  const TAnalyzerState s = CaptureOf(line.Samples(), 3);
+  form->State.Samples = s.Samples;
+  form->RedrawView(form->State.ViewFirst, form->State.ViewLast);
+  srd::TDecoderChoice choice;
+  choice.stack = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}};
+  ASSERT_EQ(srd::WriteChoiceFile(dir.File(srd::kChoiceFileName), choice), "");
+
+  TDecoderViewWindow& w = Open();
+  ASSERT_EQ(w.Model().size(), 3u);
+  const view::TDecoderTrack& uart = w.Model()[2];
+  EXPECT_EQ(uart.name, "uart-1");
+  std::vector<std::string> data;
+  int boxes = 0;
+  for (const auto& r : uart.rows) {
+    boxes += static_cast<int>(r.boxes.size());
+    for (const auto& b : r.boxes)
+      if (b.annotationClass == 0) data.push_back(b.texts.at(0));
+  }
+  EXPECT_EQ(data, (std::vector<std::string>{"4F", "4B"}));
+  EXPECT_TRUE(w.Status->isHidden());
+  w.Filter->setText("uart-1");
+  EXPECT_EQ(w.Table->model()->rowCount(), boxes);
+  w.Filter->clear();
+  // The analyzers off: the decoder alone, with the trace of its channel.
+  w.ShowI2c->setChecked(false);
+  w.ShowLcd->setChecked(false);
+  ASSERT_EQ(w.Model().size(), 1u);
+  EXPECT_EQ(w.Canvas->Layout().Channels(), std::vector<int>{2});
+  w.ShowI2c->setChecked(true);
+  w.ShowLcd->setChecked(true);
+
+  // A choice naming a decoder the library lacks: the message, the analyzers stay.
+  std::ofstream(dir.File(srd::kChoiceFileName)) << "decoder no_such_decoder\n";
+  form->RedrawView(form->State.ViewFirst, form->State.ViewLast);
+  EXPECT_FALSE(w.Status->isHidden());
+  EXPECT_NE(w.Status->text().indexOf("no_such_decoder"), -1) << w.Status->text().toStdString();
+  ASSERT_EQ(w.Model().size(), 2u);
+
+  // No choice at all: nothing of the library.
+  std::remove(dir.File(srd::kChoiceFileName).c_str());
+  form->RedrawView(form->State.ViewFirst, form->State.ViewLast);
+  EXPECT_TRUE(w.Status->isHidden());
+  EXPECT_EQ(w.Model().size(), 2u);
+}
+
+}  // namespace
+}  // namespace ruva::analyzer

@@ -1,0 +1,116 @@
+// The library's annotations as decoder-view tracks, and ruva-cli picture -P.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "analyzer/srd/SigrokTracks.h"
+#include "analyzer/view/Picture.h"
+#include "cli/CliFixture.h"
+#include "srd/RaisingDecoder.h"
+#include "srd/Signals.h"
+
+namespace ruva::analyzer::srd {
+namespace {
+
+using namespace ruva::analyzer::test;
+
+TAnalyzerState UartCapture(const std::string& text) {
+  TLineWriter w(2, 10);
+  w.Hold(true, 200);
+  for (char c : text) w.UartByte(static_cast<std::uint8_t>(c), 9600);
+  return CaptureOf(w.Samples(), 3);
+}
+
+const TStack kUart = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}};
+
+TEST(SigrokTracks, OneTrackPerDecoderWithItsRowsAndTheLibrarysAnnotations) {
+  const TAnalyzerState s = UartCapture("Hi!");
+  const TSigrokTracks t = SigrokTracks(s, std::vector<TStack>{kUart});
+  ASSERT_EQ(t.error, "");
+  ASSERT_EQ(t.tracks.size(), 1u);
+  const view::TDecoderTrack& uart = t.tracks[0];
+  EXPECT_EQ(uart.name, "uart-1");
+  EXPECT_EQ(uart.channels, std::vector<int>{2});
+  // Every annotation of the library, in the row it names, its end inclusive.
+  const TDecodeResult direct = Decode(std::vector<TStack>{kUart}, CaptureInput(s, false));
+  ASSERT_TRUE(direct.Ok());
+  const auto info = std::get<TDecoderInfo>(Describe("uart"));
+  ASSERT_EQ(uart.rows.size(), info.rows.size());
+  std::size_t boxes = 0;
+  for (const auto& r : uart.rows) boxes += r.boxes.size();
+  EXPECT_EQ(boxes, direct.annotations.size());
+  std::vector<std::string> data;
+  for (const TAnnotation& a : direct.annotations) {
+    const int row = a.row >= 0 ? a.row : info.RowOfClass(a.annotationClass);
+    ASSERT_GE(row, 0);
+    const auto& in = uart.rows[static_cast<std::size_t>(row)].boxes;
+    const view::TAnnotation want{static_cast<int>(a.start), static_cast<int>(a.end) - 1,
+                                 a.annotationClass, a.texts};
+    EXPECT_NE(std::find(in.begin(), in.end(), want), in.end()) << a.texts.at(0);
+    if (a.annotationClass == 0) data.push_back(a.texts.at(0));
+  }
+  EXPECT_EQ(data, (std::vector<std::string>{"48", "69", "21"}));
+  for (const auto& r : uart.rows)
+    EXPECT_TRUE(std::is_sorted(r.boxes.begin(), r.boxes.end(),
+                               [](const auto& a, const auto& b) { return a.start < b.start; }));
+}
+
+TEST(SigrokTracks, AStackGivesATrackPerDecoderOnTheChannelsOfItsBase) {
+  const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
+  const TStack stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}};
+  const TSigrokTracks t = SigrokTracks(s, std::vector<TStack>{stack});
+  ASSERT_EQ(t.error, "");
+  ASSERT_EQ(t.tracks.size(), 2u);
+  EXPECT_EQ(t.tracks[0].name, "i2c-1");
+  EXPECT_EQ(t.tracks[1].name, "eeprom24xx-1");
+  EXPECT_EQ(t.tracks[1].channels, (std::vector<int>{0, 1}));
+  std::size_t stacked = 0;
+  for (const auto& r : t.tracks[1].rows) stacked += r.boxes.size();
+  EXPECT_GT(stacked, 0u);
+}
+
+TEST(SigrokTracks, FailuresComeBackAsTheirMessage) {
+  const TAnalyzerState s = UartCapture("x");
+  const TSigrokTracks unknown = SigrokTracks(s, std::vector<TStack>{{{"no_such_decoder", {}, {}}}});
+  EXPECT_NE(unknown.error, "");
+  EXPECT_TRUE(unknown.tracks.empty());
+  const TSigrokTracks raising =
+      SigrokTracks(s, std::vector<TStack>{{{ruva::test::kRaisingDecoderId, {}, {{"d", 2}}}}});
+  EXPECT_NE(raising.error, "");
+  // And the library still works afterwards.
+  EXPECT_EQ(SigrokTracks(s, std::vector<TStack>{kUart}).error, "");
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(PictureCommand, DrawsTheDecodersOfMinusP) {
+  ruva::test::TTempDir dir;
+  TAnalyzerState s = UartCapture("Hi!");
+  s.ViewLast = 600;
+  dir.Write("uart.DAT", ruva::test::CaptureFileBytes(s));
+  const auto r = ruva::test::RunCli({"picture", dir.File("uart.DAT"), "-o", dir.File("u.svg"), "-P",
+                                     "uart:rx=CH2:baudrate=9600"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = ReadAll(dir.File("u.svg"));
+  EXPECT_NE(svg.find(">48</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">uart-1 "), std::string::npos) << "its rows named";
+  EXPECT_EQ(svg.find(">I2C "), std::string::npos) << "only the decoders asked for";
+
+  for (const auto& [p, status] : {std::pair("no_such_decoder", 2), std::pair("uart:rx=9", 2),
+                                  std::pair("ruva_raises:d=2", 1)}) {
+    const std::string out = dir.File(std::string("bad-") + std::to_string(status) + ".png");
+    const auto bad = ruva::test::RunCli({"picture", dir.File("uart.DAT"), "-o", out, "-P", p});
+    EXPECT_EQ(bad.status, status) << p;
+    EXPECT_NE(bad.err, "") << p;
+    EXPECT_FALSE(std::ifstream(out).good()) << p;
+  }
+}
+
+}  // namespace
+}  // namespace ruva::analyzer::srd
