@@ -80,7 +80,7 @@ struct TGeneratorLink {
     SendByte(ruva::link::BreakByte);
     serial.WriteOut();
     ticks.TimedWait(
-        ruva::link::kPulseBreakTicks, [this] { return byteReceived || lost; },
+        ruva::link::AnswerTicks(ruva::link::kPulseBreakTicks, serial), [this] { return byteReceived || lost; },
         /*atLeastOnce=*/true);
     if (statusByte == ruva::link::StatusDone) return true;
     if (serial.IsOpen()) {

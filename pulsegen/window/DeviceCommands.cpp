@@ -70,7 +70,7 @@ void StopOutput(TForm1& f) {
   f.Link().SendByte(ruva::link::BreakByte);
   f.Link().WriteOut();
   f.Ticks().TimedWait(
-      ruva::link::kPulseBreakTicks, [&s] { return s.ByteReceived == 1; }, /*atLeastOnce=*/true);
+      ruva::link::AnswerTicks(ruva::link::kPulseBreakTicks, f.Link().Port()), [&s] { return s.ByteReceived == 1; }, /*atLeastOnce=*/true);
   if (s.StatusByte == ruva::link::StatusDone) {
     ShowOutcome(f);
   } else {
