@@ -156,26 +156,38 @@ TEST(ThroughListeningSim, RawTcpCarriesNoResetAndSaysSo) {
 
 // ---- Latency ---------------------------------------------------------------------
 
-TEST(OverASlowLink, CaptureAndTheGeneratorsBreakWork) {
-  TListeningSim sim("rfc2217");
-  ruva::test::TDelayRelay relay(sim.Port(), 300);
-  ASSERT_NE(relay.Port(), 0);
-  const std::string name = Url("rfc2217", relay.Port());
-  {
-    TNetRig rig;
-    ASSERT_TRUE(rig.port.Open(name, ruva::link::kAnalyzerSerialSettings)) << rig.port.OpenFailure();
-    EXPECT_GE(rig.port.ExtraAnswerMs(), 600) << "the round trip of the negotiation";
-    EXPECT_GT(ruva::link::AnswerTicks(ruva::link::kPulseBreakTicks, rig.port), ruva::link::kPulseBreakTicks + 5);
-  }
+// ruva-sim --listen behind a relay that holds every byte 300 ms each way.
+// One per case: the simulator serves one connection at a time and may not yet
+// have seen the last one close when the relay opens the next.
+struct TSlowLink {
+  TListeningSim sim{"rfc2217"};
+  ruva::test::TDelayRelay relay{sim.Port(), 300};
+  std::string Name() const { return Url("rfc2217", relay.Port()); }
+};
+
+TEST(OverASlowLink, TheNegotiationsRoundTripLengthensTheWaits) {
+  TSlowLink link;
+  TNetRig rig;
+  ASSERT_TRUE(rig.port.Open(link.Name(), ruva::link::kAnalyzerSerialSettings)) << rig.port.OpenFailure();
+  EXPECT_GE(rig.port.ExtraAnswerMs(), 600) << "the round trip of the negotiation";
+  EXPECT_GT(ruva::link::AnswerTicks(ruva::link::kPulseBreakTicks, rig.port), ruva::link::kPulseBreakTicks + 5);
+  EXPECT_NE(rig.port.OpenNote().find("ms added to each wait for an answer"), std::string::npos);
+}
+
+TEST(OverASlowLink, ACaptureArrivesWhole) {
+  TSlowLink link;
   ruva::test::TTempDir dir;
-  const auto r = RunCli({"capture", "--port", name, "--test-pattern", "counter", "-o", dir.File("s.DAT")});
+  const auto r = RunCli({"capture", "--port", link.Name(), "--test-pattern", "counter", "-o", dir.File("s.DAT")});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rec = Loaded(dir.File("s.DAT"));
   for (int i = 0; i < ruva::analyzer::kSampleCount; ++i) ASSERT_EQ(rec.Samples[i], i & 0xFF) << "sample " << i;
+}
 
+TEST(OverASlowLink, TheGeneratorsStopIsAnswered) {
   // The generator waits 5 ticks for "D" after its stop byte: less than the
   // round trip alone, unless the round trip is added.
-  TChild cli(RUVA_CLI_PATH, {"pulse", "--port", name, "--start", "--wait"});
+  TSlowLink link;
+  TChild cli(RUVA_CLI_PATH, {"pulse", "--port", link.Name(), "--start", "--wait"});
   ASSERT_TRUE(cli.Started());
   EXPECT_EQ(cli.Wait(2500), -1) << cli.Err();
   ::kill(cli.Pid(), SIGINT);
