@@ -60,5 +60,37 @@ TEST(GeneratorThroughSer2Net, StartsAndStopsABurstAndContinuousOutput) {
   f.close();
 }
 
+// The stop byte's answer waits 5 ticks, less than this link's round trip:
+// the round trip measured at connecting is added, so BREAK is answered and no
+// reset follows.
+TEST(GeneratorOverASlowLink, BreakIsAnsweredWithoutAReset) {
+  ruva::test::TSimProcess sim({"--listen", "rfc2217://127.0.0.1:0"});
+  const std::string name = sim.Device();
+  ASSERT_EQ(name.rfind("rfc2217://", 0), 0u) << name;
+  ruva::test::TDelayRelay relay(std::stoi(name.substr(name.rfind(':') + 1)), 300);
+  ruva::test::TTempDir dir;
+  dir.Write("RUVA.PORTS", "rfc2217://127.0.0.1:" + std::to_string(relay.Port()) + "\n");
+  ruva::platform::TQtSerialPort port;
+  test::TRecordedBoxes boxes;
+  TForm1Deps deps{.port = &port, .boxes = &boxes, .workDir = dir.Path(), .tickIntervalMs = 100};
+  TForm1 f(deps);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  watchdog.callOnTimeout([&f] {
+    ADD_FAILURE() << "a wait did not end";
+    f.close();
+  });
+  watchdog.start(20000);
+  f.show();
+  f.FormActivate();
+  ASSERT_TRUE(f.Link().IsOpen()) << f.LED1->toolTip().toStdString();
+  Later(1500, [&f] { f.ButtonBREAK->click(); });
+  f.ButtonSTART->click();
+  EXPECT_EQ(f.State.StatusByte, 'D');
+  EXPECT_EQ(f.Label3->text(), "Idle");
+  EXPECT_EQ(f.State.Running, 0);
+  f.close();
+}
+
 }  // namespace
 }  // namespace ruva::pulsegen
