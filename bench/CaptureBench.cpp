@@ -58,7 +58,8 @@ BENCHMARK(BM_ArmedWaitCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRea
 // ruva-sim --listen rfc2217:// (2).
 void BM_StartToDiagram(benchmark::State& st) {
   const int route = static_cast<int>(st.range(0));
-  ruva::test::TSimProcess sim(route == 2 ? QStringList{"--listen", "rfc2217://127.0.0.1:0"} : QStringList{});
+  ruva::test::TSimProcess sim(route == 2 ? QStringList{"--listen", "rfc2217://127.0.0.1:0"}
+                                         : QStringList{});
   ruva::test::TTempDir dir;
   std::unique_ptr<ruva::test::TSer2Net> server;
   std::string device = sim.Device();
@@ -87,6 +88,13 @@ void BM_StartToDiagram(benchmark::State& st) {
   }
   st.counters["ratio_to_wire_time"] = total / static_cast<double>(st.iterations()) / wire;
 }
-BENCHMARK(BM_StartToDiagram)->ArgName("route")->Arg(0)->Arg(1)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_StartToDiagram)
+    ->ArgName("route")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace

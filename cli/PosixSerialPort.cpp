@@ -5,8 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/PollPump.h"
 #include "link/NetPort.h"
 #include "link/PortMap.h"
-#include "cli/PollPump.h"
 
 namespace ruva::cli {
 
@@ -58,14 +58,16 @@ int ConnectTcp(const ruva::link::TNetPortName& name, std::string* failure) {
   const std::string service = std::to_string(name.port);
   const int rc = ::getaddrinfo(name.host.c_str(), service.c_str(), &hints, &found);
   if (rc != 0) {
-    *failure = NetUnresolvedText(name, rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc));
+    *failure =
+        NetUnresolvedText(name, rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc));
     return -1;
   }
   const std::int64_t deadline = MonotonicMs() + kNetConnectTimeoutMs;
   int lastError = ECONNREFUSED;
   int fd = -1;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    const int s =
+        ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (s < 0) {
       lastError = errno;
       continue;
@@ -115,7 +117,8 @@ int ConnectTcp(const ruva::link::TNetPortName& name, std::string* failure) {
 
 TPosixSerialPort::~TPosixSerialPort() { Close(); }
 
-bool TPosixSerialPort::OpenNet(const std::string& device, const ruva::link::TSerialSettings& settings) {
+bool TPosixSerialPort::OpenNet(const std::string& device,
+                               const ruva::link::TSerialSettings& settings) {
   using namespace ruva::link;
   std::string why;
   const auto name = ParseNetPortName(device, &why);
@@ -148,7 +151,8 @@ bool TPosixSerialPort::Negotiate() {
   using namespace ruva::link;
   const std::int64_t start = MonotonicMs();
   const std::int64_t deadline = start + kNetNegotiationTimeoutMs;
-  m_client.Start(static_cast<std::uint32_t>(m_settings.baud), static_cast<std::uint8_t>(m_settings.dataBits));
+  m_client.Start(static_cast<std::uint32_t>(m_settings.baud),
+                 static_cast<std::uint8_t>(m_settings.dataBits));
   std::uint8_t buffer[512];
   while (!m_client.Negotiated() && !m_client.ComPortRefused()) {
     if (!WriteClientOutput()) {
@@ -304,8 +308,10 @@ bool TPosixSerialPort::ModemLine(int bit, bool on) {
   if (!IsOpen()) return false;
   if (m_net) {
     if (m_net->kind != ruva::link::ENetKind::Rfc2217 || m_comPortRefused) return false;
-    if (bit == TIOCM_DTR) m_client.SetDtr(on);
-    else m_client.SetRts(on);
+    if (bit == TIOCM_DTR)
+      m_client.SetDtr(on);
+    else
+      m_client.SetRts(on);
     if (WriteClientOutput()) return true;
     HangUp();
     return false;

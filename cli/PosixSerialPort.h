@@ -69,7 +69,7 @@ class TPosixSerialPort : public ruva::link::ISerialPort {
   ruva::link::TSerialSettings m_settings;
   std::string m_failure;
   std::uint64_t m_dropped = 0;
-  int m_sinceSend = 0;  // delivered since the last send
+  int m_sinceSend = 0;                            // delivered since the last send
   std::optional<ruva::link::TNetPortName> m_net;  // set while a network port is open
   ruva::link::TRfc2217Client m_client;
   bool m_comPortRefused = false;

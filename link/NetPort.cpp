@@ -16,10 +16,13 @@ std::string NetEndText(const TNetPortName& name) {
   return (v6 ? "[" + name.host + "]" : name.host) + ":" + std::to_string(name.port);
 }
 
-std::string NetBadNameText(const std::string& why) { return "not a usable network port name: " + why; }
+std::string NetBadNameText(const std::string& why) {
+  return "not a usable network port name: " + why;
+}
 
 std::string NetUnresolvedText(const TNetPortName& name, const std::string& detail) {
-  return "the host name '" + name.host + "' does not resolve" + (detail.empty() ? "" : " (" + detail + ")");
+  return "the host name '" + name.host + "' does not resolve" +
+         (detail.empty() ? "" : " (" + detail + ")");
 }
 
 std::string NetNothingListensText(const TNetPortName& name) {
@@ -36,7 +39,8 @@ std::string NetClosedText(const TNetPortName& name) {
 }
 
 std::string NetNoNegotiationText(const TNetPortName& name) {
-  return NetEndText(name) + " took the connection but did not complete the RFC 2217 negotiation within " +
+  return NetEndText(name) +
+         " took the connection but did not complete the RFC 2217 negotiation within " +
          std::to_string(kNetNegotiationTimeoutMs / 1000) +
          " s (is it an RFC 2217 server? for a raw TCP port use socket://)";
 }
@@ -46,7 +50,8 @@ std::string NetOpenNote(const TNetPortName& name, bool comPortRefused, int extra
   if (name.kind == ENetKind::RawTcp)
     note = "raw TCP to " + NetEndText(name);
   else
-    note = "RFC 2217 at " + NetEndText(name) + (comPortRefused ? ", without COM-PORT-OPTION" : ", negotiated");
+    note = "RFC 2217 at " + NetEndText(name) +
+           (comPortRefused ? ", without COM-PORT-OPTION" : ", negotiated");
   if (extraMs > 0) note += ", " + std::to_string(extraMs) + " ms added to each wait for an answer";
   if (name.kind == ENetKind::RawTcp || comPortRefused)
     note += "; the reset (DTR) and the flush cannot be sent to the instrument";

@@ -62,7 +62,8 @@ bool TQtNetPort::Open(const std::string& device, const TSerialSettings& s) {
         m_openFailure = NetNoAnswerText(*m_name);
         break;
       case QAbstractSocket::SocketResourceError:
-        m_openFailure = OpenFilesExhausted() ? TooManyOpenFilesText() : m_socket.errorString().toStdString();
+        m_openFailure =
+            OpenFilesExhausted() ? TooManyOpenFilesText() : m_socket.errorString().toStdString();
         break;
       default:
         m_openFailure = NetEndText(*m_name) + ": " + m_socket.errorString().toStdString();
@@ -85,7 +86,8 @@ bool TQtNetPort::Open(const std::string& device, const TSerialSettings& s) {
 bool TQtNetPort::Negotiate() {
   QElapsedTimer t;
   t.start();
-  m_client.Start(static_cast<std::uint32_t>(m_settings.baud), static_cast<std::uint8_t>(m_settings.dataBits));
+  m_client.Start(static_cast<std::uint32_t>(m_settings.baud),
+                 static_cast<std::uint8_t>(m_settings.dataBits));
   while (!m_client.Negotiated() && !m_client.ComPortRefused()) {
     WriteClientOutput();
     m_socket.flush();
@@ -98,9 +100,11 @@ bool TQtNetPort::Negotiate() {
       m_openFailure = NetNoNegotiationText(*m_name);
       return false;
     }
-    if (!m_socket.waitForReadyRead(static_cast<int>(left)) && m_socket.bytesAvailable() == 0) continue;
+    if (!m_socket.waitForReadyRead(static_cast<int>(left)) && m_socket.bytesAvailable() == 0)
+      continue;
     const QByteArray in = m_socket.readAll();
-    m_client.Receive(reinterpret_cast<const std::uint8_t*>(in.constData()), static_cast<int>(in.size()));
+    m_client.Receive(reinterpret_cast<const std::uint8_t*>(in.constData()),
+                     static_cast<int>(in.size()));
   }
   m_comPortRefused = m_client.ComPortRefused();
   WriteClientOutput();
@@ -137,7 +141,8 @@ void TQtNetPort::Flush() {
   // cut in two stays whole.
   const QByteArray in = m_socket.readAll();
   if (Rfc2217()) {
-    m_client.Receive(reinterpret_cast<const std::uint8_t*>(in.constData()), static_cast<int>(in.size()));
+    m_client.Receive(reinterpret_cast<const std::uint8_t*>(in.constData()),
+                     static_cast<int>(in.size()));
     WriteClientOutput();
   }
   m_held.clear();
@@ -200,7 +205,8 @@ void TQtNetPort::OnReadyRead() {
     TakeData(std::vector<std::uint8_t>(in.begin(), in.end()));
     return;
   }
-  TakeData(m_client.Receive(reinterpret_cast<const std::uint8_t*>(in.constData()), static_cast<int>(in.size())));
+  TakeData(m_client.Receive(reinterpret_cast<const std::uint8_t*>(in.constData()),
+                            static_cast<int>(in.size())));
   WriteClientOutput();
 }
 
@@ -225,7 +231,8 @@ void TQtNetPort::DeliverPending() {
   const QByteArray chunk = m_held.left(m_settings.inBufSize);
   m_held.remove(0, chunk.size());
   if (!chunk.isEmpty())
-    Deliver(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<int>(chunk.size()));
+    Deliver(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
+            static_cast<int>(chunk.size()));
   if (m_open && !m_held.isEmpty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
 }
 

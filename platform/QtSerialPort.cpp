@@ -55,7 +55,9 @@ TQtSerialPort::TQtSerialPort(QObject* parent) : QObject(parent) {
 TQtSerialPort::~TQtSerialPort() { Close(); }
 
 bool TQtSerialPort::IsOpen() const { return m_useNet ? m_net->IsOpen() : m_port.isOpen(); }
-std::uint64_t TQtSerialPort::DroppedBytes() const { return m_useNet ? m_net->DroppedBytes() : m_dropped; }
+std::uint64_t TQtSerialPort::DroppedBytes() const {
+  return m_useNet ? m_net->DroppedBytes() : m_dropped;
+}
 int TQtSerialPort::ExtraAnswerMs() const { return m_useNet ? m_net->ExtraAnswerMs() : 0; }
 std::string TQtSerialPort::OpenNote() const { return m_useNet ? m_net->OpenNote() : std::string(); }
 
@@ -65,7 +67,8 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
   if (m_useNet) {
     if (!m_net) {
       m_net = std::make_unique<TQtNetPort>();
-      m_net->SetReceiveHandler([this](const std::uint8_t* data, int count) { Deliver(data, count); });
+      m_net->SetReceiveHandler(
+          [this](const std::uint8_t* data, int count) { Deliver(data, count); });
       m_net->SetLostHandler([this] { ReportLost(); });
       m_net->SetFloodHandler([this] { ReportFlood(); });
     }

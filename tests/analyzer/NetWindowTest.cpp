@@ -20,7 +20,9 @@ namespace {
 
 using test::ExpectIdle;
 
-std::string Url(const char* scheme, int port) { return std::string(scheme) + "://127.0.0.1:" + std::to_string(port); }
+std::string Url(const char* scheme, int port) {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
+}
 
 class NetWindow : public ::testing::Test {
  protected:
@@ -72,7 +74,8 @@ TEST_F(NetWindow, RawTcpWorksAndTheHintSaysTheResetCannotBeSent) {
   TForm1& f = Start(sim.Device());
   ASSERT_TRUE(f.Link().IsOpen()) << Hint();
   EXPECT_NE(Hint().find("raw TCP to 127.0.0.1:"), std::string::npos) << Hint();
-  EXPECT_NE(Hint().find("the reset (DTR) and the flush cannot be sent"), std::string::npos) << Hint();
+  EXPECT_NE(Hint().find("the reset (DTR) and the flush cannot be sent"), std::string::npos)
+      << Hint();
   Deadline(8000);
   f.AA55Pattern1->trigger();
   ASSERT_EQ(f.State.BufferFull, 1);
@@ -127,8 +130,10 @@ TEST_P(NetWindowOpenFault, LeavesThePortClosedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NetWindowOpenFault,
-    ::testing::Values(TFaultCase{"NothingListens", NothingListens, "cannot be opened: nothing listens at 127.0.0.1:"},
-                      TFaultCase{"DoesNotResolve", DoesNotResolve, "'bench-pc.invalid' does not resolve"}),
+    ::testing::Values(TFaultCase{"NothingListens", NothingListens,
+                                 "cannot be opened: nothing listens at 127.0.0.1:"},
+                      TFaultCase{"DoesNotResolve", DoesNotResolve,
+                                 "'bench-pc.invalid' does not resolve"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(NetWindow, AServerThatNeverNegotiatesIsGivenUpAfterFiveSeconds) {
@@ -137,7 +142,8 @@ TEST_F(NetWindow, AServerThatNeverNegotiatesIsGivenUpAfterFiveSeconds) {
   t.start();
   TForm1& f = Start(Url("rfc2217", mute.Port()));
   EXPECT_FALSE(f.Link().IsOpen());
-  EXPECT_NE(Hint().find("did not complete the RFC 2217 negotiation within 5 s"), std::string::npos) << Hint();
+  EXPECT_NE(Hint().find("did not complete the RFC 2217 negotiation within 5 s"), std::string::npos)
+      << Hint();
   EXPECT_GE(t.elapsed(), 4500);
   EXPECT_LT(t.elapsed(), 9000);
 }

@@ -28,7 +28,9 @@ using ruva::test::TChild;
 using ruva::test::TSimChild;
 using Clock = std::chrono::steady_clock;
 
-std::string Url(const char* scheme, int port) { return std::string(scheme) + "://127.0.0.1:" + std::to_string(port); }
+std::string Url(const char* scheme, int port) {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
+}
 
 ruva::analyzer::files::TCaptureRecord Loaded(const std::string& path) {
   auto l = LoadCaptureFile(path);
@@ -48,7 +50,8 @@ const std::vector<std::string> kCounter{"--clock", "20us", "--pretrigger", "0,0 
 // ruva-sim --listen; Name() is the network name it prints.
 class TListeningSim {
  public:
-  explicit TListeningSim(const char* scheme, std::vector<std::string> more = {}) : m_child(RUVA_SIM_PATH, Args(scheme, more)) {
+  explicit TListeningSim(const char* scheme, std::vector<std::string> more = {})
+      : m_child(RUVA_SIM_PATH, Args(scheme, more)) {
     m_name = m_child.ReadLine();
   }
   const std::string& Name() const { return m_name; }
@@ -71,11 +74,13 @@ class ThroughSer2Net : public ::testing::TestWithParam<const char*> {};
 TEST_P(ThroughSer2Net, CapturesAreTheScene) {
   const bool rfc2217 = std::string(GetParam()) == "rfc2217";
   ruva::test::TTempDir dir;
-  for (const auto& scene : {std::vector<std::string>{"--scene", "counter"}, std::vector<std::string>{}}) {
+  for (const auto& scene :
+       {std::vector<std::string>{"--scene", "counter"}, std::vector<std::string>{}}) {
     TSimChild sim(scene);
     ruva::test::TSer2Net server(sim.Device(), rfc2217, dir.Path());
     ASSERT_NE(server.Port(), 0) << "ser2net did not come up";
-    std::vector<std::string> args{"capture", "--port", Url(GetParam(), server.Port()), "-o", dir.File("n.DAT")};
+    std::vector<std::string> args{"capture", "--port", Url(GetParam(), server.Port()), "-o",
+                                  dir.File("n.DAT")};
     if (scene.empty())
       args.insert(args.end(), {"--test-pattern", "aa55"});
     else
@@ -104,10 +109,13 @@ struct TNetRig {
   int lost = 0;
   TNetRig() {
     pump.SetTicking(false, [this] { ticks.Tick(); });
-    port.SetReceiveHandler([this](const std::uint8_t* d, int n) { received.insert(received.end(), d, d + n); });
+    port.SetReceiveHandler(
+        [this](const std::uint8_t* d, int n) { received.insert(received.end(), d, d + n); });
     port.SetLostHandler([this] { ++lost; });
   }
-  void Pause(int ticks10ms) { ticks.TimedWait(ticks10ms, [] { return false; }); }
+  void Pause(int ticks10ms) {
+    ticks.TimedWait(ticks10ms, [] { return false; });
+  }
   bool WaitFor(std::size_t n, int ticks10ms = 500) {
     return ticks.TimedWait(ticks10ms, [&] { return received.size() >= n || lost; });
   }
@@ -116,8 +124,10 @@ struct TNetRig {
 TEST(ThroughListeningSim, TheResetPulseReachesTheInstrumentAndFlushPurges) {
   TListeningSim sim("rfc2217");
   TNetRig rig;
-  ASSERT_TRUE(rig.port.Open(sim.Name(), ruva::link::kAnalyzerSerialSettings)) << rig.port.OpenFailure();
-  EXPECT_NE(rig.port.OpenNote().find("RFC 2217 at 127.0.0.1:"), std::string::npos) << rig.port.OpenNote();
+  ASSERT_TRUE(rig.port.Open(sim.Name(), ruva::link::kAnalyzerSerialSettings))
+      << rig.port.OpenFailure();
+  EXPECT_NE(rig.port.OpenNote().find("RFC 2217 at 127.0.0.1:"), std::string::npos)
+      << rig.port.OpenNote();
   EXPECT_TRUE(rig.port.SetDtr(false));
   rig.Pause(20);
   EXPECT_TRUE(rig.port.SetDtr(true));
@@ -129,7 +139,8 @@ TEST(ThroughListeningSim, TheResetPulseReachesTheInstrumentAndFlushPurges) {
   EXPECT_LT(rig.received.size(), 2049u) << "the purge dropped the queued reply";
   rig.port.Close();
   sim.Process().Stop();
-  EXPECT_NE(sim.Process().Err().find("ruva-sim: reset (DTR off)"), std::string::npos) << sim.Process().Err();
+  EXPECT_NE(sim.Process().Err().find("ruva-sim: reset (DTR off)"), std::string::npos)
+      << sim.Process().Err();
   EXPECT_NE(sim.Process().Err().find("purge"), std::string::npos) << sim.Process().Err();
 }
 
@@ -137,7 +148,8 @@ TEST(ThroughListeningSim, FfBytesInTheArmCommandAndTheSamplesSurvive) {
   for (const char* scheme : {"rfc2217", "socket"}) {
     TListeningSim sim(scheme);
     ruva::test::TTempDir dir;
-    const auto r = RunCli({"capture", "--port", sim.Name(), "--test-pattern", "counter", "-o", dir.File("f.DAT")});
+    const auto r = RunCli(
+        {"capture", "--port", sim.Name(), "--test-pattern", "counter", "-o", dir.File("f.DAT")});
     ASSERT_EQ(r.status, 0) << scheme << ": " << r.err;
     const auto rec = Loaded(dir.File("f.DAT"));
     for (int i = 0; i < ruva::analyzer::kSampleCount; ++i)
@@ -148,9 +160,11 @@ TEST(ThroughListeningSim, FfBytesInTheArmCommandAndTheSamplesSurvive) {
 TEST(ThroughListeningSim, RawTcpCarriesNoResetAndSaysSo) {
   TListeningSim sim("socket");
   TNetRig rig;
-  ASSERT_TRUE(rig.port.Open(sim.Name(), ruva::link::kAnalyzerSerialSettings)) << rig.port.OpenFailure();
+  ASSERT_TRUE(rig.port.Open(sim.Name(), ruva::link::kAnalyzerSerialSettings))
+      << rig.port.OpenFailure();
   EXPECT_FALSE(rig.port.SetDtr(false));
-  EXPECT_NE(rig.port.OpenNote().find("the reset (DTR) and the flush cannot be sent"), std::string::npos)
+  EXPECT_NE(rig.port.OpenNote().find("the reset (DTR) and the flush cannot be sent"),
+            std::string::npos)
       << rig.port.OpenNote();
 }
 
@@ -168,19 +182,23 @@ struct TSlowLink {
 TEST(OverASlowLink, TheNegotiationsRoundTripLengthensTheWaits) {
   TSlowLink link;
   TNetRig rig;
-  ASSERT_TRUE(rig.port.Open(link.Name(), ruva::link::kAnalyzerSerialSettings)) << rig.port.OpenFailure();
+  ASSERT_TRUE(rig.port.Open(link.Name(), ruva::link::kAnalyzerSerialSettings))
+      << rig.port.OpenFailure();
   EXPECT_GE(rig.port.ExtraAnswerMs(), 600) << "the round trip of the negotiation";
-  EXPECT_GT(ruva::link::AnswerTicks(ruva::link::kPulseBreakTicks, rig.port), ruva::link::kPulseBreakTicks + 5);
+  EXPECT_GT(ruva::link::AnswerTicks(ruva::link::kPulseBreakTicks, rig.port),
+            ruva::link::kPulseBreakTicks + 5);
   EXPECT_NE(rig.port.OpenNote().find("ms added to each wait for an answer"), std::string::npos);
 }
 
 TEST(OverASlowLink, ACaptureArrivesWhole) {
   TSlowLink link;
   ruva::test::TTempDir dir;
-  const auto r = RunCli({"capture", "--port", link.Name(), "--test-pattern", "counter", "-o", dir.File("s.DAT")});
+  const auto r = RunCli(
+      {"capture", "--port", link.Name(), "--test-pattern", "counter", "-o", dir.File("s.DAT")});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rec = Loaded(dir.File("s.DAT"));
-  for (int i = 0; i < ruva::analyzer::kSampleCount; ++i) ASSERT_EQ(rec.Samples[i], i & 0xFF) << "sample " << i;
+  for (int i = 0; i < ruva::analyzer::kSampleCount; ++i)
+    ASSERT_EQ(rec.Samples[i], i & 0xFF) << "sample " << i;
 }
 
 TEST(OverASlowLink, TheGeneratorsStopIsAnswered) {
@@ -201,7 +219,8 @@ TEST(OverASlowLink, ALatencyInTheNameIsAddedAsItStands) {
   TPosixSerialPort port;
   ASSERT_TRUE(port.Open(sim.Name() + "?latency=1000", ruva::link::kAnalyzerSerialSettings));
   EXPECT_EQ(port.ExtraAnswerMs(), 1000);
-  EXPECT_EQ(ruva::link::AnswerTicks(ruva::link::kCaptureBreakTicks, port), ruva::link::kCaptureBreakTicks + 10);
+  EXPECT_EQ(ruva::link::AnswerTicks(ruva::link::kCaptureBreakTicks, port),
+            ruva::link::kCaptureBreakTicks + 10);
 }
 
 // ---- Faults ----------------------------------------------------------------------
@@ -271,7 +290,8 @@ TEST_P(OpenFault, EndsWithAClearMessageAtOnce) {
   ruva::test::TTempDir dir;
   const auto start = Clock::now();
   const auto r = RunCli({"capture", "--port", c.name(), "-o", dir.File("x.DAT")});
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   EXPECT_LT(ms, c.upToMs);
@@ -279,8 +299,10 @@ TEST_P(OpenFault, EndsWithAClearMessageAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenFault,
-    ::testing::Values(TFaultCase{"NothingListens", NothingListens, "nothing listens at 127.0.0.1:", 3000},
-                      TFaultCase{"DoesNotResolve", DoesNotResolve, "'no-such-bench.invalid' does not resolve", 3000},
+    ::testing::Values(TFaultCase{"NothingListens", NothingListens,
+                                 "nothing listens at 127.0.0.1:", 3000},
+                      TFaultCase{"DoesNotResolve", DoesNotResolve,
+                                 "'no-such-bench.invalid' does not resolve", 3000},
                       TFaultCase{"BadName", BadName, "the port number is missing", 3000}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -288,10 +310,13 @@ TEST(NetFault, AServerThatNeverNegotiatesIsGivenUpAfterFiveSeconds) {
   ruva::test::TMuteServer mute;
   ruva::test::TTempDir dir;
   const auto start = Clock::now();
-  const auto r = RunCli({"capture", "--port", Url("rfc2217", mute.Port()), "-o", dir.File("x.DAT")});
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const auto r =
+      RunCli({"capture", "--port", Url("rfc2217", mute.Port()), "-o", dir.File("x.DAT")});
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("did not complete the RFC 2217 negotiation within 5 s"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("did not complete the RFC 2217 negotiation within 5 s"), std::string::npos)
+      << r.err;
   EXPECT_GE(ms, 4500);
   EXPECT_LT(ms, 9000);
 }
@@ -299,7 +324,8 @@ TEST(NetFault, AServerThatNeverNegotiatesIsGivenUpAfterFiveSeconds) {
 TEST(NetFault, AConnectionBrokenMidReplyIsTheDeviceGoingAway) {
   TCutServer server;
   ruva::test::TTempDir dir;
-  const auto r = RunCli({"capture", "--port", Url("rfc2217", server.Port()), "-o", dir.File("x.DAT")});
+  const auto r =
+      RunCli({"capture", "--port", Url("rfc2217", server.Port()), "-o", dir.File("x.DAT")});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("went away"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.DAT"))) << "no file from a cut reply";

@@ -12,19 +12,22 @@ namespace {
 TEST(NetPort, NamesUnderInvalidAreRefusedWithoutAResolver) {
   for (const char* host : {"invalid", "bench.invalid", "A.B.INVALID", "x.invalid."})
     EXPECT_TRUE(IsReservedInvalidHost(host)) << host;
-  for (const char* host : {"127.0.0.1", "invalidhost", "bench.invalid.example", "notinvalid", "::1"})
+  for (const char* host :
+       {"127.0.0.1", "invalidhost", "bench.invalid.example", "notinvalid", "::1"})
     EXPECT_FALSE(IsReservedInvalidHost(host)) << host;
 }
 
 TEST(NetPort, TheOpenNoteNamesTheEndAndWhatCannotReachTheInstrument) {
   TNetPortName rfc{ENetKind::Rfc2217, "bench-pc", 3333, -1};
   EXPECT_EQ(NetOpenNote(rfc, false, 0), "RFC 2217 at bench-pc:3333, negotiated");
-  EXPECT_EQ(NetOpenNote(rfc, true, 40),
-            "RFC 2217 at bench-pc:3333, without COM-PORT-OPTION, 40 ms added to each wait for an answer; "
-            "the reset (DTR) and the flush cannot be sent to the instrument");
+  EXPECT_EQ(
+      NetOpenNote(rfc, true, 40),
+      "RFC 2217 at bench-pc:3333, without COM-PORT-OPTION, 40 ms added to each wait for an answer; "
+      "the reset (DTR) and the flush cannot be sent to the instrument");
   TNetPortName raw{ENetKind::RawTcp, "::1", 2000, -1};
-  EXPECT_EQ(NetOpenNote(raw, false, 0),
-            "raw TCP to [::1]:2000; the reset (DTR) and the flush cannot be sent to the instrument");
+  EXPECT_EQ(
+      NetOpenNote(raw, false, 0),
+      "raw TCP to [::1]:2000; the reset (DTR) and the flush cannot be sent to the instrument");
 }
 
 class TSlowPort : public test::TFakeSerialPort {
