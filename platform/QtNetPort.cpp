@@ -76,6 +76,12 @@ bool TQtNetPort::Open(const std::string& device, const TSerialSettings& s) {
     m_socket.abort();
     return false;
   }
+  if (m_socket.state() != QAbstractSocket::ConnectedState) {
+    // Closed while its signals were held back: no loss would be reported.
+    m_openFailure = NetClosedText(*m_name);
+    m_socket.abort();
+    return false;
+  }
   m_open = true;
   if (Rfc2217() && !s.enableDtrOnOpen) SetDtr(false);
   Flush();
