@@ -12,6 +12,7 @@
 #include "platform/QtSerialPort.h"
 #include "support/CpuTime.h"
 #include "support/FakeSerialPort.h"
+#include "support/NetRig.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
 
@@ -52,11 +53,21 @@ void BM_ArmedWaitCpu(benchmark::State& st) {
 }
 BENCHMARK(BM_ArmedWaitCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// START to the redraw against the simulated instrument at 38400 baud.
+// START to the redraw against the simulated instrument at 38400 baud: on its
+// pseudo-terminal (0), through ser2net's RFC 2217 on loopback (1), and from
+// ruva-sim --listen rfc2217:// (2).
 void BM_StartToDiagram(benchmark::State& st) {
-  ruva::test::TSimProcess sim;
+  const int route = static_cast<int>(st.range(0));
+  ruva::test::TSimProcess sim(route == 2 ? QStringList{"--listen", "rfc2217://127.0.0.1:0"}
+                                         : QStringList{});
   ruva::test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
+  std::unique_ptr<ruva::test::TSer2Net> server;
+  std::string device = sim.Device();
+  if (route == 1) {
+    server = std::make_unique<ruva::test::TSer2Net>(sim.Device(), true, dir.Path());
+    device = "rfc2217://127.0.0.1:" + std::to_string(server->Port());
+  }
+  dir.Write("RUVA.PORTS", "\n" + device + "\n");
   ruva::platform::TQtSerialPort port;
   ruva::analyzer::TForm1Deps deps;
   deps.port = &port;
@@ -77,6 +88,13 @@ void BM_StartToDiagram(benchmark::State& st) {
   }
   st.counters["ratio_to_wire_time"] = total / static_cast<double>(st.iterations()) / wire;
 }
-BENCHMARK(BM_StartToDiagram)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_StartToDiagram)
+    ->ArgName("route")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace

@@ -12,10 +12,18 @@
 // port holds the lock that the windows take (link/PortLock.h) and is set
 // exclusive, so that no second program opens it meanwhile. DTR and RTS fail
 // harmlessly (false) on a device without modem lines, such as a pty.
+//
+// A network name (rfc2217://HOST:PORT, socket://HOST:PORT) opens a TCP
+// socket instead; the descriptor is polled the same way. RFC 2217 carries the
+// modem lines and the flush's purge; raw TCP carries the bytes only. A peer
+// that closes the connection is the device going away.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link/PortLock.h"
+#include "link/Rfc2217.h"
 #include "link/SerialPort.h"
 
 namespace ruva::cli {
@@ -36,6 +44,8 @@ class TPosixSerialPort : public ruva::link::ISerialPort {
   void WriteOut() override;
   std::string OpenFailure() const override { return m_failure; }
   std::uint64_t DroppedBytes() const override { return m_dropped; }
+  int ExtraAnswerMs() const override { return m_net ? m_extraMs : 0; }
+  std::string OpenNote() const override;
 
   int Fd() const { return m_fd; }
   // Reads what waits and delivers it; a dead device is reported as lost.
@@ -44,6 +54,14 @@ class TPosixSerialPort : public ruva::link::ISerialPort {
 
  private:
   bool ModemLine(int bit, bool on);
+  bool OpenNet(const std::string& device, const ruva::link::TSerialSettings& settings);
+  bool Negotiate();
+  // Writes all of it, waiting up to outputTimeoutMs for room; false if the
+  // connection broke or stalled.
+  bool WriteAll(const std::uint8_t* data, std::size_t count);
+  bool WriteClientOutput();
+  void ReadNet();
+  void DeliverKept(const std::uint8_t* data, int count);
   void NoteDropped(std::uint64_t count);
 
   int m_fd = -1;
@@ -51,7 +69,11 @@ class TPosixSerialPort : public ruva::link::ISerialPort {
   ruva::link::TSerialSettings m_settings;
   std::string m_failure;
   std::uint64_t m_dropped = 0;
-  int m_sinceSend = 0;  // delivered since the last send
+  int m_sinceSend = 0;                            // delivered since the last send
+  std::optional<ruva::link::TNetPortName> m_net;  // set while a network port is open
+  ruva::link::TRfc2217Client m_client;
+  bool m_comPortRefused = false;
+  int m_extraMs = 0;
 };
 
 // The device of a --port argument: COM1..COM4 (any case) name the lines of

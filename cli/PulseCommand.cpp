@@ -1,5 +1,4 @@
 #include "cli/PulseCommand.h"
-#include "cli/StopSignals.h"
 
 #include <signal.h>
 
@@ -13,6 +12,7 @@
 #include "cli/PollPump.h"
 #include "cli/PosixSerialPort.h"
 #include "cli/PulseSetup.h"
+#include "cli/StopSignals.h"
 #include "link/InstrumentLink.h"
 #include "link/TickCounter.h"
 #include "pulsegen/NumberSyntax.h"
@@ -28,7 +28,6 @@ constexpr TOptionSpec kOptions[] = {{"lock", true},  {"ti", true},    {"tp", tru
                                     {"pw", true},    {"per", true},   {"frq", true},
                                     {"burst", true}, {"port", true},  {"start", false},
                                     {"stop", false}, {"wait", false}, {"help", false}};
-
 
 constexpr const char* kUsage =
     "usage: ruva-cli pulse [--lock ti|tp|pw|per] [--ti T] [--tp T] [--pw P] [--per T]\n"
@@ -80,7 +79,8 @@ struct TGeneratorLink {
     SendByte(ruva::link::BreakByte);
     serial.WriteOut();
     ticks.TimedWait(
-        ruva::link::kPulseBreakTicks, [this] { return byteReceived || lost; },
+        ruva::link::AnswerTicks(ruva::link::kPulseBreakTicks, serial),
+        [this] { return byteReceived || lost; },
         /*atLeastOnce=*/true);
     if (statusByte == ruva::link::StatusDone) return true;
     if (serial.IsOpen()) {

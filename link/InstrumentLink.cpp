@@ -60,6 +60,7 @@ std::string TInstrumentLink::PortStateText() const {
   switch (PortState()) {
     case EPortState::Open:
       return device + ": open" +
+             (m_port.OpenNote().empty() ? std::string() : "; " + m_port.OpenNote()) +
              (m_flooded ? std::string("; ") + kFloodText + ", and what it sends beyond is dropped"
                         : std::string());
     case EPortState::Lost:

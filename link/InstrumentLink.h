@@ -41,6 +41,8 @@ class TInstrumentLink {
   bool Open();  // already open: just true
   void Close();
   bool IsOpen() const { return m_port.IsOpen(); }
+  // The port's own time on the way to the instrument (see ISerialPort).
+  const ISerialPort& Port() const { return m_port; }
   void Flush();
   void SetDtr(bool on);
   void SetRts(bool on);

@@ -72,6 +72,12 @@ class ISerialPort {
   virtual std::string OpenFailure() const { return {}; }
   // Received bytes dropped since the last Open because the device flooded.
   virtual std::uint64_t DroppedBytes() const { return 0; }
+  // Time the way to the instrument and back adds to every answer (a network
+  // port's round trip); 0 for a serial port.
+  virtual int ExtraAnswerMs() const { return 0; }
+  // What the LED's hint adds about an open port (the remote end, what it
+  // cannot carry); empty for a serial port.
+  virtual std::string OpenNote() const { return {}; }
 
   void SetReceiveHandler(ReceiveHandler h) { m_onReceive = std::move(h); }
   void SetLostHandler(LostHandler h) { m_onLost = std::move(h); }
@@ -93,5 +99,12 @@ class ISerialPort {
   LostHandler m_onLost;
   FloodHandler m_onFlood;
 };
+
+// A wait of ticks for the instrument's answer, lengthened by the port's round
+// trip (ticks of tickMs, rounded up), so that a slow link gets the same time.
+inline int AnswerTicks(int ticks, const ISerialPort& port, int tickMs = 100) {
+  const int extra = port.ExtraAnswerMs();
+  return extra <= 0 ? ticks : ticks + (extra + tickMs - 1) / tickMs;
+}
 
 }  // namespace ruva::link

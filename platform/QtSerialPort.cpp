@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "link/PortLock.h"
+#include "link/Rfc2217.h"
+#include "platform/QtNetPort.h"
 
 namespace ruva::platform {
 
@@ -52,8 +54,28 @@ TQtSerialPort::TQtSerialPort(QObject* parent) : QObject(parent) {
 
 TQtSerialPort::~TQtSerialPort() { Close(); }
 
+bool TQtSerialPort::IsOpen() const { return m_useNet ? m_net->IsOpen() : m_port.isOpen(); }
+std::uint64_t TQtSerialPort::DroppedBytes() const {
+  return m_useNet ? m_net->DroppedBytes() : m_dropped;
+}
+int TQtSerialPort::ExtraAnswerMs() const { return m_useNet ? m_net->ExtraAnswerMs() : 0; }
+std::string TQtSerialPort::OpenNote() const { return m_useNet ? m_net->OpenNote() : std::string(); }
+
 bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSettings& s) {
-  if (m_port.isOpen()) return true;
+  if (IsOpen()) return true;
+  m_useNet = ruva::link::IsNetPortName(device);
+  if (m_useNet) {
+    if (!m_net) {
+      m_net = std::make_unique<TQtNetPort>();
+      m_net->SetReceiveHandler(
+          [this](const std::uint8_t* data, int count) { Deliver(data, count); });
+      m_net->SetLostHandler([this] { ReportLost(); });
+      m_net->SetFloodHandler([this] { ReportFlood(); });
+    }
+    const bool ok = m_net->Open(device, s);
+    m_openFailure = ok ? std::string() : m_net->OpenFailure();
+    return ok;
+  }
   m_settings = s;
   m_losing = false;
   m_openFailure.clear();
@@ -92,6 +114,7 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
 }
 
 void TQtSerialPort::Close() {
+  if (m_net) m_net->Close();
   m_poll.stop();
   m_held.clear();
   if (m_port.isOpen()) m_port.close();
@@ -99,6 +122,10 @@ void TQtSerialPort::Close() {
 }
 
 void TQtSerialPort::Flush() {
+  if (m_useNet) {
+    m_net->Flush();
+    return;
+  }
   if (!m_port.isOpen()) return;
   m_port.clear(QSerialPort::AllDirections);
   m_port.readAll();  // what Qt had already buffered
@@ -106,6 +133,7 @@ void TQtSerialPort::Flush() {
 }
 
 bool TQtSerialPort::SetDtr(bool on) {
+  if (m_useNet) return m_net->SetDtr(on);
   if (!m_port.isOpen()) return false;
   const bool ok = m_port.setDataTerminalReady(on);
   if (!ok) m_port.clearError();  // no modem lines (a pseudo-terminal): harmless
@@ -113,6 +141,7 @@ bool TQtSerialPort::SetDtr(bool on) {
 }
 
 bool TQtSerialPort::SetRts(bool on) {
+  if (m_useNet) return m_net->SetRts(on);
   if (!m_port.isOpen()) return false;
   const bool ok = m_port.setRequestToSend(on);
   if (!ok) m_port.clearError();
@@ -120,6 +149,7 @@ bool TQtSerialPort::SetRts(bool on) {
 }
 
 int TQtSerialPort::Send(const std::uint8_t* data, int count) {
+  if (m_useNet) return m_net->Send(data, count);
   if (!m_port.isOpen() || count <= 0) return 0;
   // The first command after a flood: nothing received before it can be its
   // answer, so a START never completes on what the flood left behind.
@@ -145,10 +175,18 @@ int TQtSerialPort::Send(const std::uint8_t* data, int count) {
 }
 
 void TQtSerialPort::WriteOut() {
+  if (m_useNet) {
+    m_net->WriteOut();
+    return;
+  }
   if (m_port.isOpen()) m_port.flush();
 }
 
 void TQtSerialPort::WaitUntilSent(int timeoutMs) {
+  if (m_useNet) {
+    m_net->WaitUntilSent(timeoutMs);
+    return;
+  }
   QElapsedTimer t;
   t.start();
   while (m_port.isOpen() && m_port.bytesToWrite() > 0 && t.elapsed() < timeoutMs)

@@ -10,10 +10,13 @@
 // A device that goes away (ReadError/ResourceError; Qt 6.4 raises ReadError in
 // a storm and keeps isOpen() true) is closed once, from a queued call, and
 // reported once. DTR/RTS on a device without modem lines fail harmlessly.
+// A network name (rfc2217://, socket://) opens a TQtNetPort (platform/QtNetPort.h)
+// instead, which this port then stands for.
 
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
+#include <memory>
 
 #include "link/SerialPort.h"
 
@@ -23,6 +26,8 @@ namespace ruva::platform {
 std::string DescribeOpenFailure(QSerialPort::SerialPortError error, const std::string& device,
                                 const std::string& systemText);
 
+class TQtNetPort;
+
 class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   Q_OBJECT
  public:
@@ -31,14 +36,16 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
 
   bool Open(const std::string& device, const ruva::link::TSerialSettings& settings) override;
   void Close() override;
-  bool IsOpen() const override { return m_port.isOpen(); }
+  bool IsOpen() const override;
   void Flush() override;
   bool SetDtr(bool on) override;
   bool SetRts(bool on) override;
   int Send(const std::uint8_t* data, int count) override;
   void WriteOut() override;
   std::string OpenFailure() const override { return m_openFailure; }
-  std::uint64_t DroppedBytes() const override { return m_dropped; }
+  std::uint64_t DroppedBytes() const override;
+  int ExtraAnswerMs() const override;
+  std::string OpenNote() const override;
 
   // Writes out what is queued, blocking up to timeoutMs; no event loop runs.
   void WaitUntilSent(int timeoutMs);
@@ -61,6 +68,8 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   bool m_losing = false;
   std::string m_openFailure;
   int m_deviceErrors = 0;
+  std::unique_ptr<TQtNetPort> m_net;  // the port while a network name is open
+  bool m_useNet = false;
 };
 
 }  // namespace ruva::platform

@@ -68,7 +68,7 @@ EBreakEnd TCaptureSession::Break() {
   m_port.Send(&brk, 1);
   m_port.WriteOut();
   if (m_hooks.onBreakSent) m_hooks.onBreakSent();
-  m_ticks.TimedWait(ruva::link::kCaptureBreakTicks,
+  m_ticks.TimedWait(ruva::link::AnswerTicks(ruva::link::kCaptureBreakTicks, m_port),
                     [this] { return m_s.StatusByte == StatusDone || m_lost; });
   if (m_ticks.Pump().Quitting()) return EBreakEnd::Quitting;
   if (m_s.StatusByte == StatusDone) return EBreakEnd::Answered;

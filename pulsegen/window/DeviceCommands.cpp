@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "pulsegen/window/Look.h"
 #include "pulsegen/StartCommand.h"
+#include "pulsegen/window/Look.h"
 #include "pulsegen/window/Takt_u01.h"
 
 namespace ruva::pulsegen {
@@ -70,7 +70,8 @@ void StopOutput(TForm1& f) {
   f.Link().SendByte(ruva::link::BreakByte);
   f.Link().WriteOut();
   f.Ticks().TimedWait(
-      ruva::link::kPulseBreakTicks, [&s] { return s.ByteReceived == 1; }, /*atLeastOnce=*/true);
+      ruva::link::AnswerTicks(ruva::link::kPulseBreakTicks, f.Link().Port()),
+      [&s] { return s.ByteReceived == 1; }, /*atLeastOnce=*/true);
   if (s.StatusByte == ruva::link::StatusDone) {
     ShowOutcome(f);
   } else {

@@ -1,0 +1,167 @@
+// The analyzer window on a network port named in RUVA.PORTS, through the real
+// socket backend: ser2net serving ruva-sim's pseudo-terminal, ruva-sim
+// --listen behind a relay that delays both ways, and servers that fail. All
+// on 127.0.0.1, all started by the test.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "analyzer/FormFixture.h"
+#include "link/Rfc2217.h"
+#include "platform/QtSerialPort.h"
+#include "support/NetRig.h"
+#include "support/SimProcess.h"
+
+namespace ruva::analyzer {
+namespace {
+
+using test::ExpectIdle;
+
+std::string Url(const char* scheme, int port) {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
+}
+
+class NetWindow : public ::testing::Test {
+ protected:
+  test::TTempDir dir;
+  test::TRecordedBoxes boxes;
+  ruva::platform::TQtSerialPort port;
+  std::unique_ptr<TForm1> form;
+
+  TForm1& Start(const std::string& device) {
+    dir.Write("RUVA.PORTS", "\n" + device + "\n");  // COM-2
+    TForm1Deps deps;
+    deps.port = &port;
+    deps.boxes = &boxes;
+    deps.workDir = dir.Path();
+    deps.tickIntervalMs = 100;
+    form = std::make_unique<TForm1>(deps);
+    form->show();
+    form->FormActivate();
+    return *form;
+  }
+  std::string Hint() const { return form->LED1->toolTip().toStdString(); }
+  void Deadline(int ms) {
+    QTimer::singleShot(ms, form.get(), [this] {
+      ADD_FAILURE() << "still waiting after the deadline";
+      form->close();
+    });
+  }
+};
+
+TEST_F(NetWindow, CapturesThroughSer2NetNamedInThePortMap) {
+  test::TSimProcess sim;
+  test::TSer2Net server(sim.Device(), /*rfc2217=*/true, dir.Path());
+  ASSERT_NE(server.Port(), 0) << "ser2net did not come up";
+  TForm1& f = Start(Url("rfc2217", server.Port()));
+  ASSERT_TRUE(f.Link().IsOpen()) << Hint();
+  EXPECT_NE(Hint().find("(rfc2217://127.0.0.1:"), std::string::npos) << Hint();
+  EXPECT_NE(Hint().find("RFC 2217 at 127.0.0.1:" + std::to_string(server.Port()) + ", negotiated"),
+            std::string::npos)
+      << Hint();
+  Deadline(8000);
+  f.AA55Pattern1->trigger();
+  ASSERT_EQ(f.State.BufferFull, 1);
+  for (int i = 0; i < kSampleCount; ++i) ASSERT_EQ(f.State.Samples[i], i % 2 ? 0x55 : 0xAA) << i;
+  ExpectIdle(f);
+}
+
+TEST_F(NetWindow, RawTcpWorksAndTheHintSaysTheResetCannotBeSent) {
+  test::TSimProcess sim({"--listen", "socket://127.0.0.1:0"});
+  TForm1& f = Start(sim.Device());
+  ASSERT_TRUE(f.Link().IsOpen()) << Hint();
+  EXPECT_NE(Hint().find("raw TCP to 127.0.0.1:"), std::string::npos) << Hint();
+  EXPECT_NE(Hint().find("the reset (DTR) and the flush cannot be sent"), std::string::npos)
+      << Hint();
+  Deadline(8000);
+  f.AA55Pattern1->trigger();
+  ASSERT_EQ(f.State.BufferFull, 1);
+  EXPECT_EQ(f.State.Samples[0], 0xAA);
+  ExpectIdle(f);
+}
+
+TEST_F(NetWindow, CaptureAndBreakWorkOverASlowLink) {
+  test::TSimProcess sim({"--listen", "rfc2217://127.0.0.1:0"});
+  const std::string name = sim.Device();
+  ASSERT_EQ(name.rfind("rfc2217://", 0), 0u) << name;
+  test::TDelayRelay relay(std::stoi(name.substr(name.rfind(':') + 1)), 300);
+  TForm1& f = Start(Url("rfc2217", relay.Port()));
+  ASSERT_TRUE(f.Link().IsOpen()) << Hint();
+  EXPECT_GE(port.ExtraAnswerMs(), 600);
+  EXPECT_NE(Hint().find("ms added to each wait for an answer"), std::string::npos) << Hint();
+  Deadline(20000);
+  f.AA55Pattern1->trigger();
+  ASSERT_EQ(f.State.BufferFull, 1);
+  EXPECT_EQ(f.State.Samples[1], 0x55);
+  ExpectIdle(f);
+
+  // A trigger the instrument never matches, then BREAK: "D" comes back
+  // after the round trip, within the lengthened wait.
+  f.State.TriggerValue = 0x00;
+  f.State.TriggerMask = 0x01;
+  QTimer::singleShot(1500, form.get(), [&] { f.ButtonBreak->click(); });
+  f.ButtonStart->click();
+  EXPECT_EQ(f.State.StatusByte, 'D');
+  ExpectIdle(f);
+}
+
+struct TFaultCase {
+  const char* label;
+  std::string (*name)();
+  const char* hint;
+};
+
+std::string NothingListens() { return Url("rfc2217", test::FreeLoopbackPort()); }
+std::string DoesNotResolve() { return "rfc2217://bench-pc.invalid:2000"; }
+
+class NetWindowOpenFault : public NetWindow, public ::testing::WithParamInterface<TFaultCase> {};
+
+TEST_P(NetWindowOpenFault, LeavesThePortClosedWithItsReason) {
+  QElapsedTimer t;
+  t.start();
+  TForm1& f = Start(GetParam().name());
+  EXPECT_FALSE(f.Link().IsOpen());
+  EXPECT_NE(Hint().find(GetParam().hint), std::string::npos) << Hint();
+  EXPECT_LT(t.elapsed(), 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetWindowOpenFault,
+    ::testing::Values(TFaultCase{"NothingListens", NothingListens,
+                                 "cannot be opened: nothing listens at 127.0.0.1:"},
+                      TFaultCase{"DoesNotResolve", DoesNotResolve,
+                                 "'bench-pc.invalid' does not resolve"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(NetWindow, AServerThatNeverNegotiatesIsGivenUpAfterFiveSeconds) {
+  test::TMuteServer mute;
+  QElapsedTimer t;
+  t.start();
+  TForm1& f = Start(Url("rfc2217", mute.Port()));
+  EXPECT_FALSE(f.Link().IsOpen());
+  EXPECT_NE(Hint().find("did not complete the RFC 2217 negotiation within 5 s"), std::string::npos)
+      << Hint();
+  EXPECT_GE(t.elapsed(), 4500);
+  EXPECT_LT(t.elapsed(), 9000);
+}
+
+TEST_F(NetWindow, AConnectionBrokenMidCaptureIsTheDeviceGoingAway) {
+  auto sim = std::make_unique<test::TSimProcess>(QStringList{"--listen", "rfc2217://127.0.0.1:0"});
+  TForm1& f = Start(sim->Device());
+  ASSERT_TRUE(f.Link().IsOpen()) << Hint();
+  f.State.TriggerValue = 0x00;  // never triggers: the capture waits
+  f.State.TriggerMask = 0x01;
+  Deadline(10000);
+  QTimer::singleShot(500, form.get(), [&] { sim->Stop(); });
+  f.ButtonStart->click();
+  EXPECT_FALSE(f.Link().IsOpen());
+  EXPECT_NE(Hint().find("the device went away"), std::string::npos) << Hint();
+  EXPECT_EQ(f.State.Acquiring, 0);
+  EXPECT_EQ(f.Ticks().ActiveWaits(), 0);
+}
+
+}  // namespace
+}  // namespace ruva::analyzer
