@@ -30,6 +30,8 @@ class QPushButton;
 namespace ruva::analyzer {
 
 class TChartHost;
+class THistoryKeeper;
+class THistoryWindow;
 namespace files {
 struct TCaptureRecord;
 class IImportChooser;
@@ -77,6 +79,13 @@ class TForm1 : public QMainWindow {
   // Draws the whole picture for first..last (callers pass ViewFirst, ViewLast).
   void RedrawView(int first, int last);
   bool StartupDone() const { return m_startupDone; }
+  // The captures kept (Analyze > History...), and its window once opened.
+  THistoryKeeper& History() { return *m_history; }
+  THistoryWindow* HistoryWindow() const { return m_historyWindow; }
+  // A capture shown as Load shows a file's, the file name untouched.
+  void ShowCaptureRecord(const files::TCaptureRecord& r) { ApplyRecord(r); }
+  files::IFileDialogs& FileDialogs() { return *m_files.dialogs; }
+  files::IFileWriter& FileWriter() { return *m_files.writer; }
 
   // Controls, by their design names.
   QFrame* Bevel2 = nullptr;
@@ -171,6 +180,7 @@ class TForm1 : public QMainWindow {
   QAction* Copy1 = nullptr;
   QAction* LCDScreen1 = nullptr;  // added: the screen an LCD bus write leaves
   QAction* Measure1 = nullptr;    // added: measurements between the cursors
+  QAction* History1 = nullptr;    // added: the captures kept (Unit21History.cpp)
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};
 
@@ -238,6 +248,7 @@ class TForm1 : public QMainWindow {
   void LCD1Click();
   void Measure1Click();
   void LCDScreen1Click();  // LcdScreen.cpp
+  void History1Click();    // Unit21History.cpp
 
  signals:
   // Every key the window sees before the focused control (key preview).
@@ -265,6 +276,7 @@ class TForm1 : public QMainWindow {
   void SetCaptureFileName(const QString& path);
   QString WholeCaptureFileName() const;
   void ConnectReportHandlers();
+  void ConnectHistoryHandlers();
   void OnPortLost();
   void UpdateLedHint();
   void OnReplyStalled();
@@ -297,6 +309,8 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<files::IImportChooser> m_ownImportChooser;
   // The bus whose analyzer ran last: its channel names go into a sigrok session.
   enum class EBusNames : std::uint8_t { None, I2c, Lcd } m_lastBus = EBusNames::None;
+  THistoryKeeper* m_history = nullptr;         // a child of the window
+  THistoryWindow* m_historyWindow = nullptr;   // made on the first History...
   bool m_startupDone = false;
   bool m_exiting = false;
 };
