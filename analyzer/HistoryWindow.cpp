@@ -165,7 +165,9 @@ int THistoryWindow::CurrentRow() const {
 void THistoryWindow::SelectionChanged() {
   const auto rows = List->selectionModel()->selectedRows();
   Compare->setEnabled(rows.size() == 2);
-  if (m_selecting || rows.size() != 1) return;
+  // A selection that changed because the oldest entries went shows nothing:
+  // the window keeps the capture that just came.
+  if (m_selecting || m_keeper.Model().Dropping() || rows.size() != 1) return;
   m_keeper.Show(rows.front().row());
 }
 

@@ -61,11 +61,7 @@ int THistoryModel::RowOf(std::uint64_t number) const {
 }
 
 const hist::TCaptureEntry& THistoryModel::Add(hist::TCaptureEntry entry) {
-  if (m_history.Size() >= m_history.Capacity()) {
-    beginRemoveRows({}, 0, 0);
-    m_history.DropOldest();
-    endRemoveRows();
-  }
+  if (m_history.Size() >= m_history.Capacity()) DropOldest(1);
   const int row = rowCount();
   beginInsertRows({}, row, row);
   const hist::TCaptureEntry& added = m_history.Add(std::move(entry));
@@ -75,13 +71,16 @@ const hist::TCaptureEntry& THistoryModel::Add(hist::TCaptureEntry entry) {
 
 void THistoryModel::SetCapacity(std::size_t capacity) {
   capacity = std::max<std::size_t>(capacity, 1);
-  if (capacity < m_history.Size()) {
-    beginRemoveRows({}, 0, static_cast<int>(m_history.Size() - capacity) - 1);
-    m_history.SetCapacity(capacity);
-    endRemoveRows();
-  } else {
-    m_history.SetCapacity(capacity);
-  }
+  if (capacity < m_history.Size()) DropOldest(static_cast<int>(m_history.Size() - capacity));
+  m_history.SetCapacity(capacity);
+}
+
+void THistoryModel::DropOldest(int count) {
+  m_dropping = true;
+  beginRemoveRows({}, 0, count - 1);
+  for (int i = 0; i < count; ++i) m_history.DropOldest();
+  endRemoveRows();
+  m_dropping = false;
 }
 
 void THistoryModel::SetMet(int row, const std::string& met) {

@@ -37,9 +37,14 @@ class THistoryModel : public QAbstractTableModel {
   const history::TCaptureEntry& Add(history::TCaptureEntry entry);
   void SetCapacity(std::size_t capacity);
   void SetMet(int row, const std::string& met);
+  // While the oldest entries are being dropped (views' selections change).
+  bool Dropping() const { return m_dropping; }
 
  private:
+  void DropOldest(int count);
+
   history::TCaptureHistory m_history;
+  bool m_dropping = false;
 };
 
 class THistoryKeeper : public QObject {

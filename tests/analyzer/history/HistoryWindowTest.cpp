@@ -182,10 +182,17 @@ TEST_F(HistoryWindow, TheCapacityDropsTheOldestAndNewEntriesGoOn) {
   Window().Capacity->setValue(2);
   ASSERT_EQ(f.History().Model().rowCount(), 2);
   EXPECT_EQ(Cell(0, THistoryModel::Number), "2");
-  LoadFrom(dir.File("in0.DAT"));
+  // Both selected; the oldest goes with the next Load, which leaves one
+  // selected: the window keeps showing what was loaded.
+  auto* selection = Window().List->selectionModel();
+  selection->select(f.History().Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(f.History().Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  LoadFrom(dir.File("in1.DAT"));
   ASSERT_EQ(f.History().Model().rowCount(), 2);
   EXPECT_EQ(Cell(0, THistoryModel::Number), "3");
   EXPECT_EQ(Cell(1, THistoryModel::Number), "4");
+  EXPECT_EQ(selection->selectedRows().size(), 1);
+  EXPECT_EQ(f.State.Samples, samples[1]);
 }
 
 TEST_F(HistoryWindow, TheConditionFollowsItsControls) {
