@@ -111,6 +111,8 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &THistoryWindow::SelectionChanged);
   connect(&keeper, &THistoryKeeper::conditionMet, this, [this](int row) {
+    const auto& e = m_keeper.Model().Entry(row);
+    Status->setText(QString::fromStdString("AUTO-REPT stopped at " + std::to_string(e.number) + ": " + e.met));
     SelectRow(row);
     List->scrollTo(m_keeper.Model().index(row, 0));
   });

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -108,6 +109,7 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
                                                      ": " + e.met)))
         << hint.toStdString();
     for (int row = 0; row < last; ++row) EXPECT_TRUE(model.Entry(row).met.empty()) << row;
+    EXPECT_TRUE(w.Status->text().startsWith(QString::fromStdString("AUTO-REPT stopped at " + std::to_string(e.number))));
     // The matching capture is the one shown, and selected in the list.
     EXPECT_EQ(f.State.Samples, e.samples);
     EXPECT_EQ(w.CurrentRow(), last);
