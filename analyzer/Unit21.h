@@ -180,6 +180,7 @@ class TForm1 : public QMainWindow {
   QAction* Copy1 = nullptr;
   QAction* LCDScreen1 = nullptr;  // added: the screen an LCD bus write leaves
   QAction* Measure1 = nullptr;    // added: measurements between the cursors
+  QAction* ProtocolDecoder1 = nullptr;  // added: the decoders of libsigrokdecode
   QAction* History1 = nullptr;    // added: the captures kept (Unit21History.cpp)
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};

@@ -29,14 +29,6 @@ QString Problem(const QString& path, const QString& why) {
   return QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why);
 }
 
-// The names a decoder of the field looks for, for the bus analyzed last.
-files::TChannelNames NamesFor(bool i2c, bool lcd) {
-  files::TChannelNames names = files::DefaultChannelNames();
-  if (i2c) names[0] = "SCL", names[1] = "SDA";
-  if (lcd) names = {"E", "RS", "RW", "CH3", "D4", "D5", "D6", "D7"};
-  return names;
-}
-
 }  // namespace
 
 void TForm1::ConnectImportHandlers() {
@@ -92,7 +84,8 @@ void TForm1::ExportSR1Click() {
   }();
   const QString path = m_files.dialogs->SaveFileName(this, kSessionFilter, preset);
   if (path.isEmpty()) return;
-  auto bytes = files::SigrokSessionBytes(State, NamesFor(m_lastBus == EBusNames::I2c, m_lastBus == EBusNames::Lcd));
+  const char* bus = m_lastBus == EBusNames::I2c ? "i2c" : m_lastBus == EBusNames::Lcd ? "lcd" : "";
+  auto bytes = files::SigrokSessionBytes(State, *files::ChannelNamesOf(bus));
   if (const auto* why = std::get_if<std::string>(&bytes)) {
     Boxes().Show(this, Problem(path, QString::fromStdString(*why)), kIoError, ruva::platform::TBoxIcon::Error);
     return;

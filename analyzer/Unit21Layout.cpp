@@ -295,6 +295,7 @@ void TForm1::BuildMenu() {
   Measure1 = item(Analyze, "Measure1", "Measure");
   Measure1->setToolTip(
       "Edges, times, period, frequency and duty of every channel between the cursors");
+  ProtocolDecoder1 = item(Analyze, "ProtocolDecoder1", "Protocol Decoder...");
   History1 = item(Analyze, "History1", "History...");
 
   Help1 = bar->addAction("Help");

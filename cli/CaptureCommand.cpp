@@ -1,8 +1,10 @@
 #include "cli/CaptureCommand.h"
+#include "cli/StopSignals.h"
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -58,38 +60,6 @@ constexpr const char* kUsage =
     "  OUT.DAT, says on stdout why it stopped and exits 0. --keep also writes\n"
     "  every capture before it, OUT0001.DAT on. --max N gives up after N captures\n"
     "  and exits 1, as --timeout does.\n";
-
-volatile sig_atomic_t g_signal = 0;
-void OnStopSignal(int signo) { g_signal = signo; }
-
-// Ctrl+C, and SIGTERM and SIGHUP (timeout(1), a closed terminal), end the
-// current poll without ending the program: the capture is stopped like BREAK.
-class TStopSignals {
- public:
-  TStopSignals() {
-    g_signal = 0;
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int signo : kSignals) sigaddset(&sa.sa_mask, signo);
-    sa.sa_flags = 0;  // no SA_RESTART: poll returns with EINTR
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
-  }
-  ~TStopSignals() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      ::sigaction(kSignals[i], &m_old[i], nullptr);
-  }
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction m_old[std::size(kSignals)] {};
-};
-
-// How the stop by a signal is told (the exit status is 128 + its number).
-std::string StoppedBy(int signo) {
-  if (signo == SIGINT) return "interrupted";
-  return std::string("stopped by ") + (signo == SIGTERM ? "SIGTERM" : "SIGHUP");
-}
 
 // What the break procedure found, for the message after a stop.
 std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
@@ -228,11 +198,15 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   s.Remarks = remark;
 
   const std::string device = DeviceOfPortArgument(*port);
+  // Before the open, so that a stop signal never ends the program holding
+  // the port's lock; one that comes first ends it before the first arm.
+  TStopSignals signals;
   TPosixSerialPort serial;
   if (!serial.Open(device, ruva::link::kAnalyzerSerialSettings))
     return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);
   TProgress progress(err, limitTicks != ruva::analyzer::kNoLimit);
   int current = 1;
+  int sinceArm = 0;  // bytes received since the last arm, up to more than a reply
   TPollPump pump(serial);
   ruva::link::TTickCounter ticks(
       pump, [&](bool on) { pump.SetTicking(on); }, [&s] { s.TimerTicks = 0; });
@@ -242,16 +216,16 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   });
   ruva::analyzer::TCaptureSession session(s, serial, ticks);
   serial.SetReceiveHandler([&](const std::uint8_t* data, int n) {
+    sinceArm = std::min(sinceArm + n, ruva::link::kMostBytesPerArm + 1);
     session.Receive(data, n);
     progress.Show(current, shownCount, s);
   });
   serial.SetLostHandler([&session] { session.Lost(); });
-  TStopSignals signals;
 
   using ruva::analyzer::ECaptureEnd;
   const std::uint8_t modeByte = request.testPattern.value_or(s.SourceMode);
   for (; current <= count; ++current) {
-    if (const int signo = g_signal) {  // between two captures: nothing to stop
+    if (const int signo = TStopSignals::Caught()) {  // between two captures: nothing to stop
       serial.Close();
       err << "ruva-cli: " << StoppedBy(signo) << " after " << current - 1;
       if (shownCount > 0) err << " of " << shownCount;
@@ -259,11 +233,12 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       return 128 + signo;
     }
     session.Arm(modeByte);
+    sinceArm = 0;
     progress.Show(current, shownCount, s);
     // The instrument waits for its trigger, then sends "D" and the samples.
-    const ECaptureEnd end = session.Wait(limitTicks, [] { return g_signal != 0; });
+    const ECaptureEnd end = session.Wait(limitTicks, [] { return TStopSignals::Caught() != 0; });
     if (end == ECaptureEnd::Stopped || end == ECaptureEnd::TimedOut) {
-      const int signo = g_signal;  // read once: another signal may follow
+      const int signo = TStopSignals::Caught();  // read once: another signal may follow
       const std::string shortNote = session.ShortReply() ? session.ReplyNote() : std::string();
       const auto stopped = session.Stop();
       const bool lost = session.IsLost();
@@ -278,6 +253,12 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
       progress.Clear();
       return fail(device + " went away during the capture", kExitFailed);
+    }
+    // A device that sends more than a reply is not the instrument, or not
+    // alone on the line: its samples cannot be trusted.
+    if (serial.DroppedBytes() > 0 || sinceArm > ruva::link::kMostBytesPerArm) {
+      progress.Clear();
+      return fail(device + ": " + ruva::link::kFloodText + "; no capture written", kExitFailed);
     }
     if (end == ECaptureEnd::NotDone) {
       progress.Clear();

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/CaptureCommand.h"
+#include "cli/DecodeCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/ImportCommand.h"
 #include "cli/PulseCommand.h"
@@ -27,6 +28,7 @@ constexpr TSubcommand kSubcommands[] = {
     {"dump", RunDump, "the samples between the cursors as numbers"},
     {"info", RunInfo, "settings, cursors, view and remark of a capture file"},
     {"measure", RunMeasure, "edges, times, period, frequency and duty between the cursors"},
+    {"decode", RunDecode, "protocol decoders of the sigrok decoder library on capture files"},
     {"export", RunExport, "a capture file as VCD or CSV"},
     {"import", RunImport, "a sigrok session, VCD or Saleae CSV as a capture file"},
     {"capture", RunCapture, "arm the instrument and write capture files"},

@@ -20,6 +20,7 @@
 #include "analyzer/files/Cp1252.h"
 #include "analyzer/files/Dump.h"
 #include "analyzer/files/Export.h"
+#include "analyzer/files/ExportSigrok.h"
 #include "analyzer/measure/Measurements.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
@@ -37,7 +38,8 @@ constexpr TOptionSpec kReportOptions[] = {{"cursors", true}, {"help", false}};
 constexpr TOptionSpec kLcdOptions[] = {
     {"cursors", true}, {"screen", false}, {"geometry", true}, {"help", false}};
 constexpr TOptionSpec kInfoOptions[] = {{"help", false}};
-constexpr TOptionSpec kExportOptions[] = {{"vcd", true}, {"csv", true}, {"help", false}};
+constexpr TOptionSpec kExportOptions[] = {
+    {"vcd", true}, {"csv", true}, {"sr", true}, {"names", true}, {"help", false}};
 
 bool ParseCursor(std::string_view text, std::int16_t& cursor) {
   int v = 0;
@@ -314,41 +316,62 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
   int status = kExitOk;
   const auto request = ParseFileRequest(
       args, kExportOptions,
-      "usage: ruva-cli export FILE.DAT [--vcd OUT.vcd] [--csv OUT.csv]\n"
+      "usage: ruva-cli export FILE.DAT [--vcd OUT.vcd] [--csv OUT.csv] [--sr OUT.sr [--names NAMES]]\n"
       "  The 2048 samples as a value change dump (one wire per channel CH0..CH7,\n"
-      "  the time unit the sample period) or as CSV (sample, time in us, CH0..CH7),\n"
-      "  or both. With an external clock one time unit is one sample. \"-\" writes\n"
-      "  to stdout (one of the two).\n",
+      "  the time unit the sample period), as CSV (sample, time in us, CH0..CH7)\n"
+      "  or as a sigrok session that PulseView and sigrok-cli open, or all three.\n"
+      "  With an external clock one time unit is one sample, and a session holds\n"
+      "  no sample rate. \"-\" writes to stdout (one of them).\n"
+      "  --names: the session's channel names: i2c (SCL, SDA), lcd (E, RS, RW,\n"
+      "  D4..D7) or a list such as TX,RX; CH0..CH7 otherwise.\n",
       /*manyFiles=*/false, out, err, status);
   if (!request) return status;
-  const auto vcd = request->args.Last("vcd");
-  const auto csv = request->args.Last("csv");
-  if (!vcd && !csv) {
-    err << "ruva-cli: export needs --vcd OUT.vcd or --csv OUT.csv\n";
+  enum class EFormat { Vcd, Csv, Sr };
+  std::vector<std::pair<std::string, EFormat>> outputs;
+  for (const auto& [name, format] : {std::pair("vcd", EFormat::Vcd), std::pair("csv", EFormat::Csv),
+                                     std::pair("sr", EFormat::Sr)})
+    if (const auto path = request->args.Last(name)) outputs.emplace_back(*path, format);
+  if (outputs.empty()) {
+    err << "ruva-cli: export needs --vcd OUT.vcd, --csv OUT.csv or --sr OUT.sr\n";
     return kExitUsage;
   }
-  if (vcd && csv) {
-    std::error_code ec;
-    if (*vcd == "-" && *csv == "-") {
-      err << "ruva-cli: --vcd - and --csv - would mix both on stdout; write one to a file\n";
-      return kExitUsage;
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      std::error_code ec;
+      if (outputs[i].first == "-" && outputs[j].first == "-") {
+        err << "ruva-cli: two exports to - would mix on stdout; write all but one to a file\n";
+        return kExitUsage;
+      }
+      if (outputs[i].first == outputs[j].first || std::filesystem::equivalent(outputs[i].first, outputs[j].first, ec)) {
+        err << "ruva-cli: two exports name the same file " << outputs[i].first << "\n";
+        return kExitUsage;
+      }
     }
-    if (*vcd == *csv || std::filesystem::equivalent(*vcd, *csv, ec)) {
-      err << "ruva-cli: --vcd and --csv name the same file\n";
-      return kExitUsage;
-    }
+  const auto names = files::ChannelNamesOf(request->args.Last("names").value_or(""));
+  if (!names) {
+    err << "ruva-cli: --names takes i2c, lcd or up to eight names\n";
+    return kExitUsage;
   }
   const auto capture = LoadRequested(*request, request->args.positional[0], err);
   if (!capture) return kExitFailed;
-  for (const auto& [path, vcdFormat] : {std::pair(vcd, true), std::pair(csv, false)}) {
-    if (!path) continue;
-    const std::string text =
-        vcdFormat ? files::VcdText(capture->state) : files::CsvText(capture->state);
-    if (*path == "-") {
-      out << text;
+  for (const auto& [path, format] : outputs) {
+    std::string bytes;
+    if (format == EFormat::Sr) {
+      auto session = files::SigrokSessionBytes(capture->state, *names);
+      if (const auto* why = std::get_if<std::string>(&session)) {
+        err << "ruva-cli: " << *why << "\n";
+        return kExitFailed;
+      }
+      const auto& data = std::get<std::vector<std::uint8_t>>(session);
+      bytes.assign(data.begin(), data.end());
+    } else {
+      bytes = format == EFormat::Vcd ? files::VcdText(capture->state) : files::CsvText(capture->state);
+    }
+    if (path == "-") {
+      out << bytes;
       continue;
     }
-    if (const auto failure = WriteWholeFile(*path, text)) {
+    if (const auto failure = WriteWholeFile(path, bytes)) {
       err << "ruva-cli: " << *failure << "\n";
       return kExitFailed;
     }

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -39,17 +40,32 @@ bool TPosixSerialPort::Open(const std::string& device,
                             const ruva::link::TSerialSettings& settings) {
   if (IsOpen()) return true;
   m_failure.clear();
+  // The windows' lock first, as QSerialPort takes it, then the device.
+  if (const auto refused = m_lock.Acquire(device)) {
+    m_failure = *refused;
+    return false;
+  }
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    m_failure = std::strerror(errno);
+    const int error = errno;
+    m_lock.Release();
+    if (error == EBUSY)  // held exclusively (TIOCEXCL) by a program without a lock file
+      m_failure = ruva::link::DescribeRefusedPort(device);
+    else if (error == EMFILE || error == ENFILE)
+      m_failure = ruva::link::TooManyOpenFilesText();
+    else
+      m_failure = std::strerror(error);
     return false;
   }
   termios t{};
   if (::tcgetattr(fd, &t) != 0) {
     m_failure = "not a serial device";
     ::close(fd);
+    m_lock.Release();
     return false;
   }
+  // No second open while this one lasts (root passes this; the lock file holds it).
+  ::ioctl(fd, TIOCEXCL);
   ::cfmakeraw(&t);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   t.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -62,11 +78,15 @@ bool TPosixSerialPort::Open(const std::string& device,
   ::cfsetospeed(&t, SpeedOf(settings.baud));
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
     m_failure = std::strerror(errno);
+    ::ioctl(fd, TIOCNXCL);
     ::close(fd);
+    m_lock.Release();
     return false;
   }
   m_fd = fd;
   m_settings = settings;
+  m_dropped = 0;
+  m_sinceSend = 0;
   // Opening a tty raises DTR; the link decides when it goes up.
   if (!settings.enableDtrOnOpen) SetDtr(false);
   Flush();  // bytes left from before
@@ -75,8 +95,10 @@ bool TPosixSerialPort::Open(const std::string& device,
 
 void TPosixSerialPort::Close() {
   if (m_fd < 0) return;
+  ::ioctl(m_fd, TIOCNXCL);
   ::close(m_fd);
   m_fd = -1;
+  m_lock.Release();
 }
 
 void TPosixSerialPort::Flush() {
@@ -93,6 +115,7 @@ bool TPosixSerialPort::SetRts(bool on) { return ModemLine(TIOCM_RTS, on); }
 
 int TPosixSerialPort::Send(const std::uint8_t* data, int count) {
   if (!IsOpen()) return 0;
+  m_sinceSend = 0;
   int done = 0;
   while (done < count) {
     const ssize_t n = ::write(m_fd, data + done, static_cast<std::size_t>(count - done));
@@ -119,10 +142,20 @@ void TPosixSerialPort::WriteOut() {
 void TPosixSerialPort::ReadAvailable() {
   if (!IsOpen()) return;
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(m_settings.inBufSize));
-  for (;;) {
+  // At most holdLimit per call, so that a device that never stops sending
+  // cannot keep the program from its ticks and signals.
+  int taken = 0;
+  while (taken < m_settings.holdLimit) {
     const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
     if (n > 0) {
-      Deliver(buffer.data(), static_cast<int>(n));
+      taken += static_cast<int>(n);
+      // The instrument answers a command with one reply: more than holdLimit
+      // since the last send is dropped.
+      const int kept =
+          std::min(static_cast<int>(n), std::max(0, m_settings.holdLimit - m_sinceSend));
+      m_sinceSend += kept;
+      if (kept < n) NoteDropped(static_cast<std::uint64_t>(n - kept));
+      if (kept > 0) Deliver(buffer.data(), kept);
       if (!IsOpen()) return;
       continue;
     }
@@ -132,6 +165,17 @@ void TPosixSerialPort::ReadAvailable() {
     HangUp();  // EIO: the device went away (a pty whose other end closed)
     return;
   }
+  // Still more waiting: far more than the instrument ever sends at once.
+  int queued = 0;
+  if (::ioctl(m_fd, TIOCINQ, &queued) != 0 || queued <= 0) return;
+  ::tcflush(m_fd, TCIFLUSH);
+  NoteDropped(static_cast<std::uint64_t>(queued));
+}
+
+void TPosixSerialPort::NoteDropped(std::uint64_t count) {
+  const bool first = m_dropped == 0;
+  m_dropped += count;
+  if (first) ReportFlood();
 }
 
 void TPosixSerialPort::HangUp() {

@@ -1,4 +1,5 @@
 #include "cli/PulseCommand.h"
+#include "cli/StopSignals.h"
 
 #include <signal.h>
 
@@ -28,7 +29,6 @@ constexpr TOptionSpec kOptions[] = {{"lock", true},  {"ti", true},    {"tp", tru
                                     {"burst", true}, {"port", true},  {"start", false},
                                     {"stop", false}, {"wait", false}, {"help", false}};
 
-constexpr int kExitInterrupted = 130;
 
 constexpr const char* kUsage =
     "usage: ruva-cli pulse [--lock ti|tp|pw|per] [--ti T] [--tp T] [--pw P] [--per T]\n"
@@ -41,33 +41,9 @@ constexpr const char* kUsage =
     "  Prints the fields, the timer range, the counts and the start command; an\n"
     "  entry the generator cannot make is named with the reason, and nothing is\n"
     "  sent. With --port and --start the command is sent; --wait then waits for\n"
-    "  the end of the burst (Ctrl+C stops the output as BREAK does). --stop sends\n"
+    "  the end of the burst (Ctrl+C, SIGTERM and SIGHUP stop the output as BREAK\n"
+    "  does and exit 128 + the signal's number). --stop sends\n"
     "  the stop byte as BREAK does and waits for the instrument's answer.\n";
-
-volatile sig_atomic_t g_stopRequested = 0;
-void OnStopSignal(int) { g_stopRequested = 1; }
-
-// During --wait, Ctrl+C, SIGTERM and SIGHUP end the wait (poll returns with
-// EINTR) and stop the output instead of leaving it running.
-class TStopSignals {
- public:
-  TStopSignals() {
-    g_stopRequested = 0;
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
-  }
-  ~TStopSignals() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      ::sigaction(kSignals[i], &m_old[i], nullptr);
-  }
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction m_old[std::size(kSignals)]{};
-};
 
 std::string HexByte(std::uint8_t b) {
   char h[8];
@@ -328,13 +304,14 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
 
   // As the generator's START: wait, with no limit, for the instrument's
   // answer at the end of the output.
-  link.ticks.Wait([&] { return link.byteReceived || link.lost || g_stopRequested != 0; });
+  link.ticks.Wait([&] { return link.byteReceived || link.lost || TStopSignals::Caught() != 0; });
   if (link.lost) return fail(device + " went away during the output", kExitFailed);
   if (!link.byteReceived) {
+    const int signo = TStopSignals::Caught();  // read once: another signal may follow
     const bool stopped = link.Stop();
-    err << "ruva-cli: interrupted; "
+    err << "ruva-cli: " << StoppedBy(signo) << "; "
         << (stopped ? "the output stopped" : link.NoAnswerText("to the stop byte")) << "\n";
-    return kExitInterrupted;
+    return 128 + signo;
   }
   if (link.statusByte != ruva::link::StatusDone)
     return fail("the instrument answered " + HexByte(link.statusByte) + " instead of \"D\"",

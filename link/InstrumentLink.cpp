@@ -7,7 +7,14 @@ namespace ruva::link {
 
 TInstrumentLink::TInstrumentLink(ISerialPort& port, const TSerialSettings& settings,
                                  std::uint8_t designPort, std::string workDir)
-    : m_port(port), m_settings(settings), m_comPort(designPort), m_workDir(std::move(workDir)) {}
+    : m_port(port), m_settings(settings), m_comPort(designPort), m_workDir(std::move(workDir)) {
+  m_port.SetFloodHandler([this] {
+    m_flooded = true;
+    SetState(m_state);
+  });
+}
+
+TInstrumentLink::~TInstrumentLink() { m_port.SetFloodHandler({}); }
 
 void TInstrumentLink::SetComPort(std::uint8_t n) {
   if (!m_port.IsOpen()) m_comPort = n;
@@ -17,6 +24,7 @@ bool TInstrumentLink::Open() {
   if (m_port.IsOpen()) return true;
   const auto device = PortDevice(m_comPort, PortMapPath());
   m_device = device.value_or(std::string());
+  m_flooded = false;
   if (!device) {
     m_failure = "no device belongs to this port";
     SetState(EPortState::OpenFailed);
@@ -51,7 +59,9 @@ std::string TInstrumentLink::PortStateText() const {
   const std::string device = m_device.empty() ? port : port + " (" + m_device + ")";
   switch (PortState()) {
     case EPortState::Open:
-      return device + ": open";
+      return device + ": open" +
+             (m_flooded ? std::string("; ") + kFloodText + ", and what it sends beyond is dropped"
+                        : std::string());
     case EPortState::Lost:
       return device + ": the device went away; choose the port again";
     case EPortState::OpenFailed:

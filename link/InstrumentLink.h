@@ -30,6 +30,9 @@ class TInstrumentLink {
   // generator COM1 = 0). workDir holds RUVA.CFG and RUVA.PORTS ("" = current).
   TInstrumentLink(ISerialPort& port, const TSerialSettings& settings, std::uint8_t designPort,
                   std::string workDir = {});
+  ~TInstrumentLink();
+  TInstrumentLink(const TInstrumentLink&) = delete;
+  TInstrumentLink& operator=(const TInstrumentLink&) = delete;
 
   std::uint8_t ComPort() const { return m_comPort; }
   // Takes effect only while the port is closed.
@@ -52,7 +55,8 @@ class TInstrumentLink {
 
   // What the port is doing, for the LED's hint: the device behind the chosen
   // port and whether it is open; after a failed open the reason in plain
-  // words; after a loss that the device went away.
+  // words; after a loss that the device went away; while open, when the
+  // device floods the port, that it sends far more than the instrument would.
   enum class EPortState : std::uint8_t { NotOpened, Open, OpenFailed, Lost };
   EPortState PortState() const;
   std::string PortStateText() const;
@@ -76,6 +80,7 @@ class TInstrumentLink {
   std::string m_device;   // behind m_comPort at the last open
   std::string m_failure;  // why that open failed
   EPortState m_state = EPortState::NotOpened;
+  bool m_flooded = false;  // since the last open
   std::function<void()> m_onStateChange;
 
   void SetState(EPortState s);

@@ -107,6 +107,55 @@ std::vector<std::uint8_t> EscapeTelnetData(const std::uint8_t* data, int count) 
   return out;
 }
 
+void TTelnetReader::Feed(const std::uint8_t* data, int count, TEvents& events) {
+  using namespace telnet;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t b = data[i];
+    switch (m_state) {
+      case EState::Data:
+        if (b == kIac)
+          m_state = EState::Iac;
+        else
+          events.Data(b);
+        break;
+      case EState::Iac:
+        if (b == kIac) {
+          events.Data(b);
+          m_state = EState::Data;
+        } else if (b == kDo || b == kDont || b == kWill || b == kWont) {
+          m_verb = b;
+          m_state = EState::Option;
+        } else if (b == kSb) {
+          m_sub.clear();
+          m_state = EState::Sub;
+        } else {
+          m_state = EState::Data;  // NOP, GA, AYT...: nothing to do
+        }
+        break;
+      case EState::Option:
+        m_state = EState::Data;
+        events.Option(m_verb, b);
+        break;
+      case EState::Sub:
+        if (b == kIac)
+          m_state = EState::SubIac;
+        else if (m_sub.size() < kMaxSubnegotiation)
+          m_sub.push_back(b);
+        break;
+      case EState::SubIac:
+        if (b == kIac) {
+          if (m_sub.size() < kMaxSubnegotiation) m_sub.push_back(b);
+          m_state = EState::Sub;
+        } else {
+          // SE ends it; anything else is a broken subnegotiation, ended here too.
+          m_state = EState::Data;
+          events.Subnegotiation(m_sub);
+        }
+        break;
+    }
+  }
+}
+
 void TRfc2217Client::Start(std::uint32_t baud, std::uint8_t dataBits) {
   using namespace telnet;
   Put(kIac, kWill, kOptBinary);
@@ -193,10 +242,10 @@ void TRfc2217Client::OptionRequest(std::uint8_t verb, std::uint8_t option) {
   }
 }
 
-void TRfc2217Client::SubnegotiationDone() {
+void TRfc2217Client::SubnegotiationDone(const std::vector<std::uint8_t>& sub) {
   using namespace telnet;
-  if (m_sub.size() < 2 || m_sub[0] != kOptComPort) return;
-  const std::uint8_t code = m_sub[1];
+  if (sub.size() < 2 || sub[0] != kOptComPort) return;
+  const std::uint8_t code = sub[1];
   if (code < kServerOffset) return;
   ++m_acks;
   if (code == kServerOffset + kSetBaudRate) m_baudAcked = true;
@@ -205,55 +254,17 @@ void TRfc2217Client::SubnegotiationDone() {
 }
 
 std::vector<std::uint8_t> TRfc2217Client::Receive(const std::uint8_t* data, int count) {
-  using namespace telnet;
-  std::vector<std::uint8_t> out;
-  out.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-  for (int i = 0; i < count; ++i) {
-    const std::uint8_t b = data[i];
-    switch (m_state) {
-      case EState::Data:
-        if (b == kIac)
-          m_state = EState::Iac;
-        else
-          out.push_back(b);
-        break;
-      case EState::Iac:
-        if (b == kIac) {
-          out.push_back(b);
-          m_state = EState::Data;
-        } else if (b == kDo || b == kDont || b == kWill || b == kWont) {
-          m_verb = b;
-          m_state = EState::Option;
-        } else if (b == kSb) {
-          m_sub.clear();
-          m_state = EState::Sub;
-        } else {
-          m_state = EState::Data;  // NOP, GA, AYT...: nothing to do
-        }
-        break;
-      case EState::Option:
-        OptionRequest(m_verb, b);
-        m_state = EState::Data;
-        break;
-      case EState::Sub:
-        if (b == kIac)
-          m_state = EState::SubIac;
-        else if (m_sub.size() < kMaxSubnegotiation)
-          m_sub.push_back(b);
-        break;
-      case EState::SubIac:
-        if (b == kIac) {
-          if (m_sub.size() < kMaxSubnegotiation) m_sub.push_back(b);
-          m_state = EState::Sub;
-        } else {
-          // SE ends it; anything else is a broken subnegotiation, ended here too.
-          SubnegotiationDone();
-          m_state = EState::Data;
-        }
-        break;
-    }
-  }
-  return out;
+  struct TCollect final : TTelnetReader::TEvents {
+    TRfc2217Client& self;
+    std::vector<std::uint8_t> out;
+    explicit TCollect(TRfc2217Client& c) : self(c) {}
+    void Data(std::uint8_t byte) override { out.push_back(byte); }
+    void Option(std::uint8_t verb, std::uint8_t option) override { self.OptionRequest(verb, option); }
+    void Subnegotiation(const std::vector<std::uint8_t>& sub) override { self.SubnegotiationDone(sub); }
+  } collect(*this);
+  collect.out.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  m_reader.Feed(data, count, collect);
+  return std::move(collect.out);
 }
 
 void TRfc2217Server::Start() {
@@ -274,20 +285,20 @@ std::vector<std::uint8_t> TRfc2217Server::TakeOutput() {
   return out;
 }
 
-void TRfc2217Server::SubnegotiationDone(std::vector<TItem>& items) {
+void TRfc2217Server::SubnegotiationDone(const std::vector<std::uint8_t>& sub, std::vector<TItem>& items) {
   using namespace telnet;
-  if (m_sub.size() < 2 || m_sub[0] != kOptComPort || m_sub[1] >= kServerOffset) return;
-  const std::uint8_t code = m_sub[1];
+  if (sub.size() < 2 || sub[0] != kOptComPort || sub[1] >= kServerOffset) return;
+  const std::uint8_t code = sub[1];
   // The answer repeats the value, as a server that took it does.
   m_out.insert(m_out.end(), {kIac, kSb, kOptComPort, static_cast<std::uint8_t>(code + kServerOffset)});
-  const auto value = EscapeTelnetData(m_sub.data() + 2, static_cast<int>(m_sub.size() - 2));
+  const auto value = EscapeTelnetData(sub.data() + 2, static_cast<int>(sub.size() - 2));
   m_out.insert(m_out.end(), value.begin(), value.end());
   m_out.insert(m_out.end(), {kIac, kSe});
-  if (code == kSetBaudRate && m_sub.size() >= 6)
-    m_baud = (static_cast<std::uint32_t>(m_sub[2]) << 24) | (static_cast<std::uint32_t>(m_sub[3]) << 16) |
-             (static_cast<std::uint32_t>(m_sub[4]) << 8) | m_sub[5];
-  if (m_sub.size() < 3) return;
-  const std::uint8_t v = m_sub[2];
+  if (code == kSetBaudRate && sub.size() >= 6)
+    m_baud = (static_cast<std::uint32_t>(sub[2]) << 24) | (static_cast<std::uint32_t>(sub[3]) << 16) |
+             (static_cast<std::uint32_t>(sub[4]) << 8) | sub[5];
+  if (sub.size() < 3) return;
+  const std::uint8_t v = sub[2];
   if (code == kSetControl && v == kControlDtrOn) items.push_back({EEvent::DtrOn});
   if (code == kSetControl && v == kControlDtrOff) items.push_back({EEvent::DtrOff});
   if (code == kSetControl && v == kControlRtsOn) items.push_back({EEvent::RtsOn});
@@ -295,66 +306,31 @@ void TRfc2217Server::SubnegotiationDone(std::vector<TItem>& items) {
   if (code == kPurgeData) items.push_back({EEvent::Purge});
 }
 
-std::vector<TRfc2217Server::TItem> TRfc2217Server::Receive(const std::uint8_t* data, int count) {
+void TRfc2217Server::OptionRequest(std::uint8_t verb, std::uint8_t option) {
   using namespace telnet;
-  std::vector<TItem> items;
-  for (int i = 0; i < count; ++i) {
-    const std::uint8_t b = data[i];
-    switch (m_state) {
-      case EState::Data:
-        if (b == kIac)
-          m_state = EState::Iac;
-        else
-          items.push_back({EEvent::Data, b});
-        break;
-      case EState::Iac:
-        if (b == kIac) {
-          items.push_back({EEvent::Data, b});
-          m_state = EState::Data;
-        } else if (b == kDo || b == kDont || b == kWill || b == kWont) {
-          m_verb = b;
-          m_state = EState::Option;
-        } else if (b == kSb) {
-          m_sub.clear();
-          m_state = EState::Sub;
-        } else {
-          m_state = EState::Data;
-        }
-        break;
-      case EState::Option: {
-        // Answer each request once: agree to BINARY, SGA and COM-PORT-OPTION.
-        const bool known = b == kOptBinary || b == kOptSuppressGoAhead || b == kOptComPort;
-        const int slot = m_verb == kDo ? 0 : m_verb == kDont ? 1 : m_verb == kWill ? 2 : 3;
-        if (!m_answered[slot][b]) {
-          m_answered[slot][b] = true;
-          std::uint8_t reply = 0;
-          if (m_verb == kDo) reply = known && b != kOptComPort ? kWill : kWont;
-          if (m_verb == kDont) reply = kWont;
-          if (m_verb == kWill) reply = known ? kDo : kDont;
-          if (m_verb == kWont) reply = kDont;
-          m_out.insert(m_out.end(), {kIac, reply, b});
-        }
-        m_state = EState::Data;
-        break;
-      }
-      case EState::Sub:
-        if (b == kIac)
-          m_state = EState::SubIac;
-        else if (m_sub.size() < kMaxSubnegotiation)
-          m_sub.push_back(b);
-        break;
-      case EState::SubIac:
-        if (b == kIac) {
-          if (m_sub.size() < kMaxSubnegotiation) m_sub.push_back(b);
-          m_state = EState::Sub;
-        } else {
-          SubnegotiationDone(items);
-          m_state = EState::Data;
-        }
-        break;
-    }
-  }
-  return items;
+  // Answer each request once: agree to BINARY, SGA and COM-PORT-OPTION.
+  const bool known = option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
+  const int slot = verb == kDo ? 0 : verb == kDont ? 1 : verb == kWill ? 2 : 3;
+  if (m_answered[slot][option]) return;
+  m_answered[slot][option] = true;
+  std::uint8_t reply = kDont;
+  if (verb == kDo) reply = known && option != kOptComPort ? kWill : kWont;
+  if (verb == kDont) reply = kWont;
+  if (verb == kWill) reply = known ? kDo : kDont;
+  m_out.insert(m_out.end(), {kIac, reply, option});
+}
+
+std::vector<TRfc2217Server::TItem> TRfc2217Server::Receive(const std::uint8_t* data, int count) {
+  struct TCollect final : TTelnetReader::TEvents {
+    TRfc2217Server& self;
+    std::vector<TItem> items;
+    explicit TCollect(TRfc2217Server& s) : self(s) {}
+    void Data(std::uint8_t byte) override { items.push_back({EEvent::Data, byte}); }
+    void Option(std::uint8_t verb, std::uint8_t option) override { self.OptionRequest(verb, option); }
+    void Subnegotiation(const std::vector<std::uint8_t>& sub) override { self.SubnegotiationDone(sub, items); }
+  } collect(*this);
+  m_reader.Feed(data, count, collect);
+  return std::move(collect.items);
 }
 
 }  // namespace ruva::link

@@ -56,6 +56,33 @@ inline constexpr std::uint8_t kPurgeReceive = 1, kPurgeTransmit = 2, kPurgeBoth 
 // Doubles every 0xFF, so data bytes cannot be read as telnet commands.
 std::vector<std::uint8_t> EscapeTelnetData(const std::uint8_t* data, int count);
 
+// The most a subnegotiation may hold; the rest of a longer one is skipped.
+inline constexpr std::size_t kMaxSubnegotiation = 256;
+
+// The telnet stream as it arrives, split into data bytes, option requests
+// (DO, DONT, WILL, WONT with their option) and subnegotiations (the bytes
+// between IAC SB and IAC SE, unescaped, at most kMaxSubnegotiation kept).
+// Other commands (NOP, GA...) are dropped. Any split of the stream into
+// reads gives the same events.
+class TTelnetReader {
+ public:
+  struct TEvents {
+    virtual void Data(std::uint8_t byte) = 0;
+    virtual void Option(std::uint8_t verb, std::uint8_t option) = 0;
+    virtual void Subnegotiation(const std::vector<std::uint8_t>& bytes) = 0;
+
+   protected:
+    ~TEvents() = default;
+  };
+  void Feed(const std::uint8_t* data, int count, TEvents& events);
+
+ private:
+  enum class EState : std::uint8_t { Data, Iac, Option, Sub, SubIac };
+  std::vector<std::uint8_t> m_sub;
+  EState m_state = EState::Data;
+  std::uint8_t m_verb = 0;
+};
+
 // One RFC 2217 client connection, as a byte-stream transformer.
 //
 // Start() queues the negotiation (BINARY both ways, COM-PORT-OPTION) and the
@@ -86,18 +113,14 @@ class TRfc2217Client {
   int Acknowledgements() const { return m_acks; }
 
  private:
-  enum class EState : std::uint8_t { Data, Iac, Option, Sub, SubIac };
-
   void Command(std::uint8_t code, std::uint8_t value);
   void Command(std::uint8_t code, const std::uint8_t* value, int count);
   void OptionRequest(std::uint8_t verb, std::uint8_t option);
-  void SubnegotiationDone();
+  void SubnegotiationDone(const std::vector<std::uint8_t>& sub);
   void Put(std::uint8_t a, std::uint8_t b, std::uint8_t c);
 
   std::vector<std::uint8_t> m_out;
-  std::vector<std::uint8_t> m_sub;
-  EState m_state = EState::Data;
-  std::uint8_t m_verb = 0;
+  TTelnetReader m_reader;
   bool m_comPortAccepted = false;
   bool m_comPortRefused = false;
   bool m_baudAcked = false;
@@ -128,18 +151,13 @@ class TRfc2217Server {
   std::uint32_t Baud() const { return m_baud; }
 
  private:
-  enum class EState : std::uint8_t { Data, Iac, Option, Sub, SubIac };
-  void SubnegotiationDone(std::vector<TItem>& items);
+  void OptionRequest(std::uint8_t verb, std::uint8_t option);
+  void SubnegotiationDone(const std::vector<std::uint8_t>& sub, std::vector<TItem>& items);
 
   std::vector<std::uint8_t> m_out;
-  std::vector<std::uint8_t> m_sub;
-  EState m_state = EState::Data;
-  std::uint8_t m_verb = 0;
+  TTelnetReader m_reader;
   std::uint32_t m_baud = 0;
   bool m_answered[4][256] = {};
 };
-
-// The most a subnegotiation may hold; longer ones are skipped, not stored.
-inline constexpr std::size_t kMaxSubnegotiation = 256;
 
 }  // namespace ruva::link

@@ -22,7 +22,15 @@ struct TSerialSettings {
   int pollingDelayMs = 50;  // receive events are at most this often
   bool enableDtrOnOpen = false;
   int outputTimeoutMs = 4000;  // a send gives up after this long without progress
+  // Received bytes held undelivered at most: a capture reply (2049 bytes) and a
+  // margin. The instrument sends at 38400 baud and only after a command, so it
+  // never comes near; a device that does (a pty, an adapter that ignores the
+  // baud rate) is flooding, and what comes beyond is dropped.
+  int holdLimit = 8192;
 };
+
+// What a flooding device is told by, in the LED's hint and in ruva-cli.
+inline constexpr const char* kFloodText = "the device sends far more than the instrument would";
 
 inline constexpr TSerialSettings kAnalyzerSerialSettings{};
 inline constexpr TSerialSettings kPulseGenSerialSettings{.inBufSize = 2048};
@@ -34,6 +42,9 @@ class ISerialPort {
   // The device went away while open (adapter pulled, peer gone). Raised once;
   // the port is closed by then.
   using LostHandler = std::function<void()>;
+  // The device sent more than holdLimit before it could be delivered; raised
+  // once per open, when dropping begins.
+  using FloodHandler = std::function<void()>;
 
   virtual ~ISerialPort() = default;
 
@@ -59,9 +70,12 @@ class ISerialPort {
   virtual void WriteOut() {}
   // Why the last Open failed, in plain words for the user (empty if unknown).
   virtual std::string OpenFailure() const { return {}; }
+  // Received bytes dropped since the last Open because the device flooded.
+  virtual std::uint64_t DroppedBytes() const { return 0; }
 
   void SetReceiveHandler(ReceiveHandler h) { m_onReceive = std::move(h); }
   void SetLostHandler(LostHandler h) { m_onLost = std::move(h); }
+  void SetFloodHandler(FloodHandler h) { m_onFlood = std::move(h); }
 
  protected:
   void Deliver(const std::uint8_t* data, int count) {
@@ -70,10 +84,14 @@ class ISerialPort {
   void ReportLost() {
     if (m_onLost) m_onLost();
   }
+  void ReportFlood() {
+    if (m_onFlood) m_onFlood();
+  }
 
  private:
   ReceiveHandler m_onReceive;
   LostHandler m_onLost;
+  FloodHandler m_onFlood;
 };
 
 }  // namespace ruva::link

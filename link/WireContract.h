@@ -40,6 +40,9 @@ namespace ruva::link {
 
 inline constexpr int kSampleCount = 2048;  // capture memory, samples
 inline constexpr int kCaptureReplyLength = 1 + kSampleCount;
+// Received after one arm, the most that can still be the instrument: its reply
+// and a margin for stray bytes. A device that sends more is not the instrument.
+inline constexpr int kMostBytesPerArm = kCaptureReplyLength + 64;
 inline constexpr int kCommandLength = 7;           // arm and pulse start command
 inline constexpr std::uint8_t BreakByte = 0x00;    // stop whatever runs; answered by "D"
 inline constexpr std::uint8_t StatusDone = 0x44;   // "D": finished or stopped

@@ -1,12 +1,15 @@
 #include "platform/QtSerialPort.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <vector>
+
+#include "link/PortLock.h"
 
 namespace ruva::platform {
 
@@ -21,9 +24,10 @@ std::string DescribeOpenFailure(QSerialPort::SerialPortError error, const std::s
       return "it is not a serial port (" + systemText + ")";
     case QSerialPort::PermissionError: {
 #ifdef Q_OS_UNIX
-      // Qt says "permission" also when another program holds the device.
+      // Qt says "permission" also when another program holds the device or its
+      // lock file, and when the lock file cannot be opened at all.
       struct stat st {};
-      if (access(device.c_str(), R_OK | W_OK) == 0) return "another program is using it";
+      if (access(device.c_str(), R_OK | W_OK) == 0) return ruva::link::DescribeRefusedPort(device);
       std::string groupName = "dialout";
       if (stat(device.c_str(), &st) == 0)
         if (const struct group* g = getgrgid(st.st_gid)) groupName = g->gr_name;
@@ -34,6 +38,7 @@ std::string DescribeOpenFailure(QSerialPort::SerialPortError error, const std::s
 #endif
     }
     default:
+      if (ruva::link::OpenFilesExhausted()) return ruva::link::TooManyOpenFilesText();
       return systemText.empty() ? "it does not open" : systemText;
   }
 }
@@ -52,6 +57,10 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
   m_settings = s;
   m_losing = false;
   m_openFailure.clear();
+  m_held.clear();
+  m_dropped = 0;
+  m_dropStale = false;
+  m_sinceSend = 0;
   m_port.setPortName(QString::fromStdString(device));
   m_port.setReadBufferSize(0);  // chunks are cut to inBufSize on delivery
   if (!m_port.open(QIODevice::ReadWrite)) {
@@ -78,11 +87,13 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
   // Bytes left from before can be read right after opening.
   m_port.clear(QSerialPort::AllDirections);
   m_port.readAll();
+  m_held.reserve(s.holdLimit);
   return true;
 }
 
 void TQtSerialPort::Close() {
   m_poll.stop();
+  m_held.clear();
   if (m_port.isOpen()) m_port.close();
   m_port.clearError();
 }
@@ -91,6 +102,7 @@ void TQtSerialPort::Flush() {
   if (!m_port.isOpen()) return;
   m_port.clear(QSerialPort::AllDirections);
   m_port.readAll();  // what Qt had already buffered
+  m_held.clear();
 }
 
 bool TQtSerialPort::SetDtr(bool on) {
@@ -109,6 +121,14 @@ bool TQtSerialPort::SetRts(bool on) {
 
 int TQtSerialPort::Send(const std::uint8_t* data, int count) {
   if (!m_port.isOpen() || count <= 0) return 0;
+  // The first command after a flood: nothing received before it can be its
+  // answer, so a START never completes on what the flood left behind.
+  if (m_dropStale) {
+    m_dropStale = false;
+    m_port.clear(QSerialPort::Input);
+    m_held.clear();
+  }
+  m_sinceSend = 0;
   // Wait only while the transmit queue is full, and give up after the output
   // time-out without progress. waitForBytesWritten does not run the event loop.
   QElapsedTimer stalled;
@@ -136,16 +156,34 @@ void TQtSerialPort::WaitUntilSent(int timeoutMs) {
 }
 
 void TQtSerialPort::OnReadyRead() {
-  if (!m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
+  // Qt's own buffer is left unbounded (readBufferSize 0) and emptied at every
+  // read, so it never holds more than one read of Qt's.
+  const QByteArray in = m_port.readAll();
+  // Held, and since the last command: the instrument sends one reply per
+  // command, so more than holdLimit either way is a flood.
+  const qsizetype room =
+      std::max<qsizetype>(0, std::min<qsizetype>(m_settings.holdLimit - m_held.size(),
+                                                 m_settings.holdLimit - m_sinceSend));
+  const qsizetype kept = std::min(room, in.size());
+  m_held.append(in.constData(), kept);
+  m_sinceSend += kept;
+  if (in.size() > kept) {
+    const bool first = m_dropped == 0;
+    m_dropped += static_cast<std::uint64_t>(in.size() - kept);
+    m_dropStale = true;
+    if (first) ReportFlood();
+  }
+  if (!m_held.isEmpty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
 }
 
 void TQtSerialPort::DeliverPending() {
   if (!m_port.isOpen()) return;
-  const QByteArray chunk = m_port.read(m_settings.inBufSize);
+  const QByteArray chunk = m_held.left(m_settings.inBufSize);
+  m_held.remove(0, chunk.size());
   if (!chunk.isEmpty())
     Deliver(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
             static_cast<int>(chunk.size()));
-  if (m_port.isOpen() && m_port.bytesAvailable() > 0 && !m_poll.isActive())
+  if (m_port.isOpen() && !m_held.isEmpty() && !m_poll.isActive())
     m_poll.start(m_settings.pollingDelayMs);
 }
 

@@ -3,6 +3,10 @@
 //
 // Received bytes are handed over from the event loop in chunks of at most
 // inBufSize, at most every pollingDelayMs, never from inside Qt's readyRead.
+// They are taken out of Qt's buffer at once; at most holdLimit of them are
+// held, and at most holdLimit kept between two sends (the instrument answers a
+// command with one reply). A device that sends more is flooding: the surplus is
+// dropped, and what it left is dropped at the next send.
 // A device that goes away (ReadError/ResourceError; Qt 6.4 raises ReadError in
 // a storm and keeps isOpen() true) is closed once, from a queued call, and
 // reported once. DTR/RTS on a device without modem lines fail harmlessly.
@@ -34,6 +38,7 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   int Send(const std::uint8_t* data, int count) override;
   void WriteOut() override;
   std::string OpenFailure() const override { return m_openFailure; }
+  std::uint64_t DroppedBytes() const override { return m_dropped; }
 
   // Writes out what is queued, blocking up to timeoutMs; no event loop runs.
   void WaitUntilSent(int timeoutMs);
@@ -47,6 +52,10 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   void LoseDevice();
 
   QSerialPort m_port;
+  QByteArray m_held;  // received, not yet delivered; at most holdLimit
+  std::uint64_t m_dropped = 0;
+  bool m_dropStale = false;   // dropped since the last send
+  qsizetype m_sinceSend = 0;  // kept since the last send
   QTimer m_poll;
   ruva::link::TSerialSettings m_settings;
   bool m_losing = false;

@@ -15,4 +15,20 @@ namespace ruva::sim {
 std::optional<std::string> WritePortsFile(const std::string& path, int com,
                                           const std::string& device);
 
+// What line com of a port map held before it was published into: the line as
+// it stood, or nullopt when there was no map file.
+struct TPortsFileLine {
+  std::optional<std::string> line;
+};
+TPortsFileLine ReadPortsFileLine(const std::string& path, int com);
+
+// Puts back what publishing device into line com replaced, but only while the
+// line still names device: a map that someone changed since is left alone.
+// A map that did not exist before and holds nothing else is removed again.
+// Returns nullopt when the map is as it was (or was left alone), otherwise the
+// reason it could not be put back.
+std::optional<std::string> RestorePortsFile(const std::string& path, int com,
+                                            const std::string& device,
+                                            const TPortsFileLine& before);
+
 }  // namespace ruva::sim

@@ -1,9 +1,12 @@
 // ruva-sim: the instrument in software, on a pseudo-terminal.
 //
 // Prints the slave device path as the first line of stdout, optionally
-// publishes it in a port map, then serves the programs until SIGTERM or
-// SIGINT (exit 0) or until its parent process ends. Exit 2: bad arguments;
-// exit 1: the pseudo-terminal or the port map could not be set up.
+// publishes it in a port map, then serves the programs until SIGTERM, SIGINT
+// or SIGHUP (exit 0) or until its parent process ends. On the way out the
+// port map gets back the line that the device replaced, so that no program
+// later opens a pseudo-terminal number that someone else has by then.
+// Exit 2: bad arguments; exit 1: the pseudo-terminal or the port map could not
+// be set up.
 //
 // A pty carries no DTR, so the reset pulse is taken from the flush of the
 // queues that precedes it: a tcflush on the slave, reported on the master in
@@ -56,24 +59,23 @@ TNanos MonotonicNs() {
   return static_cast<TNanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// SIGTERM and SIGINT are blocked except inside ppoll, so a signal can never
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The stop signals are blocked except inside ppoll, so a signal can never
 // slip in between the check of g_stop and the wait.
 sigset_t InstallSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  for (int sig : kStopSignals) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   sigset_t blocked;
   sigemptyset(&blocked);
-  sigaddset(&blocked, SIGTERM);
-  sigaddset(&blocked, SIGINT);
+  for (int sig : kStopSignals) sigaddset(&blocked, sig);
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &blocked, &previous);
-  sigdelset(&previous, SIGTERM);
-  sigdelset(&previous, SIGINT);
+  for (int sig : kStopSignals) sigdelset(&previous, sig);
   return previous;
 }
 
@@ -160,7 +162,9 @@ int ServeNetwork(const ruva::sim::TSimOptions& options, const sigset_t& waitMask
   }
   auto& listener = std::get<ruva::sim::TListener>(listening);
   const std::string name = ruva::sim::ListenerName(listener);
+  ruva::sim::TPortsFileLine replaced;
   if (!options.portsFile.empty()) {
+    replaced = ruva::sim::ReadPortsFileLine(options.portsFile, options.com);
     if (const auto error = ruva::sim::WritePortsFile(options.portsFile, options.com, name)) {
       std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
       return 1;
@@ -171,7 +175,14 @@ int ServeNetwork(const ruva::sim::TSimOptions& options, const sigset_t& waitMask
   ruva::sim::TSimInstrument sim(ruva::sim::MakeScene(options.scene), options.fault);
   sim.SetLinePaced(options.linePaced);
   sim.SetSceneSequence(ruva::sim::SceneSequence(options.scene));
-  return ruva::sim::ServeListener(listener, sim, waitMask, parent, g_stop);
+  int rc = ruva::sim::ServeListener(listener, sim, waitMask, parent, g_stop);
+  if (!options.portsFile.empty()) {
+    if (const auto error = ruva::sim::RestorePortsFile(options.portsFile, options.com, name, replaced)) {
+      std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
+      rc = 1;
+    }
+  }
+  return rc;
 }
 
 }  // namespace
@@ -205,7 +216,9 @@ int main(int argc, char** argv) {
   }
   auto& pty = std::get<ruva::sim::TPty>(opened);
 
+  ruva::sim::TPortsFileLine replaced;
   if (!options.portsFile.empty()) {
+    replaced = ruva::sim::ReadPortsFileLine(options.portsFile, options.com);
     if (const auto error =
             ruva::sim::WritePortsFile(options.portsFile, options.com, pty.slavePath)) {
       std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
@@ -219,7 +232,15 @@ int main(int argc, char** argv) {
   ruva::sim::TSimInstrument sim(ruva::sim::MakeScene(options.scene), options.fault);
   sim.SetLinePaced(options.linePaced);
   sim.SetSceneSequence(ruva::sim::SceneSequence(options.scene));
-  const int rc = Serve(pty, sim, waitMask, parent);
+  int rc = Serve(pty, sim, waitMask, parent);
+  // Before the pseudo-terminal is let go, so its number is never published free.
+  if (!options.portsFile.empty()) {
+    if (const auto error =
+            ruva::sim::RestorePortsFile(options.portsFile, options.com, pty.slavePath, replaced)) {
+      std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
+      rc = 1;
+    }
+  }
   ruva::sim::ClosePty(pty);
   return rc;
 }

@@ -34,6 +34,28 @@ TChannelNames DefaultChannelNames() {
   return names;
 }
 
+std::optional<TChannelNames> ChannelNamesOf(std::string_view spec) {
+  TChannelNames names = DefaultChannelNames();
+  std::string lower;
+  for (char c : spec) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "i2c") {
+    names[0] = "SCL", names[1] = "SDA";
+    return names;
+  }
+  if (lower == "lcd") return TChannelNames{"E", "RS", "RW", "CH3", "D4", "D5", "D6", "D7"};
+  std::size_t ch = 0, from = 0;
+  while (from <= spec.size()) {
+    if (ch == names.size()) return std::nullopt;
+    const auto comma = spec.find(',', from);
+    const std::string_view name = spec.substr(from, comma == std::string_view::npos ? spec.npos : comma - from);
+    if (!name.empty()) names[ch] = std::string(name);
+    ++ch;
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return names;
+}
+
 std::string SigrokRateText(std::int32_t periodUs) {
   if (periodUs <= 0) return {};
   // 1e6 / period Hz; the clock list's periods give at most one decimal (62.5 Hz).

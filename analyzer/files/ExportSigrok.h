@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,12 @@ using TChannelNames = std::array<std::string, 8>;
 
 // CH0..CH7.
 TChannelNames DefaultChannelNames();
+
+// The names the field's decoders look for on the native analyzers' wiring:
+// "i2c" SCL, SDA on CH0, CH1; "lcd" E, RS, RW, D4..D7 on CH0..CH2, CH4..CH7.
+// Otherwise a comma-separated list for CH0, CH1, ... (an empty or missing
+// one stays CHn). Nothing for more than eight names.
+std::optional<TChannelNames> ChannelNamesOf(std::string_view spec);
 
 // A rate as sigrok writes it: "100 kHz", "500 Hz", "62.5 Hz".
 std::string SigrokRateText(std::int32_t periodUs);

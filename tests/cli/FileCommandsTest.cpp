@@ -163,7 +163,7 @@ TEST_P(CliBadInput, OneLineOnStderrAndANonZeroStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliBadInput,
     ::testing::Values(
-        BadCase{"UnknownCommand", {"decode", "FILE"}, 2, "unknown command"},
+        BadCase{"UnknownCommand", {"bogus", "FILE"}, 2, "unknown command"},
         BadCase{"UnknownOption", {"i2c", "FILE", "--fast"}, 2, "unknown option --fast"},
         BadCase{"MissingFile", {"lcd"}, 2, "expected one or more capture files"},
         BadCase{"NoSuchFile",

@@ -103,3 +103,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace ruva::test
+
+namespace ruva::test {
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(CliExportSigrok, SessionOpensInSigrokCliAndImportsBackWhole) {
+  TTempDir dir;
+  ruva::analyzer::TAnalyzerState s;
+  for (int i = 0; i < ruva::analyzer::kSampleCount; ++i) s.Samples[i] = static_cast<std::uint8_t>((i / 3) ^ (i / 11));
+  s.ClockDivider = 200;  // 100 us
+  s.ClockRange = 2;
+  s.SampleTime = 100;
+  dir.Write("a.DAT", CaptureFileBytes(s));
+  for (const auto& [names, expected] :
+       {std::pair<std::string, std::vector<std::string>>{"", {"CH0", "CH7"}},
+        {"i2c", {"SCL", "SDA", "CH2"}},
+        {"lcd", {"E", "RS", "RW", "D4", "D7"}},
+        {"TX,,RX", {"TX", "CH1", "RX", "CH3"}}}) {
+    SCOPED_TRACE(names);
+    std::vector<std::string> args{"export", dir.File("a.DAT"), "--sr", dir.File("a.sr")};
+    if (!names.empty()) args.insert(args.end(), {"--names", names});
+    const TCliRun run = RunCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string show = Shell("sigrok-cli -i '" + dir.File("a.sr") + "' --show");
+    EXPECT_NE(show.find("Samplerate: 10000"), std::string::npos) << show;
+    for (const auto& n : expected) EXPECT_NE(show.find("- " + n + ": logic"), std::string::npos) << show;
+  }
+  const TCliRun back = RunCli({"import", dir.File("a.sr"), "-o", dir.File("b.DAT"), "--clock", "100 us"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(dir.Read("b.DAT").substr(25, 2048), dir.Read("a.DAT").substr(25, 2048));
+  EXPECT_EQ(RunCli({"export", dir.File("a.DAT"), "--sr", dir.File("c.sr"), "--names", "1,2,3,4,5,6,7,8,9"}).status, 2);
+}
+
+}  // namespace
+}  // namespace ruva::test

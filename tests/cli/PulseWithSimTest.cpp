@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "cli/StopSignals.h"
 #include "cli/CliFixture.h"
 #include "cli/Spawn.h"
 
@@ -58,8 +59,8 @@ TEST(CliPulse, ASignalDuringTheWaitStopsTheOutput) {
     ASSERT_TRUE(cli.Started());
     EXPECT_EQ(cli.Wait(400), -1) << "continuous output: the wait goes on";
     ::kill(cli.Pid(), signal);
-    EXPECT_EQ(cli.Wait(5000), 130) << signal;
-    EXPECT_NE(cli.Err().find("interrupted; the output stopped"), std::string::npos) << cli.Err();
+    EXPECT_EQ(cli.Wait(5000), 128 + signal) << signal;
+    EXPECT_NE(cli.Err().find(StoppedBy(signal) + "; the output stopped"), std::string::npos) << cli.Err();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "link/InstrumentLink.h"
 #include "platform/EventPump.h"
 #include "platform/QtSerialPort.h"
+#include "support/FloodingPty.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
 
@@ -48,6 +49,36 @@ struct LinkRig {
     return ticks.TimedWait(limitTicks, [&] { return received >= n; });
   }
 };
+
+// A device that sends without end: what is held stays bounded, the surplus is
+// dropped, the hint says what the device does, and the next command leaves
+// nothing of it behind.
+TEST(SerialFlood, TheSurplusIsDroppedTheHintSaysSoAndTheNextArmSeesNoneOfIt) {
+  test::TFloodingPty pty;
+  ASSERT_FALSE(pty.Device().empty());
+  LinkRig rig;
+  rig.MapCom2(pty.Device());
+  ASSERT_TRUE(rig.link.Open());
+  EXPECT_EQ(rig.link.PortStateText(), "COM-2 (" + pty.Device() + "): open");
+  rig.ticks.TimedWait(50, [&] { return rig.port.DroppedBytes() > 0; });
+  EXPECT_GT(rig.port.DroppedBytes(), 0u);
+  EXPECT_EQ(rig.link.PortStateText(), "COM-2 (" + pty.Device() + "): open; " +
+                                          ruva::link::kFloodText +
+                                          ", and what it sends beyond is dropped");
+  for (const auto& c : rig.chunks) EXPECT_LE(c.size(), 4096u);
+
+  // The flood ends; the next command (an arm) drops what it left behind.
+  pty.Stop();
+  rig.Arm();
+  const std::size_t before = rig.received;
+  rig.ticks.TimedWait(20, [] { return false; });
+  EXPECT_EQ(rig.received, before) << "stale bytes came after the arm";
+
+  // Opened again, the port starts with a clean record.
+  rig.link.Close();
+  ASSERT_TRUE(rig.link.Open());
+  EXPECT_EQ(rig.link.PortStateText(), "COM-2 (" + pty.Device() + "): open");
+}
 
 struct SerialSim : ::testing::Test {
   test::TSimProcess sim;

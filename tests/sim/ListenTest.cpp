@@ -215,4 +215,31 @@ TEST(SimListen, RawSocketCarriesBytesUnchangedAndTakesOneProgramAtATime) {
   close(fd);
 }
 
+TEST(SimListen, PublishesItsNameInThePortMapAndPutsTheLineBack) {
+  char tmpl[] = "/tmp/ruva-listen-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string map = std::string(tmpl) + "/RUVA.PORTS";
+  FILE* f = fopen(map.c_str(), "w");
+  fputs("/dev/ttyUSB0\n/dev/ttyUSB1\n", f);
+  fclose(f);
+  auto read = [&map] {
+    std::string text;
+    if (FILE* in = fopen(map.c_str(), "r")) {
+      char buf[256];
+      std::size_t n;
+      while ((n = fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
+      fclose(in);
+    }
+    return text;
+  };
+  {
+    TListeningSim sim({"--listen", "socket://127.0.0.1:0", "--ports-file", map, "--com", "2"});
+    ASSERT_TRUE(ParseNetPortName(sim.Name()));
+    EXPECT_EQ(read(), "/dev/ttyUSB0\n" + sim.Name() + "\n\n\n");  // the map keeps four lines
+  }  // SIGTERM
+  EXPECT_EQ(read(), "/dev/ttyUSB0\n/dev/ttyUSB1\n\n\n");
+  unlink(map.c_str());
+  rmdir(tmpl);
+}
+
 }  // namespace

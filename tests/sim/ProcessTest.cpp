@@ -216,28 +216,98 @@ TEST(SimProcess, FlushDuringAReplyStopsItMidway) {
   EXPECT_EQ(port.Receive(2049).size(), 2049u);
 }
 
-class SimProcessStop : public ::testing::TestWithParam<int> {};
+class SimProcessStop : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    m_dir = std::filesystem::temp_directory_path() /
+            ("ruva-sim-process-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  std::string Map() const { return (m_dir / ruva::link::kPortMapFileName).string(); }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
-TEST_P(SimProcessStop, PublishesItsDeviceAndExitsCleanlyOnTheSignal) {
-  const auto dir =
-      std::filesystem::temp_directory_path() /
-      ("ruva-sim-process-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
-  std::filesystem::create_directories(dir);
-  const std::string map = (dir / ruva::link::kPortMapFileName).string();
-  std::ofstream(map) << "/dev/ttyUSB0\n";
+  std::filesystem::path m_dir;
+};
 
-  TSimProcess sim({"--ports-file", map, "--com", "3"});
+TEST_P(SimProcessStop, PublishesItsDeviceAndPutsBackTheLineItReplacedOnTheSignal) {
+  const std::string before = "/dev/ttyUSB0\n\n/dev/ttyACM1\n";
+  std::ofstream(Map()) << before;
+
+  TSimProcess sim({"--ports-file", Map(), "--com", "3"});
   const std::string device = sim.ReadLine();
   ASSERT_FALSE(device.empty());
-  EXPECT_EQ(ruva::link::PortDevice(2, map), device);
-  EXPECT_EQ(ruva::link::PortDevice(0, map), "/dev/ttyUSB0");
+  EXPECT_EQ(ruva::link::PortDevice(2, Map()), device);
+  EXPECT_EQ(ruva::link::PortDevice(0, Map()), "/dev/ttyUSB0");
 
   kill(sim.Pid(), GetParam());
   EXPECT_EQ(sim.WaitExit(), 0);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(ruva::link::PortDevice(2, Map()), "/dev/ttyACM1");
+  EXPECT_EQ(ruva::link::PortDevice(0, Map()), "/dev/ttyUSB0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SimProcessStop, ::testing::Values(SIGTERM, SIGINT));
+TEST_P(SimProcessStop, RemovesAMapThatItMadeItself) {
+  TSimProcess sim({"--ports-file", Map(), "--com", "2"});
+  ASSERT_FALSE(sim.ReadLine().empty());
+  ASSERT_TRUE(std::filesystem::exists(Map()));
+  kill(sim.Pid(), GetParam());
+  EXPECT_EQ(sim.WaitExit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Map()));
+}
+
+TEST_P(SimProcessStop, LeavesALineThatSomeoneChangedSince) {
+  std::ofstream(Map()) << "\n/dev/ttyS1\n";
+  TSimProcess sim({"--ports-file", Map(), "--com", "2"});
+  ASSERT_FALSE(sim.ReadLine().empty());
+  // The user names an adapter while the simulator runs; its exit keeps that.
+  std::ofstream(Map(), std::ios::trunc) << "/dev/ttyUSB3\n/dev/ttyUSB0\n";
+  kill(sim.Pid(), GetParam());
+  EXPECT_EQ(sim.WaitExit(), 0);
+  EXPECT_EQ(Slurp(Map()), "/dev/ttyUSB3\n/dev/ttyUSB0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SimProcessStop, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+TEST(SimProcess, PutsBackTheLineWhenItsParentEnds) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ruva-sim-orphan-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string map = (dir / ruva::link::kPortMapFileName).string();
+  std::ofstream(map) << "\n/dev/ttyUSB0\n";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t parent = fork();
+  if (parent == 0) {
+    close(report[0]);
+    auto* sim = new TSimProcess({"--ports-file", map});
+    sim->ReadLine();
+    const pid_t pid = sim->Pid();
+    (void)!write(report[1], &pid, sizeof pid);
+    _exit(0);
+  }
+  close(report[1]);
+  pid_t simPid = -1;
+  pollfd fd{report[0], POLLIN, 0};
+  ASSERT_GT(poll(&fd, 1, kGuardMs), 0);
+  ASSERT_EQ(read(report[0], &simPid, sizeof simPid), static_cast<ssize_t>(sizeof simPid));
+  close(report[0]);
+  waitpid(parent, nullptr, 0);
+  bool restored = false;
+  for (int i = 0; i < kGuardMs / 10 && !restored; ++i) {
+    restored = ruva::link::PortDevice(1, map) == "/dev/ttyUSB0";
+    if (!restored) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(restored);
+  if (!restored) kill(simPid, SIGKILL);
+  std::filesystem::remove_all(dir);
+}
 
 TEST(SimProcess, BadArgumentsExitWithTwoAndPublishNothing) {
   for (const char* bad : {"--com=9", "--scene=spi", "--bogus"}) {

@@ -7,6 +7,7 @@
 
 #include "analyzer/FormFixture.h"
 #include "analyzer/window/FileSeams.h"
+#include "analyzer/window/ImportDialog.h"
 #include "analyzer/view/RecordingCanvas.h"
 #include "platform/Controls.h"
 
@@ -86,6 +87,7 @@ class FilesFixture : public FormFixture {
   TQueuedDialogs dialogs;
   TRecordingPrinter printer;
   ruva::analyzer::files::IFileWriter* writer = nullptr;  // null: the real atomic writer
+  ruva::analyzer::files::IImportChooser* importChooser = nullptr;  // null: the real dialog
 
   ruva::analyzer::TForm1& MakeFiles() {
     ruva::analyzer::TForm1Deps deps;
@@ -97,6 +99,7 @@ class FilesFixture : public FormFixture {
     deps.fileDialogs = &dialogs;
     deps.fileWriter = writer;
     deps.printer = &printer;
+    deps.importChooser = importChooser;
     form = std::make_unique<ruva::analyzer::TForm1>(deps);
     form->show();
     form->FormActivate();

@@ -34,19 +34,8 @@ class ImportWindow : public test::FilesFixture {
   TFixedChooser chooser;
 
   TForm1& Make() {
-    TForm1Deps deps;
-    deps.port = &port;
-    deps.boxes = &boxes;
-    deps.hostVersion = [] { return 10.0; };
-    deps.workDir = dir.Path();
-    deps.tickIntervalMs = 1;
-    deps.fileDialogs = &dialogs;
-    deps.printer = &printer;
-    deps.importChooser = &chooser;
-    form = std::make_unique<TForm1>(deps);
-    form->show();
-    form->FormActivate();
-    return *form;
+    importChooser = &chooser;
+    return MakeFiles();
   }
   void Import(const std::string& path) {
     dialogs.answers.push_back(QString::fromStdString(path));

@@ -1,0 +1,45 @@
+#pragma once
+// The window's chosen decoder stack and report rows, kept in a small text
+// file beside RUVA.CFG, and the report of a decode as the pane shows it.
+// Reading the file needs no decoder library: option values carry their type.
+//
+// The file, one item a line:
+//   decoder ID            a decoder of the stack, the first reads the samples
+//   channel ID N          of the decoder above, N = 0..7
+//   option ID i|d|s VALUE of the decoder above: integer, number or text
+//   show ID ROW           a row of decoder ID in the report (none: all rows)
+
+#include <string>
+#include <vector>
+
+#include "analyzer/srd/SigrokDecode.h"
+
+namespace ruva::analyzer::srd {
+
+inline constexpr const char* kChoiceFileName = "RUVA.DEC";
+
+struct TShownRow {
+  std::string decoder, row;
+  bool operator==(const TShownRow&) const = default;
+};
+
+struct TDecoderChoice {
+  TStack stack;
+  std::vector<TShownRow> shown;
+};
+
+std::string ChoiceText(const TDecoderChoice& c);
+TOrError<TDecoderChoice> ParseChoice(const std::string& text);
+
+// Written to a temporary file first and renamed over the old one.
+std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done
+// A missing file is an empty choice.
+TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path);
+
+// The decode of the samples between the cursors: a header, then a line per
+// annotation of the shown rows in time order: sample, time (when the clock gives one),
+// instance and the long text. The error when the decode fails.
+TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
+                                                      const TDecoderChoice& c);
+
+}  // namespace ruva::analyzer::srd

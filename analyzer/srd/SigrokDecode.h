@@ -1,0 +1,118 @@
+#pragma once
+// The protocol decoders of libsigrokdecode on a capture's samples. The only
+// code that knows the library: it is opened (dlopen) and initialised on the
+// first call that needs it, so a program that decodes nothing never loads it
+// or its Python interpreter. No GLib or Python type appears here.
+//
+// The library keeps global state; every call below takes one process-wide
+// lock, so decodes run one at a time. Errors come back as values with the
+// library's or the decoder's message; nothing is printed.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "analyzer/acquisition/AnalyzerState.h"
+
+namespace ruva::analyzer::srd {
+
+// An option value: the library's int64, double or string.
+using TOptionValue = std::variant<std::int64_t, double, std::string>;
+
+struct TChannelInfo {
+  std::string id, name, desc;
+};
+
+struct TOptionInfo {
+  std::string id, desc;
+  TOptionValue def;
+  std::vector<TOptionValue> values;  // the allowed ones; empty = any of the type
+};
+
+struct TAnnotationClassInfo {
+  std::string id, desc;
+};
+
+struct TAnnotationRowInfo {
+  std::string id, desc;
+  std::vector<int> classes;  // indices into TDecoderInfo::annotations
+};
+
+struct TDecoderInfo {
+  std::string id, name, longname, desc;
+  std::vector<std::string> inputs, outputs;  // "logic" for the decoders of samples
+  std::vector<TChannelInfo> channels, optionalChannels;
+  std::vector<TOptionInfo> options;
+  std::vector<TAnnotationClassInfo> annotations;
+  std::vector<TAnnotationRowInfo> rows;
+
+  const TOptionInfo* Option(std::string_view id) const;
+  // The channel's place: required ones first, then the optional ones; -1 unknown.
+  int ChannelIndex(std::string_view id) const;
+  // The first row holding the class, -1 when none does.
+  int RowOfClass(int annotationClass) const;
+};
+
+template <class T>
+using TOrError = std::variant<T, std::string>;
+
+// Every decoder in the library's search path (SIGROKDECODE_DIR first), by id.
+// Loads them all the first time, then answers from memory.
+TOrError<std::vector<TDecoderInfo>> Catalogue();
+// One decoder, loading only that one.
+TOrError<TDecoderInfo> Describe(std::string_view id);
+
+// The text as a value of the option's type (its default's).
+TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
+                                        std::string_view text);
+std::string OptionText(const TOptionValue& v);
+
+// One decoder of a stack: its options and, for the first of a stack, which
+// capture channel (0..7) each of its channels reads. Without any channel
+// given, decoder channel n reads CH n.
+struct TDecoderSetup {
+  std::string id;
+  std::vector<std::pair<std::string, TOptionValue>> options;
+  std::vector<std::pair<std::string, int>> channels;
+};
+using TStack = std::vector<TDecoderSetup>;  // the decoder of samples first
+
+struct TDecodeInput {
+  std::span<const std::uint8_t> samples;    // bit n = CH n
+  std::uint64_t firstSample = 0;            // the capture's number of samples[0]
+  std::optional<std::uint64_t> sampleRate;  // Hz; none: the samples have no time
+};
+
+struct TAnnotation {
+  std::uint64_t start = 0, end = 0;  // capture sample numbers
+  std::string instance;              // "uart-1"
+  std::string decoder;               // "uart"
+  int annotationClass = 0;
+  int row = -1;
+  std::vector<std::string> texts;  // long to short
+};
+
+struct TDecodeResult {
+  std::vector<TAnnotation> annotations;  // as far as the decode came
+  std::string error;                     // empty when it ran through
+  bool Ok() const { return error.empty(); }
+};
+
+// Checks the stacks against the catalogue first (decoders, options and their
+// types and values, channels, stacking), then runs them in one session.
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input);
+
+// The samples from the lower to the higher cursor, or all of them, and the
+// rate of the capture's clock (none under an external clock or in STATE mode).
+TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors);
+std::optional<std::uint64_t> SampleRateOf(const TAnalyzerState& s);
+
+// Whether this process has initialised the library (for the tests of laziness).
+bool LibraryStarted();
+
+}  // namespace ruva::analyzer::srd

@@ -1,0 +1,116 @@
+// A decode of 2048 samples through the decoder library, after the first
+// (which starts the interpreter and loads the decoder): uart on a line full
+// of bytes, and i2c on the simulator's I2C scene. The resident size before
+// and after shows whether repeated decodes keep memory.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/srd/SigrokDecode.h"
+#include "sim/Scenes.h"
+
+namespace {
+
+namespace srd = ruva::analyzer::srd;
+using ruva::analyzer::kSampleCount;
+using ruva::analyzer::TAnalyzerState;
+
+double ResidentMb() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return static_cast<double>(resident) * 4096 / 1e6;
+}
+
+// 9600 baud 8N1 at 10 us a sample, byte after byte on CH0.
+TAnalyzerState UartBuffer() {
+  TAnalyzerState s;
+  ruva::analyzer::ApplyClockRow(s, 3);
+  std::size_t i = 0;
+  double t = 0;
+  for (int byte = 0; i < s.Samples.size(); ++byte) {
+    const int bits[] = {0,
+                        byte & 1,
+                        byte >> 1 & 1,
+                        byte >> 2 & 1,
+                        byte >> 3 & 1,
+                        byte >> 4 & 1,
+                        byte >> 5 & 1,
+                        byte >> 6 & 1,
+                        byte >> 7 & 1,
+                        1};
+    for (int b : bits) {
+      t += 100000.0 / 9600;
+      for (; i < s.Samples.size() && i < static_cast<std::size_t>(t); ++i)
+        s.Samples[i] = static_cast<std::uint8_t>(0xFE | b);
+    }
+  }
+  return s;
+}
+
+TAnalyzerState I2cBuffer() {
+  TAnalyzerState s;
+  ruva::analyzer::ApplyClockRow(s, 3);
+  const ruva::sim::TScene scene = ruva::sim::MakeI2cScene();
+  for (int i = 0; i < kSampleCount; ++i) s.Samples[i] = scene.At(10000LL * i + 500);
+  return s;
+}
+
+void Run(benchmark::State& st, const TAnalyzerState& s, const srd::TStack& stack) {
+  const srd::TDecodeInput input = srd::CaptureInput(s, false);
+  const srd::TDecodeResult first = srd::Decode({&stack, 1}, input);
+  if (!first.Ok()) {
+    st.SkipWithError(first.error.c_str());
+    return;
+  }
+  const double before = ResidentMb();
+  std::size_t annotations = 0;
+  for (auto _ : st) {
+    const srd::TDecodeResult r = srd::Decode({&stack, 1}, input);
+    annotations = r.annotations.size();
+    benchmark::DoNotOptimize(r.annotations.data());
+  }
+  st.counters["annotations"] = static_cast<double>(annotations);
+  st.counters["rss_growth_kb_per_decode"] =
+      (ResidentMb() - before) * 1000 / static_cast<double>(st.iterations());
+  st.SetItemsProcessed(st.iterations() * kSampleCount);
+}
+
+void BM_SrdUart(benchmark::State& st) {
+  Run(st, UartBuffer(), {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 0}}}});
+}
+BENCHMARK(BM_SrdUart)->Unit(benchmark::kMillisecond);
+
+void BM_SrdI2c(benchmark::State& st) {
+  Run(st, I2cBuffer(), {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}});
+}
+BENCHMARK(BM_SrdI2c)->Unit(benchmark::kMillisecond);
+
+void BM_SrdI2cEeprom(benchmark::State& st) {
+  Run(st, I2cBuffer(), {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}});
+}
+BENCHMARK(BM_SrdI2cEeprom)->Unit(benchmark::kMillisecond);
+
+// What the window does on OK: the decode, sorted and formatted for the pane.
+void BM_SrdWindowReport(benchmark::State& st) {
+  TAnalyzerState s = I2cBuffer();
+  s.Cursor2 = kSampleCount - 1;
+  srd::TDecoderChoice c;
+  c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+  c.shown = {{"i2c", "addr-data"}};
+  srd::DecoderReportLines(s, c);
+  std::size_t lines = 0;
+  for (auto _ : st) {
+    auto r = srd::DecoderReportLines(s, c);
+    lines = std::get<std::vector<std::string>>(r).size();
+  }
+  st.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_SrdWindowReport)->Unit(benchmark::kMillisecond);
+
+}  // namespace
