@@ -20,12 +20,14 @@
 #include "cli/Options.h"
 #include "cli/PollPump.h"
 #include "cli/PosixSerialPort.h"
+#include "cli/DecodeCommand.h"
 #include "cli/UntilOptions.h"
 #include "link/TickCounter.h"
 
 namespace ruva::cli {
 
 namespace files = ruva::analyzer::files;
+namespace srd = ruva::analyzer::srd;
 using ruva::analyzer::TAnalyzerState;
 
 namespace {
@@ -36,14 +38,15 @@ constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"c
                                     {"o", true},          {"output", true},  {"help", false},
                                     {"until", true},      {"report", true},  {"until-change", false},
                                     {"glitch", true},     {"dead-line", true}, {"max", true},
-                                    {"keep", false}};
+                                    {"keep", false},      {"P", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
     "         [--pretrigger TEXT] [--mode N | --test-pattern counter|aa55|walking-zero]\n"
     "         [--remark TEXT] [--count N] [--timeout SECONDS] -o OUT.DAT\n"
-    "       ruva-cli capture ... (--until REGEX [--report i2c|lcd]... | --until-change |\n"
-    "         --glitch CH:N | --dead-line CH) [--max N] [--keep] -o OUT.DAT\n"
+    "       ruva-cli capture ... (--until REGEX [--report i2c|lcd]... [-P STACK]... |\n"
+    "         --until-change [--report i2c|lcd]... [-P STACK]... | --glitch CH:N |\n"
+    "         --dead-line CH) [--max N] [--keep] -o OUT.DAT\n"
     "  Arms the instrument as the analyzer's START does and writes the capture file.\n"
     "  WORD: 0, 1 or X per channel, CH 7 first (default XXXXXXXX). TEXT as the lists\n"
     "  show it: --clock \"1 ms\" (EXT., 2 us .. 16 ms; default 10 us), --pretrigger\n"
@@ -54,12 +57,13 @@ constexpr const char* kUsage =
     "  without it the wait has no limit. Ctrl+C, SIGTERM and SIGHUP stop like BREAK\n"
     "  and exit 128 + the signal's number.\n"
     "  The second form captures again and again until a capture has a report line\n"
-    "  matching REGEX (of the I2C report, or of those --report names), differs\n"
-    "  from the one before (in its samples or those reports), shows a pulse shorter\n"
-    "  than N samples on CH, or no edge at all on CH; it writes that capture to\n"
-    "  OUT.DAT, says on stdout why it stopped and exits 0. --keep also writes\n"
-    "  every capture before it, OUT0001.DAT on. --max N gives up after N captures\n"
-    "  and exits 1, as --timeout does.\n";
+    "  matching REGEX (of the I2C report, or of those --report names and of the\n"
+    "  decoders -P gives, as ruva-cli decode prints them: \"i2c-1: NACK\"), differs\n"
+    "  from the one before (in its samples or those reports), shows a pulse\n"
+    "  shorter than N samples on CH, or no edge at all on CH. It writes that\n"
+    "  capture to OUT.DAT, says on stdout why it stopped and exits 0. --keep also\n"
+    "  writes every capture before it, OUT0001.DAT on. --max N gives up after N\n"
+    "  captures and exits 1, as --timeout does.\n";
 
 // What the break procedure found, for the message after a stop.
 std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
@@ -78,6 +82,20 @@ std::optional<int> TimeoutTicks(std::string text) {
       seconds > 7 * 24 * 3600.0)
     return std::nullopt;
   return static_cast<int>(std::ceil(seconds * 10));
+}
+
+// The -P decoders' lines of a capture, as ruva-cli decode prints them; a
+// decode that fails ends with its error.
+ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks) {
+  return [stacks = std::move(stacks)](const TAnalyzerState& s) {
+    const srd::TDecodeResult r = srd::Decode(stacks, srd::CaptureInput(s, false));
+    std::vector<std::string> lines;
+    lines.reserve(r.annotations.size() + 1);
+    for (const srd::TAnnotation& a : r.annotations)
+      lines.push_back(a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]));
+    if (!r.Ok()) lines.push_back("decode error: " + r.error);
+    return lines;
+  };
 }
 
 class TProgress {
@@ -181,7 +199,16 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       return fail("--test-pattern takes counter, aa55 or walking-zero", kExitUsage);
     if (request.mode) return fail("--mode and --test-pattern exclude each other", kExitUsage);
   }
-  auto untilOr = UntilOfArgs(a);
+  std::vector<srd::TStack> stacks;
+  for (const auto& [name, value] : a.options) {
+    if (name != "P") continue;
+    auto stack = ParseDecoderStack(value);
+    if (auto* message = std::get_if<std::string>(&stack)) return fail(*message, kExitUsage);
+    stacks.push_back(std::get<srd::TStack>(std::move(stack)));
+  }
+  if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
+    return fail("-P goes with --until or --until-change", kExitUsage);
+  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport() : DecoderReport(stacks));
   if (auto* message = std::get_if<std::string>(&untilOr)) return fail(*message, kExitUsage);
   auto& until = std::get<std::optional<TUntilRequest>>(untilOr);
   if (until && a.Has("count")) return fail("--count does not go with a condition; --max limits it", kExitUsage);

@@ -6,8 +6,14 @@
 #include <span>
 #include <string>
 
+#include "analyzer/srd/SigrokDecode.h"
+
 namespace ruva::cli {
 
 int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+// One -P argument, a stack of decoders with their options and channels, as
+// sigrok-cli reads it (also for ruva-cli capture -P).
+ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(const std::string& text);
 
 }  // namespace ruva::cli

@@ -73,6 +73,35 @@ TEST(CliUntilKeep, WritesEveryCaptureBeforeTheMatchNumbered) {
   EXPECT_NE(RunCli({"i2c", dir.File("run.DAT")}).out.find(ruva::test::kNack50), std::string::npos);
 }
 
+// -P adds the lines of sigrok decoders ("i2c-1: Address read: 50") to what
+// --until reads; without --report only theirs, with it both.
+TEST(CliUntilDecoders, TheDecodersLinesAreMatchedBesideTheNamedReports) {
+  struct TCase {
+    std::vector<std::string> options;
+    int status;
+    std::string said;  // in stdout, or in stderr when it failed
+  };
+  const std::vector<TCase> cases{
+      {{"-P", "i2c", "--until", "Address read: 50"}, 0, ": capture 1 met report line matches Address read: 50: i2c-1: "},
+      {{"-P", "i2c", "--until", "Address write: 51", "--max", "3"}, 1, "not met in 3 captures"},
+      // The native report alone is not read once -P is given.
+      {{"-P", "i2c", "--until", ruva::test::kNack50, "--max", "8"}, 1, "not met in 8 captures"},
+      {{"-P", "i2c", "--report", "i2c", "--until", ruva::test::kNack50, "--max", "8"}, 0, ": capture 7 met "},
+      {{"-P", "i2c:scl=CH0:sda=CH1", "--until-change", "--max", "3"}, 0, ": capture 2 met "},
+  };
+  for (const TCase& c : cases) {
+    TSimChild sim({"--scene", "varying", "--no-pacing"});
+    ruva::test::TTempDir dir;
+    std::vector<std::string> args{"capture", "--port", sim.Device()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-o", dir.File("MET.DAT")});
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.status, c.status) << c.options[3] << ": " << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.said), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(dir.Exists("MET.DAT"), c.status == 0);
+  }
+}
+
 TEST(CliUntilOptions, AreRefusedBeforeThePortOpens) {
   const std::vector<std::vector<std::string>> bad{
       {"--report", "i2c"},
@@ -89,6 +118,9 @@ TEST(CliUntilOptions, AreRefusedBeforeThePortOpens) {
       {"--dead-line", "1", "--report", "i2c"},
       {"--until", "NACK", "--max", "0"},
       {"--until", "NACK", "--count", "3"},
+      {"-P", "no-such-decoder", "--until", "NACK"},
+      {"-P", "i2c", "--glitch", "2:3"},
+      {"-P", "i2c"},
   };
   for (const auto& options : bad) {
     std::vector<std::string> args{"capture", "--port", "/nonexistent/tty"};
