@@ -41,7 +41,7 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   List->setColumnWidth(THistoryModel::Clock, 55);
   List->setColumnWidth(THistoryModel::Summary, 260);
   List->installEventFilter(this);
-  grid->addWidget(List, 0, 0, 1, 8);
+  grid->addWidget(List, 0, 0, 1, 9);
 
   auto* keep = new QLabel("Keep the last", this);
   Capacity = new QSpinBox(this);
@@ -60,7 +60,7 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   grid->addWidget(Capacity, 1, 1);
   grid->addWidget(SaveAll, 1, 2);
   grid->addWidget(Compare, 1, 3);
-  grid->addWidget(Status, 1, 4, 1, 4);
+  grid->addWidget(Status, 1, 4, 1, 5);
 
   auto* until = new QLabel("AUTO-REPT until", this);
   UntilKind = new QComboBox(this);
@@ -75,6 +75,9 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   ReportI2c->setChecked(true);
   ReportLcd = new QCheckBox("LCD", this);
   ReportLcd->setObjectName("ReportLcd");
+  ReportDecoders = new QCheckBox("Decoders", this);
+  ReportDecoders->setObjectName("ReportDecoders");
+  ReportDecoders->setToolTip("The lines of the decoders chosen under Protocol Decoder...");
   Channel = new QSpinBox(this);
   Channel->setObjectName("Channel");
   Channel->setRange(0, 7);
@@ -93,9 +96,10 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   grid->addWidget(Pattern, 2, 2, 1, 2);
   grid->addWidget(ReportI2c, 2, 4);
   grid->addWidget(ReportLcd, 2, 5);
-  grid->addWidget(Channel, 2, 6);
-  grid->addWidget(MinSamples, 2, 7);
-  grid->addWidget(UntilProblem, 3, 0, 1, 8);
+  grid->addWidget(ReportDecoders, 2, 6);
+  grid->addWidget(Channel, 2, 7);
+  grid->addWidget(MinSamples, 2, 8);
+  grid->addWidget(UntilProblem, 3, 0, 1, 9);
   resize(820, 420);
 
   connect(SaveAll, &QPushButton::clicked, this, &THistoryWindow::SaveAllClick);
@@ -106,6 +110,7 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   connect(Pattern, &QLineEdit::textChanged, this, &THistoryWindow::ApplyCondition);
   connect(ReportI2c, &QCheckBox::toggled, this, &THistoryWindow::ApplyCondition);
   connect(ReportLcd, &QCheckBox::toggled, this, &THistoryWindow::ApplyCondition);
+  connect(ReportDecoders, &QCheckBox::toggled, this, &THistoryWindow::ApplyCondition);
   connect(Channel, &QSpinBox::valueChanged, this, &THistoryWindow::ApplyCondition);
   connect(MinSamples, &QSpinBox::valueChanged, this, &THistoryWindow::ApplyCondition);
   connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -125,6 +130,7 @@ void THistoryWindow::ApplyCondition() {
   Pattern->setEnabled(kind == ReportMatch);
   ReportI2c->setEnabled(report);
   ReportLcd->setEnabled(report);
+  ReportDecoders->setEnabled(report);
   Channel->setEnabled(kind == Glitch || kind == DeadLine);
   MinSamples->setEnabled(kind == Glitch);
   UntilProblem->clear();
@@ -147,7 +153,10 @@ void THistoryWindow::ApplyCondition() {
   std::vector<hist::EReportKind> kinds;
   if (report && ReportI2c->isChecked()) kinds.push_back(hist::EReportKind::I2c);
   if (report && ReportLcd->isChecked()) kinds.push_back(hist::EReportKind::Lcd);
-  m_keeper.SetCondition(hist::TCaptureWatch(std::get<hist::TStopRule>(std::move(rule)), std::move(kinds)));
+  hist::TExtraReport decoders;
+  if (report && ReportDecoders->isChecked()) decoders = m_keeper.DecoderReport();
+  m_keeper.SetCondition(
+      hist::TCaptureWatch(std::get<hist::TStopRule>(std::move(rule)), std::move(kinds), std::move(decoders)));
 }
 
 void THistoryWindow::SelectRow(int row) {

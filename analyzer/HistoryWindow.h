@@ -34,6 +34,7 @@ class THistoryWindow : public QWidget {
   QLineEdit* Pattern = nullptr;
   QCheckBox* ReportI2c = nullptr;
   QCheckBox* ReportLcd = nullptr;
+  QCheckBox* ReportDecoders = nullptr;  // those chosen under "Protocol Decoder..."
   QSpinBox* Channel = nullptr;
   QSpinBox* MinSamples = nullptr;
   QLabel* UntilProblem = nullptr;

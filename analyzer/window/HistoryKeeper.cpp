@@ -1,12 +1,14 @@
 #include "analyzer/window/HistoryKeeper.h"
 
 #include <QDateTime>
+#include <filesystem>
 #include <QComboBox>
 
 #include "analyzer/Unit21.h"
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Cp1252.h"
+#include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/window/ReportPane.h"
 
@@ -94,6 +96,20 @@ THistoryKeeper::THistoryKeeper(TForm1& f) : QObject(&f), m_f(f), m_model(this) {
 
 void THistoryKeeper::SetCondition(std::optional<hist::TCaptureWatch> watch) { m_watch = std::move(watch); }
 
+history::TExtraReport THistoryKeeper::DecoderReport() const {
+  const std::string path =
+      (std::filesystem::path(m_f.Link().ConfigPath()).parent_path() / srd::kChoiceFileName).string();
+  return [path](const TAnalyzerState& s) -> std::vector<std::string> {
+    auto choice = srd::ReadChoiceFile(path);
+    if (auto* why = std::get_if<std::string>(&choice)) return {"* DECODERS: " + *why};
+    const auto& c = std::get<srd::TDecoderChoice>(choice);
+    if (c.stack.empty()) return {};
+    auto lines = srd::DecoderReportLines(s, c);
+    if (auto* why = std::get_if<std::string>(&lines)) return {"* DECODERS: " + *why};
+    return std::get<std::vector<std::string>>(std::move(lines));
+  };
+}
+
 void THistoryKeeper::RunBegins() {
   if (m_watch) m_watch->Restart();
 }
@@ -146,6 +162,14 @@ void THistoryKeeper::Compare(int rowA, int rowB) {
     lines.push_back("");
     lines.push_back(kind == hist::EReportKind::I2c ? "* I2C REPORT" : "* LCD REPORT");
     const auto diff = hist::LineDiff(hist::WholeReport(sa, {kind}), hist::WholeReport(sb, {kind}));
+    lines.insert(lines.end(), diff.begin(), diff.end());
+  }
+  const auto decoders = DecoderReport();
+  auto da = decoders(sa), db = decoders(sb);
+  if (!da.empty() || !db.empty()) {
+    lines.push_back("");
+    lines.push_back("* DECODERS");
+    const auto diff = hist::LineDiff(da, db);
     lines.insert(lines.end(), diff.begin(), diff.end());
   }
   files::PrepareReportPane(m_f);

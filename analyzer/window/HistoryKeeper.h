@@ -57,6 +57,9 @@ class THistoryKeeper : public QObject {
   // The condition AUTO-REPT stops at; none: AUTO-REPT runs until switched off.
   void SetCondition(std::optional<history::TCaptureWatch> watch);
   const std::optional<history::TCaptureWatch>& Condition() const { return m_watch; }
+  // The report lines of the decoders chosen under "Protocol Decoder..." (as
+  // kept in RUVA.DEC, read again for every capture); none without a choice.
+  history::TExtraReport DecoderReport() const;
   // A run of AUTO-REPT begins: Change compares from its second capture on.
   void RunBegins();
 
@@ -69,7 +72,8 @@ class THistoryKeeper : public QObject {
   // the file name untouched.
   void Show(int row);
   // Shows the entry b with the samples marked where it differs from a, and
-  // the line diff of their I2C and LCD reports in the report pane.
+  // the line diff of their I2C and LCD reports (and of the chosen decoders')
+  // in the report pane.
   void Compare(int rowA, int rowB);
   // The marks of the last compare while the window still shows its capture.
   std::span<const int> MarksFor(const history::TSampleBuffer& shown) const;

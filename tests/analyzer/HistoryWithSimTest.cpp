@@ -8,8 +8,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTimer>
 
 #include "analyzer/FormFixture.h"
@@ -32,6 +34,7 @@ class HistoryWithSim : public ::testing::TestWithParam<TVaryingCase> {
   test::TRecordedBoxes boxes;
   ruva::platform::TQtSerialPort port;
   std::unique_ptr<TForm1> form;
+  QMetaObject::Connection m_switchOff;
 
   TForm1& Start() {
     sim = std::make_unique<test::TSimProcess>(QStringList{"--scene", "varying", "--no-pacing"});
@@ -54,7 +57,8 @@ class HistoryWithSim : public ::testing::TestWithParam<TVaryingCase> {
   }
   // The user switches AUTO-REPT off once this many captures have come.
   void SwitchOffAfter(int captures) {
-    QObject::connect(&form->History().Model(), &QAbstractItemModel::rowsInserted, form.get(), [this, captures] {
+    QObject::disconnect(m_switchOff);
+    m_switchOff = QObject::connect(&form->History().Model(), &QAbstractItemModel::rowsInserted, form.get(), [this, captures] {
       if (form->History().Model().Entries().Newest().number >= static_cast<std::uint64_t>(captures))
         SetAutoRepeat(*form, false);
     });
@@ -119,6 +123,37 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Conditions, HistoryWithSim, ::testing::ValuesIn(test::VaryingCases()), test::CaseName);
+
+// The decoders chosen under "Protocol Decoder..." (RUVA.DEC) are read when
+// their box is ticked, and only then; Compare diffs their lines too.
+TEST_F(HistoryWithSim, AReportLineOfTheChosenDecoders) {
+  dir.Write("RUVA.DEC", "decoder i2c\n");
+  TForm1& f = Start();
+  THistoryWindow& w = *f.HistoryWindow();
+  w.ReportI2c->setChecked(false);
+  w.Pattern->setText("Address read: 50");
+  w.UntilKind->setCurrentIndex(THistoryWindow::ReportMatch);
+  SwitchOffAfter(2);
+  RunAutoRepeat();
+  const THistoryModel& model = f.History().Model();
+  ASSERT_EQ(model.rowCount(), 2) << "the native I2C report has no such line";
+  EXPECT_TRUE(model.Entry(1).met.empty());
+
+  w.ReportDecoders->setChecked(true);
+  EXPECT_EQ(f.History().Condition()->Describe(), "a report line matching Address read: 50 (decoders)");
+  SwitchOffAfter(5);
+  RunAutoRepeat();
+  ASSERT_EQ(model.rowCount(), 3);
+  EXPECT_NE(model.Entry(2).met.find("Address read: 50"), std::string::npos) << model.Entry(2).met;
+
+  auto* selection = w.List->selectionModel();
+  selection->select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  selection->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  w.Compare->click();
+  const QString pane = f.Memo1->toPlainText();
+  EXPECT_TRUE(pane.contains("* DECODERS\n")) << pane.toStdString();
+  EXPECT_TRUE(pane.contains("Address read: 50")) << pane.toStdString();
+}
 
 // A history of five stays at five while AUTO-REPT goes on; no condition set.
 TEST_F(HistoryWithSim, AFullHistoryDropsTheOldest) {
