@@ -49,6 +49,8 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   Capacity->setRange(1, 100000);
   Capacity->setValue(static_cast<int>(keeper.Model().Entries().Capacity()));
   Capacity->setSuffix(" captures");
+  // Taken when typing ends: on the way from 1000 to 500 the "5" would drop all but five.
+  Capacity->setKeyboardTracking(false);
   SaveAll = new QPushButton("Save all\u2026", this);
   SaveAll->setObjectName("SaveAll");
   Compare = new QPushButton("Compare", this);

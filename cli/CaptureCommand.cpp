@@ -214,7 +214,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   if (until && a.Has("count")) return fail("--count does not go with a condition; --max limits it", kExitUsage);
   // Captures at most, and the count the progress line shows (0: no limit).
   const int shownCount = until ? until->max : count;
-  if (until) count = until->max > 0 ? until->max : std::numeric_limits<int>::max();
+  if (until) count = until->max > 0 ? until->max : std::numeric_limits<int>::max() - 1;
   // The file's character set, one byte a character; a line break is CR LF.
   const std::string remark = files::RemarkOfUtf8(a.Last("remark").value_or(""));
   if (remark.size() > files::kRemarkCapacity)

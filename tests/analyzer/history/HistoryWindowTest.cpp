@@ -179,7 +179,11 @@ TEST_F(HistoryWindow, SaveAllStopsAtTheFirstFailureAndSaysSo) {
 
 TEST_F(HistoryWindow, TheCapacityDropsTheOldestAndNewEntriesGoOn) {
   TForm1& f = MakeWithLoads();
-  Window().Capacity->setValue(2);
+  // Typing is taken once it ends (Return): 500 would pass through 5.
+  Window().Capacity->clear();
+  QTest::keyClicks(Window().Capacity, "2");
+  EXPECT_EQ(f.History().Model().rowCount(), 3);
+  QTest::keyClick(Window().Capacity, Qt::Key_Return);
   ASSERT_EQ(f.History().Model().rowCount(), 2);
   EXPECT_EQ(Cell(0, THistoryModel::Number), "2");
   // Both selected; the oldest goes with the next Load, which leaves one
