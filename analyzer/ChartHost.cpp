@@ -7,6 +7,7 @@
 #include "analyzer/DecoderViewWindow.h"
 #include "analyzer/LcdScreen.h"
 #include "analyzer/Unit21.h"
+#include "analyzer/window/HistoryKeeper.h"
 
 namespace ruva::analyzer {
 
@@ -30,6 +31,8 @@ bool TChartHost::ReportPaneVisible() const { return m_form.Memo1->isVisible(); }
 void TChartHost::HideReportPaneNow() { m_form.Memo1->hide(); }
 
 bool TChartHost::ShowTriggerEvents() const { return m_form.CheckBox2->isChecked(); }
+
+std::span<const int> TChartHost::MarkedSamples() const { return m_form.History().MarksFor(m_form.State.Samples); }
 
 void TChartHost::SetReadout(EReadout which, const std::string& text) {
   // In the order of EReadout.

@@ -20,6 +20,7 @@ class TChartHost : public view::IViewHost {
   bool ReportPaneVisible() const override;
   void HideReportPaneNow() override;
   bool ShowTriggerEvents() const override;
+  std::span<const int> MarkedSamples() const override;
   void SetReadout(view::EReadout which, const std::string& text) override;
   void ChartChanged() override;
 

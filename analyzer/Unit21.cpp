@@ -12,6 +12,7 @@
 
 #include "analyzer/ChartHost.h"
 #include "analyzer/Colors.h"
+#include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/ImportDialog.h"
 #include "analyzer/window/CaptureControl.h"
 #include "analyzer/window/CaptureSettings.h"
@@ -60,6 +61,7 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
   BuildControls(client);
   BuildMenu();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  m_history = new THistoryKeeper(*this);  // before anything draws: the chart asks it for marks
   m_chartHost = std::make_unique<TChartHost>(*this);
 
   m_link = std::make_unique<ruva::link::TInstrumentLink>(
@@ -154,6 +156,7 @@ void TForm1::ConnectHandlers() {
   ConnectExportHandlers();  // after the file handlers: it uses their dialogs and writer
   ConnectImportHandlers();
   ConnectReportHandlers();
+  ConnectHistoryHandlers();
 }
 
 bool TForm1::event(QEvent* e) {

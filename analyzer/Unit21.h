@@ -30,6 +30,8 @@ class QPushButton;
 namespace ruva::analyzer {
 
 class TChartHost;
+class THistoryKeeper;
+class THistoryWindow;
 namespace files {
 struct TCaptureRecord;
 class IImportChooser;
@@ -82,6 +84,11 @@ class TForm1 : public QMainWindow {
   // Draws the whole picture for first..last (callers pass ViewFirst, ViewLast).
   void RedrawView(int first, int last);
   bool StartupDone() const { return m_startupDone; }
+  // The captures kept (Analyze > History...), and its window once opened.
+  THistoryKeeper& History() { return *m_history; }
+  THistoryWindow* HistoryWindow() const { return m_historyWindow; }
+  // A capture shown as Load shows a file's, the file name untouched.
+  void ShowCaptureRecord(const files::TCaptureRecord& r) { ApplyRecord(r); }
 
   // Controls, by their design names.
   QFrame* Bevel2 = nullptr;
@@ -179,6 +186,7 @@ class TForm1 : public QMainWindow {
   QAction* ProtocolDecoder1 = nullptr;  // added: the decoders of libsigrokdecode
   QAction* DecoderView1 = nullptr;    // added: the decoded data under the traces
   QAction* ExportPicture1 = nullptr;  // added: the chart (or the decoder view) as a picture
+  QAction* History1 = nullptr;        // added: the captures kept (Unit21History.cpp)
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};
 
@@ -253,6 +261,7 @@ class TForm1 : public QMainWindow {
   files::IFileDialogs& FileDialogs() { return *m_files.dialogs; }
   files::IFileWriter& FileWriter() { return *m_files.writer; }
   const std::string& WorkDir() const { return m_files.workDir; }
+  void History1Click();  // Unit21History.cpp
 
  signals:
   // Every key the window sees before the focused control (key preview).
@@ -281,6 +290,7 @@ class TForm1 : public QMainWindow {
   QString WholeCaptureFileName() const;
   void ConnectReportHandlers();
   void ConnectPictureHandlers();
+  void ConnectHistoryHandlers();
   void OnPortLost();
   void UpdateLedHint();
   void OnReplyStalled();
@@ -312,6 +322,8 @@ class TForm1 : public QMainWindow {
   files::IImportChooser* m_importChooser = nullptr;
   std::unique_ptr<files::IImportChooser> m_ownImportChooser;
   EBusNames m_lastBus = EBusNames::None;
+  THistoryKeeper* m_history = nullptr;        // a child of the window
+  THistoryWindow* m_historyWindow = nullptr;  // made on the first History...
   bool m_startupDone = false;
   bool m_exiting = false;
 };

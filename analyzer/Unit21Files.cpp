@@ -18,6 +18,7 @@
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/files/PrintChart.h"
 #include "analyzer/window/ReportPane.h"
+#include "analyzer/window/HistoryKeeper.h"
 
 namespace ruva::analyzer {
 
@@ -152,6 +153,7 @@ void TForm1::Load1Click() {
 
   // Everything below follows the complete read.
   ApplyRecord(*parsed.Record);
+  History().Keep(history::ECaptureSource::Load);
   SetCaptureFileName(path);
   setWindowTitle(CaptionFor(path));
 }

@@ -14,6 +14,7 @@
 #include "analyzer/files/Import.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/FileSeams.h"
+#include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/ImportDialog.h"
 
 namespace ruva::analyzer {
@@ -69,6 +70,7 @@ void TForm1::Import1Click() {
   const QFileInfo info(path);
   const std::string remark = files::ImportRemark(info.fileName().toStdString(), *span);
   ApplyRecord(files::ImportedCaptureRecord(recording, *span, remark));
+  History().Keep(history::ECaptureSource::Import);
   // The capture is named after the recording, as a capture file beside it, so
   // that Save never offers to write over the recording itself.
   const QString name = info.dir().filePath(info.completeBaseName() + ".DAT");

@@ -3,11 +3,18 @@
 // diagram against ruva-sim, as a share of the 2049 bytes' wire time.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include "analyzer/HistoryWindow.h"
 #include "analyzer/Unit21.h"
+#include "analyzer/window/HistoryKeeper.h"
 #include "link/WireContract.h"
 #include "platform/QtSerialPort.h"
 #include "support/CpuTime.h"
@@ -94,6 +101,64 @@ BENCHMARK(BM_StartToDiagram)
     ->Arg(1)
     ->Arg(2)
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// AUTO-REPT's pace, the time from one capture in the history to the next,
+// with the History window open: without a condition, with one that reads the
+// I2C and LCD reports of every capture, and with a glitch on CH2 of at most
+// one sample. The varying scene never meets either. Arg 1: the simulator
+// paces its line at 38400 baud (1) or sends as fast as the pseudo-terminal
+// takes it (0), where the condition weighs most.
+void BM_AutoRepeatPace(benchmark::State& st) {
+  const int condition = static_cast<int>(st.range(0));
+  const bool paced = st.range(1) == 1;
+  QStringList simArgs{"--scene", "varying"};
+  if (!paced) simArgs << "--no-pacing";
+  ruva::test::TSimProcess sim(simArgs);
+  ruva::test::TTempDir dir;
+  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
+  ruva::platform::TQtSerialPort port;
+  ruva::analyzer::TForm1Deps deps;
+  deps.port = &port;
+  deps.workDir = dir.Path();
+  TForm1 f(deps);
+  f.show();
+  f.FormActivate();
+  f.History1->trigger();
+  auto& w = *f.HistoryWindow();
+  if (condition == 1) {
+    w.Pattern->setText("never in a report");
+    w.ReportLcd->setChecked(true);
+    w.UntilKind->setCurrentIndex(ruva::analyzer::THistoryWindow::ReportMatch);
+  } else if (condition == 2) {
+    w.Channel->setValue(2);
+    w.MinSamples->setValue(2);
+    w.UntilKind->setCurrentIndex(ruva::analyzer::THistoryWindow::Glitch);
+  }
+  const int captures = paced ? 10 : 100;
+  auto& model = f.History().Model();
+  QElapsedTimer t;
+  std::uint64_t first = 0;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &f, [&] {
+    const auto n = model.Entries().Newest().number;
+    if (first == 0) {
+      first = n;  // from the first capture on: START's own wait is not AUTO-REPT's pace
+      t.start();
+    }
+    if (n >= first + captures) ruva::analyzer::SetAutoRepeat(f, false);
+  });
+  for (auto _ : st) {
+    first = 0;
+    ruva::analyzer::SetAutoRepeat(f, true);
+    f.ButtonStart->click();
+    st.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9 / captures);
+  }
+}
+BENCHMARK(BM_AutoRepeatPace)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"condition", "paced"})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -7,6 +7,7 @@
 #include "analyzer/acquisition/AnalyzerState.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/history/CaptureHistory.h"
+#include "analyzer/history/CaptureWatch.h"
 #include "analyzer/history/StopCondition.h"
 #include "sim/Scenes.h"
 
@@ -40,6 +41,23 @@ void BM_DecideCondition(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_DecideCondition)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// What the window does with every capture of AUTO-REPT: the condition decided
+// (here the I2C and LCD reports read, and not met), then the entry made (its
+// summary from the I2C report) and added to a full history.
+void BM_KeepCaptureWithCondition(benchmark::State& st) {
+  TAnalyzerState s = Capture();
+  history::TCaptureWatch watch(
+      std::get<history::TStopRule>(history::TStopRule::Make({history::EStopKind::ReportMatch, "never", 0, 2})),
+      {history::EReportKind::I2c, history::EReportKind::Lcd});
+  history::TCaptureHistory h;
+  for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(watch.Next(s));
+    h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1));
+  }
+}
+BENCHMARK(BM_KeepCaptureWithCondition)->Unit(benchmark::kMicrosecond);
 
 void BM_AddToFullHistory(benchmark::State& st) {
   history::TCaptureHistory h;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <ostream>
 
 #include "analyzer/acquisition/CaptureSession.h"
@@ -19,11 +20,14 @@
 #include "cli/Options.h"
 #include "cli/PollPump.h"
 #include "cli/PosixSerialPort.h"
+#include "cli/DecodeCommand.h"
+#include "cli/UntilOptions.h"
 #include "link/TickCounter.h"
 
 namespace ruva::cli {
 
 namespace files = ruva::analyzer::files;
+namespace srd = ruva::analyzer::srd;
 using ruva::analyzer::TAnalyzerState;
 
 namespace {
@@ -31,12 +35,18 @@ namespace {
 constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"clock", true},
                                     {"pretrigger", true}, {"mode", true},    {"test-pattern", true},
                                     {"remark", true},     {"count", true},   {"timeout", true},
-                                    {"o", true},          {"output", true},  {"help", false}};
+                                    {"o", true},          {"output", true},  {"help", false},
+                                    {"until", true},      {"report", true},  {"until-change", false},
+                                    {"glitch", true},     {"dead-line", true}, {"max", true},
+                                    {"keep", false},      {"P", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
     "         [--pretrigger TEXT] [--mode N | --test-pattern counter|aa55|walking-zero]\n"
     "         [--remark TEXT] [--count N] [--timeout SECONDS] -o OUT.DAT\n"
+    "       ruva-cli capture ... (--until REGEX [--report i2c|lcd]... [-P STACK]... |\n"
+    "         --until-change [--report i2c|lcd]... [-P STACK]... | --glitch CH:N |\n"
+    "         --dead-line CH) [--max N] [--keep] -o OUT.DAT\n"
     "  Arms the instrument as the analyzer's START does and writes the capture file.\n"
     "  WORD: 0, 1 or X per channel, CH 7 first (default XXXXXXXX). TEXT as the lists\n"
     "  show it: --clock \"1 ms\" (EXT., 2 us .. 16 ms; default 10 us), --pretrigger\n"
@@ -45,7 +55,15 @@ constexpr const char* kUsage =
     "  --count N repeats like AUTO-REPT: OUT0001.DAT .. OUTnnnn.DAT. --timeout\n"
     "  SECONDS gives each capture that long, then stops it like BREAK and exits 1;\n"
     "  without it the wait has no limit. Ctrl+C, SIGTERM and SIGHUP stop like BREAK\n"
-    "  and exit 128 + the signal's number.\n";
+    "  and exit 128 + the signal's number.\n"
+    "  The second form captures again and again until a capture has a report line\n"
+    "  matching REGEX (of the I2C report, or of those --report names and of the\n"
+    "  decoders -P gives, as ruva-cli decode prints them: \"i2c-1: NACK\"), differs\n"
+    "  from the one before (in its samples or those reports), shows a pulse\n"
+    "  shorter than N samples on CH, or no edge at all on CH. It writes that\n"
+    "  capture to OUT.DAT, says on stdout why it stopped and exits 0. --keep also\n"
+    "  writes every capture before it, OUT0001.DAT on. --max N gives up after N\n"
+    "  captures and exits 1, as --timeout does.\n";
 
 // What the break procedure found, for the message after a stop.
 std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
@@ -66,19 +84,38 @@ std::optional<int> TimeoutTicks(std::string text) {
   return static_cast<int>(std::ceil(seconds * 10));
 }
 
+// The -P decoders' lines of a capture, as ruva-cli decode prints them; a
+// decode that fails ends with its error.
+ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks) {
+  return [stacks = std::move(stacks)](const TAnalyzerState& s) {
+    const srd::TDecodeResult r = srd::Decode(stacks, srd::CaptureInput(s, false));
+    std::vector<std::string> lines;
+    lines.reserve(r.annotations.size() + 1);
+    for (const srd::TAnnotation& a : r.annotations)
+      lines.push_back(a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]));
+    if (!r.Ok()) lines.push_back("decode error: " + r.error);
+    return lines;
+  };
+}
+
 class TProgress {
  public:
   TProgress(std::ostream& err, bool timed)
       : m_err(err), m_tty(::isatty(STDERR_FILENO) == 1), m_timed(timed) {}
+  // count 0: no limit known.
   void Show(int k, int count, const TAnalyzerState& s) {
     if (!m_tty) return;
+    char which[32];
+    if (count > 0)
+      std::snprintf(which, sizeof which, "capture %d/%d", k, count);
+    else
+      std::snprintf(which, sizeof which, "capture %d", k);
     char text[96];
     if (s.ReceiveIndex <= 0)
-      std::snprintf(text, sizeof text, "capture %d/%d: waiting for the trigger%s ...", k, count,
+      std::snprintf(text, sizeof text, "%s: waiting for the trigger%s ...", which,
                     m_timed ? "" : " (Ctrl+C ends it)");
     else
-      std::snprintf(text, sizeof text, "capture %d/%d: %4d of 2048 samples", k, count,
-                    s.ReceiveIndex);
+      std::snprintf(text, sizeof text, "%s: %4d of 2048 samples", which, s.ReceiveIndex);
     // Padded, so that a shorter line covers the longer one before it.
     char line[104];
     std::snprintf(line, sizeof line, "\r%-64s", text);
@@ -162,6 +199,22 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       return fail("--test-pattern takes counter, aa55 or walking-zero", kExitUsage);
     if (request.mode) return fail("--mode and --test-pattern exclude each other", kExitUsage);
   }
+  std::vector<srd::TStack> stacks;
+  for (const auto& [name, value] : a.options) {
+    if (name != "P") continue;
+    auto stack = ParseDecoderStack(value);
+    if (auto* message = std::get_if<std::string>(&stack)) return fail(*message, kExitUsage);
+    stacks.push_back(std::get<srd::TStack>(std::move(stack)));
+  }
+  if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
+    return fail("-P goes with --until or --until-change", kExitUsage);
+  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport() : DecoderReport(stacks));
+  if (auto* message = std::get_if<std::string>(&untilOr)) return fail(*message, kExitUsage);
+  auto& until = std::get<std::optional<TUntilRequest>>(untilOr);
+  if (until && a.Has("count")) return fail("--count does not go with a condition; --max limits it", kExitUsage);
+  // Captures at most, and the count the progress line shows (0: no limit).
+  const int shownCount = until ? until->max : count;
+  if (until) count = until->max > 0 ? until->max : std::numeric_limits<int>::max() - 1;
   // The file's character set, one byte a character; a line break is CR LF.
   const std::string remark = files::RemarkOfUtf8(a.Last("remark").value_or(""));
   if (remark.size() > files::kRemarkCapacity)
@@ -192,7 +245,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   serial.SetReceiveHandler([&](const std::uint8_t* data, int n) {
     sinceArm = std::min(sinceArm + n, ruva::link::kMostBytesPerArm + 1);
     session.Receive(data, n);
-    progress.Show(current, count, s);
+    progress.Show(current, shownCount, s);
   });
   serial.SetLostHandler([&session] { session.Lost(); });
 
@@ -201,13 +254,14 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   for (; current <= count; ++current) {
     if (const int signo = TStopSignals::Caught()) {  // between two captures: nothing to stop
       serial.Close();
-      err << "ruva-cli: " << StoppedBy(signo) << " after " << current - 1 << " of " << count
-          << " captures\n";
+      err << "ruva-cli: " << StoppedBy(signo) << " after " << current - 1;
+      if (shownCount > 0) err << " of " << shownCount;
+      err << " captures\n";
       return 128 + signo;
     }
     session.Arm(modeByte);
     sinceArm = 0;
-    progress.Show(current, count, s);
+    progress.Show(current, shownCount, s);
     // The instrument waits for its trigger, then sends "D" and the samples.
     const ECaptureEnd end = session.Wait(limitTicks, [] { return TStopSignals::Caught() != 0; });
     if (end == ECaptureEnd::Stopped || end == ECaptureEnd::TimedOut) {
@@ -240,15 +294,29 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     TAnalyzerState saved = s;
     if (request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern
     const auto bytes = files::BuildCaptureRecord(saved, files::SettingsOfState(saved));
-    const std::string path = NumberedPath(*output, current, count);
+    std::optional<std::string> met;
+    if (until) {
+      met = until->watch.Next(s);
+      if (!met && !until->keep) continue;
+    }
+    // With a condition: the match is OUT.DAT, the captures before it (--keep) numbered.
+    const std::string path = until ? (met ? *output : NumberedPath(*output, current, 2))
+                                   : NumberedPath(*output, current, count);
     if (const auto failure = WriteWholeFile(
             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
       progress.Clear();
       return fail(*failure, kExitFailed);
     }
     progress.Done(path);
+    if (met) {
+      serial.Close();
+      out << path << ": capture " << current << " met " << *met << "\n";
+      return kExitOk;
+    }
   }
   serial.Close();
+  if (until)
+    return fail("the condition was not met in " + std::to_string(until->max) + " captures", kExitFailed);
   return kExitOk;
 }
 

@@ -16,6 +16,11 @@
 // after a "D" whose samples stopped, a reset) and exit with 128 + the
 // signal's number, writing nothing more. --timeout SECONDS does the same when
 // a capture has not arrived in time, and exits 1.
+//
+// With a condition (--until REGEX [--report i2c|lcd]..., --until-change,
+// --glitch CH:N, --dead-line CH) it arms again until a capture meets it,
+// writes that one to OUT.DAT (--keep: the ones before as OUT0001.DAT ...),
+// prints why on stdout and exits 0; --max N captures without a match exit 1.
 
 #include <iosfwd>
 #include <span>

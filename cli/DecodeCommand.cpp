@@ -222,6 +222,8 @@ void PrintCsv(std::ostream& out, const srd::TAnnotation& a,
 
 }  // namespace
 
+srd::TOrError<srd::TStack> ParseDecoderStack(const std::string& text) { return ParseStack(text); }
+
 int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   auto parsed = ParseArgs(args, kDecodeOptions);
   if (auto* message = std::get_if<std::string>(&parsed)) {
@@ -320,11 +322,6 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
   }
   out.flush();
   return out ? status : kExitFailed;
-}
-
-ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(
-    const std::string& text) {
-  return ParseStack(text);
 }
 
 }  // namespace ruva::cli

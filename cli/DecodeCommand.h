@@ -12,8 +12,9 @@ namespace ruva::cli {
 
 int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
-// One -P argument as a stack, checked against the catalogue (ruva-cli picture too).
-ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(
-    const std::string& text);
+// One -P argument, a stack of decoders with their options and channels, as
+// sigrok-cli reads it, checked against the catalogue (ruva-cli picture and
+// capture -P too).
+ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(const std::string& text);
 
 }  // namespace ruva::cli

@@ -34,7 +34,9 @@ struct TCaptureEntry {
   std::uint8_t preTriggerIndex = 0;
   char triggerText[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::array<std::uint8_t, ruva::link::kSampleCount> samples{};
-  std::string met;  // the stop condition this capture met, if any
+  std::string met;      // the stop condition this capture met, if any
+  std::string summary;  // EntrySummary, made when the entry is added
+  std::string remarks;  // the remark it was kept with (code page 1252, CR LF)
 
   std::string TriggerText() const { return std::string(triggerText, 8); }
   void SetTriggerText(const std::string& text);
@@ -46,6 +48,11 @@ class TCaptureHistory {
 
   // Adds a copy of the entry and gives it the next number; returns it.
   const TCaptureEntry& Add(TCaptureEntry entry);
+  // The oldest entry goes (nothing when empty); for views that announce
+  // the drop before the new entry comes.
+  void DropOldest() {
+    if (!m_entries.empty()) m_entries.pop_front();
+  }
   // At least 1; dropping the oldest entries that no longer fit.
   void SetCapacity(std::size_t capacity);
   std::size_t Capacity() const { return m_capacity; }

@@ -178,6 +178,8 @@ void RedrawView(TAnalyzerState& s, IViewHost& host, int first, int last) {
       if ((s.Samples[static_cast<std::size_t>(i)] | s.TriggerMask) == s.TriggerValue)
         DrawEventTick(s, chart, i);
   }
+  for (int i : host.MarkedSamples())
+    if (i >= range.first && i <= range.last) DrawEventTick(s, chart, i);
   PlaceCursor(kCursor1, s, host, s.Cursor1, false);
   PlaceCursor(kCursor2, s, host, s.Cursor2, false);
   DrawTriggerMark(s, chart, s.PreTriggerOffset);

@@ -15,6 +15,7 @@
 // Clamping changes what is drawn and read, never the view in the state.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "analyzer/acquisition/AnalyzerState.h"
@@ -59,11 +60,14 @@ class IViewHost {
   virtual bool ShowTriggerEvents() const = 0;  // CheckBox2 checked
   virtual void SetReadout(EReadout which, const std::string& text) = 0;
   virtual void ChartChanged() = 0;  // pixels of Chart()/Overview() changed: repaint them
+  // Samples to mark with the event ticks besides the trigger events (those
+  // where two compared captures differ), ascending.
+  virtual std::span<const int> MarkedSamples() const { return {}; }
 };
 
 // The complete picture for samples first..last (callers pass ViewFirst and
 // ViewLast): hides the report pane, clears and draws the chart, sets Label22
-// and Label23, the event ticks if ShowTriggerEvents(), both cursors (without
+// and Label23, the event ticks if ShowTriggerEvents() and at MarkedSamples(), both cursors (without
 // erasing), the trigger mark at PreTriggerOffset, and the overview strip.
 // Markers are placed by the state's ViewFirst..ViewLast. Ends with ChartChanged.
 void RedrawView(TAnalyzerState& s, IViewHost& host, int first, int last);

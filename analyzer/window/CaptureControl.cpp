@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "analyzer/Unit21.h"
+#include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/LinkWiring.h"
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/acquisition/CaptureSession.h"
@@ -33,6 +34,8 @@ void ArmCapture(TForm1& f) {
   TAnalyzerState& s = f.State;
   NormaliseTriggerField(f);
   f.ButtonStart->setEnabled(false);
+  f.History().RunBegins();
+  auto source = history::ECaptureSource::Start;
   do {
     if (f.Pump().Quitting()) break;
     if (!f.Link().IsOpen()) f.Link().Open();
@@ -44,6 +47,12 @@ void ArmCapture(TForm1& f) {
       f.SetCaptureNote({});
       f.Session().Arm(s.SourceMode);
       WaitForCapture(f);
+      // Every capture that came whole is kept; with AUTO-REPT on, its
+      // condition may switch AUTO-REPT off here.
+      if (s.BufferFull == 1 && s.StatusByte == StatusDone && !f.Pump().Quitting()) {
+        f.History().Keep(source);
+        source = history::ECaptureSource::AutoRepeat;
+      }
     }
   } while (s.AutoRepeat == 1 && !f.Pump().Quitting());
   f.ButtonStart->setEnabled(true);

@@ -63,10 +63,11 @@ class DecoderWindow : public ruva::test::FormFixture {
 TEST_F(DecoderWindow, ChosenMappedStackedReportedAndKeptForTheNextStart) {
   Make();
   const QList<QAction*> items = form->Analyze->actions();
-  // After the earlier additions; only Decoder View follows it.
-  ASSERT_GE(items.size(), 2);
-  ASSERT_EQ(items[items.size() - 2], form->ProtocolDecoder1);
-  ASSERT_EQ(items.back(), form->DecoderView1);
+  // Among the additions after the designed entries; Decoder View follows it
+  // and History... is the last.
+  ASSERT_GT(items.indexOf(form->ProtocolDecoder1), items.indexOf(form->Measure1));
+  ASSERT_EQ(items[items.indexOf(form->ProtocolDecoder1) + 1], form->DecoderView1);
+  ASSERT_EQ(items.back(), form->History1);
   EXPECT_EQ(form->ProtocolDecoder1->text(), "Protocol Decoder...");
   LoadEeprom();
   OpenDialog([](TProtocolDecoderDialog& d) {

@@ -18,8 +18,13 @@ namespace ruva::test {
 
 class TSimLink {
  public:
-  // Links to pty when it is a device path; otherwise the path stays empty.
+  // Links to pty when it is a device path. A network name (ruva-sim
+  // --listen) is kept as it is; anything else leaves the path empty.
   void Publish(const std::string& pty) {
+    if (pty.rfind("rfc2217://", 0) == 0 || pty.rfind("socket://", 0) == 0) {
+      m_path = m_target = pty;
+      return;
+    }
     if (pty.rfind("/dev/", 0) != 0) return;
     // The folder's random name in the link's own name too: a lock file named
     // after the device's base name stays apart from every other test's.
@@ -30,7 +35,7 @@ class TSimLink {
   // The pseudo-terminal itself, as the simulator writes it into a port map.
   const std::string& Target() const { return m_target; }
   void Remove() {
-    if (!m_path.empty()) ::unlink(m_path.c_str());
+    if (!m_path.empty() && m_path != m_target) ::unlink(m_path.c_str());
   }
 
  private:

@@ -83,7 +83,9 @@ class DecoderViewWindow : public ruva::test::FilesFixture {
 TEST_F(DecoderViewWindow, OpensFromTheMenuWithTheAnalyzersRowsAndTable) {
   PutSamples(I2cBus(0xA0));
   const QList<QAction*> items = f.Analyze->actions();
-  EXPECT_EQ(items.last(), f.DecoderView1) << "after the other additions";
+  // Right after Protocol Decoder..., among the additions; History... comes last.
+  ASSERT_GE(items.indexOf(f.ProtocolDecoder1), 0);
+  EXPECT_EQ(items.indexOf(f.DecoderView1), items.indexOf(f.ProtocolDecoder1) + 1);
   EXPECT_EQ(f.DecoderView1->text(), "Decoder View");
   EXPECT_EQ(f.ExportPicture1->text(), "Export Picture...");
   TDecoderViewWindow& w = Open();

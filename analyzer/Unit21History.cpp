@@ -1,0 +1,21 @@
+// Analyze > History...: the captures the window has kept (HistoryWindow.h).
+#include <QAction>
+
+#include "analyzer/HistoryWindow.h"
+#include "analyzer/Unit21.h"
+#include "analyzer/window/HistoryKeeper.h"
+
+namespace ruva::analyzer {
+
+void TForm1::ConnectHistoryHandlers() {
+  connect(History1, &QAction::triggered, this, &TForm1::History1Click);
+}
+
+void TForm1::History1Click() {
+  if (!m_historyWindow) m_historyWindow = new THistoryWindow(*this, *m_history);
+  m_historyWindow->show();
+  m_historyWindow->raise();
+  m_historyWindow->activateWindow();
+}
+
+}  // namespace ruva::analyzer

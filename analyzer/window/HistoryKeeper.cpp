@@ -1,0 +1,198 @@
+#include "analyzer/window/HistoryKeeper.h"
+
+#include <QDateTime>
+#include <filesystem>
+#include <QComboBox>
+
+#include "analyzer/Unit21.h"
+#include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/files/CaptureRecord.h"
+#include "analyzer/files/Cp1252.h"
+#include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/FileSeams.h"
+#include "analyzer/window/ReportPane.h"
+
+namespace ruva::analyzer {
+
+namespace hist = ruva::analyzer::history;
+
+// ---- the table ------------------------------------------------------------
+
+int THistoryModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_history.Size());
+}
+
+int THistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant THistoryModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const hist::TCaptureEntry& e = Entry(index.row());
+  if (role == Qt::ToolTipRole && !e.met.empty()) return QString::fromStdString("Met " + e.met);
+  if (role != Qt::DisplayRole) return {};
+  switch (index.column()) {
+    case Number:
+      return QString::number(e.number);
+    case Time:
+      return QDateTime::fromMSecsSinceEpoch(e.arrivalMs).toString(QStringLiteral("HH:mm:ss.zzz"));
+    case Source:
+      return QString::fromLatin1(hist::SourceName(e.source));
+    case Trigger:
+      return QString::fromStdString(files::Cp1252ToUtf8(e.TriggerText()));
+    case Clock:
+      if (e.clockIndex >= kClockTable.size()) return QString();
+      return QString::fromLatin1(kClockTable[e.clockIndex].text.data(),
+                                 static_cast<qsizetype>(kClockTable[e.clockIndex].text.size()))
+          .trimmed();
+    case Summary:
+      return QString::fromStdString(files::Cp1252ToUtf8(e.summary));
+    case Met:
+      return QString::fromStdString(e.met);
+  }
+  return {};
+}
+
+QVariant THistoryModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  static const char* const kNames[ColumnCount] = {"No.", "Time", "Source", "Trigger", "Clock", "Summary", "Stopped at"};
+  return section >= 0 && section < ColumnCount ? QString::fromLatin1(kNames[section]) : QVariant();
+}
+
+int THistoryModel::RowOf(std::uint64_t number) const {
+  const auto index = m_history.IndexOf(number);
+  return index ? static_cast<int>(*index) : -1;
+}
+
+const hist::TCaptureEntry& THistoryModel::Add(hist::TCaptureEntry entry) {
+  if (m_history.Size() >= m_history.Capacity()) DropOldest(1);
+  const int row = rowCount();
+  beginInsertRows({}, row, row);
+  const hist::TCaptureEntry& added = m_history.Add(std::move(entry));
+  endInsertRows();
+  return added;
+}
+
+void THistoryModel::SetCapacity(std::size_t capacity) {
+  capacity = std::max<std::size_t>(capacity, 1);
+  if (capacity < m_history.Size()) DropOldest(static_cast<int>(m_history.Size() - capacity));
+  m_history.SetCapacity(capacity);
+}
+
+void THistoryModel::DropOldest(int count) {
+  m_dropping = true;
+  beginRemoveRows({}, 0, count - 1);
+  for (int i = 0; i < count; ++i) m_history.DropOldest();
+  endRemoveRows();
+  m_dropping = false;
+}
+
+void THistoryModel::SetMet(int row, const std::string& met) {
+  m_history.At(static_cast<std::size_t>(row)).met = met;
+  emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+// ---- the keeper -----------------------------------------------------------
+
+THistoryKeeper::THistoryKeeper(TForm1& f) : QObject(&f), m_f(f), m_model(this) {}
+
+void THistoryKeeper::SetCondition(std::optional<hist::TCaptureWatch> watch) { m_watch = std::move(watch); }
+
+history::TExtraReport THistoryKeeper::DecoderReport() const {
+  const std::string path =
+      (std::filesystem::path(m_f.Link().ConfigPath()).parent_path() / srd::kChoiceFileName).string();
+  return [path](const TAnalyzerState& s) -> std::vector<std::string> {
+    auto choice = srd::ReadChoiceFile(path);
+    if (auto* why = std::get_if<std::string>(&choice)) return {"* DECODERS: " + *why};
+    const auto& c = std::get<srd::TDecoderChoice>(choice);
+    if (c.stack.empty()) return {};
+    auto lines = srd::DecoderReportLines(s, c);
+    if (auto* why = std::get_if<std::string>(&lines)) return {"* DECODERS: " + *why};
+    return std::get<std::vector<std::string>>(std::move(lines));
+  };
+}
+
+void THistoryKeeper::RunBegins() {
+  if (m_watch) m_watch->Restart();
+}
+
+void THistoryKeeper::Keep(hist::ECaptureSource source) {
+  const TAnalyzerState& s = m_f.State;
+  const std::string trigger = files::Utf8ToCp1252(m_f.Edit_Triggerword->text().toStdString())
+                                  .substr(0, files::kTriggerTextCapacity);
+  std::optional<std::string> met;
+  const bool captured = source == hist::ECaptureSource::Start || source == hist::ECaptureSource::AutoRepeat;
+  // Decided before anything else is done with the capture.
+  if (captured && s.AutoRepeat == 1 && m_watch) met = m_watch->Next(s);
+  hist::TCaptureEntry entry =
+      hist::EntryOfState(s, source, QDateTime::currentMSecsSinceEpoch(), trigger,
+                         ruva::platform::ItemIndex(*m_f.ComboBox1), ruva::platform::ItemIndex(*m_f.ComboBox2));
+  if (met) entry.met = *met;
+  const std::uint64_t number = m_model.Add(std::move(entry)).number;
+  if (!met) return;
+  SetAutoRepeat(m_f, false);
+  m_f.SetCaptureNote("AUTO-REPT stopped at capture " + std::to_string(number) + ": " + *met);
+  emit conditionMet(m_model.RowOf(number));
+}
+
+void THistoryKeeper::Show(int row) {
+  if (row < 0 || row >= m_model.rowCount()) return;
+  const TAnalyzerState& s = m_f.State;
+  m_f.ShowCaptureRecord(hist::RecordOfEntry(m_model.Entry(row), s.Cursor1, s.Cursor2, s.ViewFirst, s.ViewLast));
+}
+
+void THistoryKeeper::Compare(int rowA, int rowB) {
+  const int rows = m_model.rowCount();
+  if (rowA < 0 || rowB < 0 || rowA >= rows || rowB >= rows) return;
+  const hist::TCaptureEntry& a = m_model.Entry(rowA);
+  const hist::TCaptureEntry& b = m_model.Entry(rowB);
+  // Set before the entry is drawn, so that its first picture shows them.
+  m_marks = hist::DifferingSamples(a.samples, b.samples);
+  m_marked = b.samples;
+  Show(rowB);
+
+  const std::string na = "#" + std::to_string(a.number), nb = "#" + std::to_string(b.number);
+  std::vector<std::string> lines{"* COMPARE " + na + " WITH " + nb};
+  if (m_marks.empty())
+    lines.push_back("* the samples are the same");
+  else
+    lines.push_back("* " + std::to_string(m_marks.size()) + " samples differ, the first at " +
+                    std::to_string(m_marks.front()));
+  lines.push_back("* - only in " + na + ", + only in " + nb);
+  const TAnalyzerState sa = hist::StateOfEntry(a), sb = hist::StateOfEntry(b);
+  for (const auto kind : {hist::EReportKind::I2c, hist::EReportKind::Lcd}) {
+    lines.push_back("");
+    lines.push_back(kind == hist::EReportKind::I2c ? "* I2C REPORT" : "* LCD REPORT");
+    const auto diff = hist::LineDiff(hist::WholeReport(sa, {kind}), hist::WholeReport(sb, {kind}));
+    lines.insert(lines.end(), diff.begin(), diff.end());
+  }
+  const auto decoders = DecoderReport();
+  auto da = decoders(sa), db = decoders(sb);
+  if (!da.empty() || !db.empty()) {
+    lines.push_back("");
+    lines.push_back("* DECODERS");
+    const auto diff = hist::LineDiff(da, db);
+    lines.insert(lines.end(), diff.begin(), diff.end());
+  }
+  files::PrepareReportPane(m_f);
+  files::AppendPaneLines(m_f, lines);
+}
+
+std::span<const int> THistoryKeeper::MarksFor(const hist::TSampleBuffer& shown) const {
+  if (m_marks.empty() || shown != m_marked) return {};
+  return m_marks;
+}
+
+QString THistoryKeeper::SaveAll(const QString& path, int* written) {
+  *written = 0;
+  const std::string base = path.toStdString();
+  for (std::size_t i = 0; i < m_model.Entries().Size(); ++i) {
+    const hist::TCaptureEntry& e = m_model.Entries().At(i);
+    const QString name = QString::fromStdString(hist::NumberedFileName(base, e.number));
+    const auto bytes = files::EncodeCaptureRecord(hist::RecordOfEntry(e));
+    const QString why = m_f.FileWriter().Write(name, bytes);
+    if (!why.isEmpty()) return QStringLiteral("%1\n\n%2").arg(name, why);
+    ++*written;
+  }
+  return {};
+}
+
+}  // namespace ruva::analyzer

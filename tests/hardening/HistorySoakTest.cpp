@@ -1,0 +1,77 @@
+// Soak: AUTO-REPT for 2000 captures of ruva-sim's varying scene (no line
+// pacing) with a condition that is decided on every capture and never met,
+// the History window open. The history fills at capture 1000 and then keeps
+// the newest 1000; resident memory after capture 2000 is within 1 MB of that
+// after capture 1100.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "analyzer/FormFixture.h"
+#include "analyzer/HistoryWindow.h"
+#include "analyzer/window/HistoryKeeper.h"
+#include "hardening/Rss.h"
+#include "platform/QtSerialPort.h"
+#include "support/SimProcess.h"
+
+namespace ruva::analyzer {
+namespace {
+
+constexpr int kCaptures = 2000;
+
+TEST(HistorySoak, TwoThousandCapturesWithAConditionKeepTheNewestThousandInFlatMemory) {
+  test::TSimProcess sim({"--scene", "varying", "--no-pacing"});
+  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
+  test::TTempDir dir;
+  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
+  test::TRecordedBoxes boxes;
+  ruva::platform::TQtSerialPort port;
+  TForm1Deps deps;
+  deps.port = &port;
+  deps.boxes = &boxes;
+  deps.workDir = dir.Path();
+  TForm1 f(deps);
+  f.show();
+  f.FormActivate();
+  ASSERT_TRUE(f.Link().IsOpen());
+  QTimer::singleShot(1'200'000, &f, [&f] {
+    ADD_FAILURE() << "the soak did not end";
+    f.close();
+  });
+  f.History1->trigger();
+  THistoryWindow& w = *f.HistoryWindow();
+  w.Pattern->setText("never in a report");
+  w.ReportLcd->setChecked(true);
+  w.UntilKind->setCurrentIndex(THistoryWindow::ReportMatch);
+  ASSERT_TRUE(f.History().Condition());
+
+  std::int64_t rssAt1100 = 0;
+  const THistoryModel& model = f.History().Model();
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &f, [&] {
+    const auto n = model.Entries().Newest().number;
+    if (n == 1100) rssAt1100 = test::ResidentBytes();
+    if (n >= kCaptures) SetAutoRepeat(f, false);
+  });
+  f.Panel1Rept->clicked();
+  f.ButtonStart->click();
+
+  ASSERT_EQ(model.rowCount(), 1000);
+  EXPECT_EQ(model.Entry(0).number, 1001u);
+  EXPECT_EQ(model.Entry(999).number, static_cast<std::uint64_t>(kCaptures));
+  for (int row = 0; row < model.rowCount(); ++row) ASSERT_TRUE(model.Entry(row).met.empty()) << row;
+  EXPECT_TRUE(boxes.shown.empty());
+  const std::int64_t rssAtEnd = test::ResidentBytes();
+  std::printf("resident memory: %lld bytes after capture 1100, %lld after capture %d\n",
+              static_cast<long long>(rssAt1100), static_cast<long long>(rssAtEnd), kCaptures);
+  if (test::kRssIsMeaningful) {
+    EXPECT_LE(rssAtEnd - rssAt1100, 1 << 20);
+  }
+}
+
+}  // namespace
+}  // namespace ruva::analyzer
