@@ -63,10 +63,12 @@ class Capture : public test::FormFixture {
   void Deliver(std::vector<Bytes> chunks) {
     auto shared = std::make_shared<std::vector<Bytes>>(std::move(chunks));
     auto step = std::make_shared<std::function<void(std::size_t)>>();
-    *step = [this, shared, step](std::size_t i) {
+    // The step holds itself weakly; the pending timer holds it, so it ends
+    // with the last chunk instead of keeping itself alive.
+    *step = [this, shared, weak = std::weak_ptr(step)](std::size_t i) {
       if (i >= shared->size()) return;
       port.Inject((*shared)[i]);
-      QTimer::singleShot(0, form.get(), [step, i] { (*step)(i + 1); });
+      if (auto next = weak.lock()) QTimer::singleShot(0, form.get(), [next, i] { (*next)(i + 1); });
     };
     (*step)(0);
   }
