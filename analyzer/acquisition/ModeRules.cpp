@@ -4,6 +4,16 @@
 
 namespace ruva::analyzer {
 
+namespace {
+
+void ApplyTriggerText(TAnalyzerState& s, std::string_view text) {
+  const TTriggerEncoding enc = EncodeTriggerWord(text);
+  s.TriggerValue = enc.value;
+  s.TriggerMask = enc.mask;
+}
+
+}  // namespace
+
 TShownSettings StartupSettings() {
   return {std::string(kAllDontCare), kDefaultInternalClockIndex, kTimingPreTriggerIndex};
 }
@@ -28,20 +38,15 @@ void ApplyModeRules(TSourceMode mode, TShownSettings& shown, TAnalyzerState& s) 
   const TShownSettings before = shown;
   shown = SettingsUnderMode(mode, shown);
   s.SourceMode = ModeByte(mode);
-  if (shown.TriggerText != before.TriggerText && shown.TriggerText != kExtTriggerText) {
-    const TTriggerEncoding enc = EncodeTriggerWord(shown.TriggerText);
-    s.TriggerValue = enc.value;
-    s.TriggerMask = enc.mask;
-  }
+  if (shown.TriggerText != before.TriggerText && shown.TriggerText != kExtTriggerText)
+    ApplyTriggerText(s, shown.TriggerText);
   ApplyClockRow(s, shown.ClockIndex);
   if (shown.PreTriggerIndex != before.PreTriggerIndex)
     ApplyPreTriggerPosition(s, shown.PreTriggerIndex);
 }
 
 void ApplyShownSettings(const TShownSettings& shown, TAnalyzerState& s) {
-  const TTriggerEncoding enc = EncodeTriggerWord(shown.TriggerText);
-  s.TriggerValue = enc.value;
-  s.TriggerMask = enc.mask;
+  ApplyTriggerText(s, shown.TriggerText);
   ApplyClockRow(s, shown.ClockIndex);
   ApplyPreTriggerPosition(s, shown.PreTriggerIndex);
 }
@@ -49,9 +54,7 @@ void ApplyShownSettings(const TShownSettings& shown, TAnalyzerState& s) {
 void ApplyTimingDisplayRules(TShownSettings& shown, TAnalyzerState& s) {
   shown.PreTriggerIndex = kTimingPreTriggerIndex;
   ApplyPreTriggerPosition(s, kTimingPreTriggerIndex);
-  const TTriggerEncoding enc = EncodeTriggerWord(kAllDontCare);
-  s.TriggerValue = enc.value;
-  s.TriggerMask = enc.mask;
+  ApplyTriggerText(s, kAllDontCare);
 }
 
 TSourceMode ModeAfterClockChoice(TSourceMode mode, std::uint8_t position) {

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include "analyzer/files/Export.h"
+#include "analyzer/files/TextParts.h"
 
 namespace ruva::analyzer::files {
 
@@ -60,22 +61,9 @@ std::string SigrokRateText(std::int32_t periodUs) {
   if (periodUs <= 0) return {};
   // 1e6 / period Hz; the clock list's periods give at most one decimal (62.5 Hz).
   const std::int64_t milliHz = 1'000'000'000 / periodUs;
-  struct TUnit {
-    std::int64_t milli;
-    const char* name;
-  };
-  for (const TUnit u : {TUnit{1'000'000'000, "MHz"}, TUnit{1'000'000, "kHz"}, TUnit{1'000, "Hz"}}) {
-    if (milliHz < u.milli) continue;
-    std::string text = std::to_string(milliHz / u.milli);
-    std::int64_t rest = milliHz % u.milli;
-    if (rest != 0) {
-      std::string digits = std::to_string(rest + u.milli).substr(1);
-      while (!digits.empty() && digits.back() == '0') digits.pop_back();
-      text += "." + digits;
-    }
-    return text + " " + u.name;
-  }
-  return "1 Hz";
+  const std::string exact =
+      text::ExactInUnit(milliHz, {{1'000'000'000, "MHz"}, {1'000'000, "kHz"}, {1'000, "Hz"}});
+  return exact.empty() ? "1 Hz" : exact;
 }
 
 TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> samples, std::int32_t periodUs,

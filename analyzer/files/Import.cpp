@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/files/TextParts.h"
 
 namespace ruva::analyzer::files {
 
@@ -15,17 +16,8 @@ constexpr std::int64_t kPsPerUs = 1'000'000;
 constexpr std::uint8_t kFirstInternalClock = 1;
 constexpr std::uint8_t kLastInternalClock = static_cast<std::uint8_t>(kClockTable.size() - 1);
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
+using text::Lower;
+using text::Trim;
 
 }  // namespace
 
@@ -158,25 +150,11 @@ std::optional<std::int64_t> ParseTimePs(std::string_view text) {
 
 std::string FormatTimePs(std::int64_t ps) {
   if (ps == 0) return "0 s";
-  struct TUnit {
-    std::int64_t scale;
-    const char* name;
-  };
-  constexpr TUnit kUnits[] = {{1'000'000'000'000, "s"}, {1'000'000'000, "ms"}, {1'000'000, "us"},
-                              {1'000, "ns"}, {1, "ps"}};
-  const std::int64_t magnitude = ps < 0 ? -ps : ps;
-  for (const TUnit& u : kUnits) {
-    if (magnitude < u.scale) continue;
-    std::string text = std::to_string(magnitude / u.scale);
-    std::int64_t rest = magnitude % u.scale;
-    if (rest != 0) {
-      std::string digits = std::to_string(rest + u.scale).substr(1);  // zero-padded
-      while (!digits.empty() && digits.back() == '0') digits.pop_back();
-      text += "." + digits;
-    }
-    return (ps < 0 ? "-" : "") + text + " " + u.name;
-  }
-  return std::to_string(ps) + " ps";
+  const std::string exact = text::ExactInUnit(
+      ps < 0 ? -ps : ps,
+      {{1'000'000'000'000, "s"}, {1'000'000'000, "ms"}, {1'000'000, "us"}, {1'000, "ns"}, {1, "ps"}});
+  if (exact.empty()) return std::to_string(ps) + " ps";
+  return (ps < 0 ? "-" : "") + exact;
 }
 
 std::string ImportRemark(std::string_view fileName, const TImportSpan& span) {

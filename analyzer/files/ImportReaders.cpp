@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "analyzer/files/Import.h"
+#include "analyzer/files/TextParts.h"
 
 namespace ruva::analyzer::files {
 
@@ -20,17 +21,8 @@ namespace {
 constexpr std::int64_t kPsPerSecond = 1'000'000'000'000;
 constexpr std::size_t kMaxChannels = 1024;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using text::Lower;
+using text::Trim;
 
 // Splits off the next line (without CR LF).
 bool NextLine(std::string_view& text, std::string_view& line) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/acquisition/SourceMode.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
@@ -106,7 +107,7 @@ files::TCaptureRecord RecordOfEntry(const TCaptureEntry& e, int cursor1, int cur
   r.SourceMode = e.sourceMode;
   // The text as stored, without the padding of the fixed field.
   std::string text = e.TriggerText();
-  while (!text.empty() && text.back() == ' ' && text != "  EXT.  ") text.pop_back();
+  while (!text.empty() && text.back() == ' ' && text != kExtTriggerText) text.pop_back();
   r.TriggerText = text;
   r.ClockIndex = e.clockIndex;
   r.PreTriggerIndex = e.preTriggerIndex;

@@ -272,10 +272,22 @@ TEST(ImportTime, ParseAndFormat) {
   EXPECT_EQ(FormatTimePs(1'500'000'000), "1.5 ms");
   EXPECT_EQ(FormatTimePs(250 * kUs), "250 us");
   EXPECT_EQ(FormatTimePs(120'000), "120 ns");
+  EXPECT_EQ(FormatTimePs(-2'000'050'000'000), "-2.00005 s");
+  EXPECT_EQ(FormatTimePs(7), "7 ps");
   const std::string remark = ImportRemark(std::string(400, 'a') + ".sr", {1'500'000'000, 3, {}});
   EXPECT_LE(remark.size(), 255u);
   EXPECT_TRUE(remark.starts_with("imported from ..."));
   EXPECT_TRUE(remark.ends_with("a.sr, start 1.5 ms, period 10 us"));
+}
+
+// The rate a session is written with: the same shortest decimal, in Hz units.
+TEST(ImportTime, SessionRateText) {
+  EXPECT_EQ(SigrokRateText(1), "1 MHz");
+  EXPECT_EQ(SigrokRateText(2), "500 kHz");
+  EXPECT_EQ(SigrokRateText(3), "333.333 kHz");
+  EXPECT_EQ(SigrokRateText(16000), "62.5 Hz");
+  EXPECT_EQ(SigrokRateText(2'000'000), "1 Hz");  // below 1 Hz
+  EXPECT_EQ(SigrokRateText(0), "");
 }
 
 // The first time at which a channel does something, in the recording.
