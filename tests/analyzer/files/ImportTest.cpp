@@ -284,7 +284,7 @@ TEST(ImportTime, ParseAndFormat) {
 TEST(ImportTime, SessionRateText) {
   EXPECT_EQ(SigrokRateText(1), "1 MHz");
   EXPECT_EQ(SigrokRateText(2), "500 kHz");
-  EXPECT_EQ(SigrokRateText(3), "333.333 kHz");
+  EXPECT_EQ(SigrokRateText(3), "333.333333 kHz");  // to the mHz
   EXPECT_EQ(SigrokRateText(16000), "62.5 Hz");
   EXPECT_EQ(SigrokRateText(2'000'000), "1 Hz");  // below 1 Hz
   EXPECT_EQ(SigrokRateText(0), "");
