@@ -164,9 +164,9 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   if (!output || output->empty()) return fail("capture needs -o OUT.DAT", kExitUsage);
   int count = 1;
   if (const auto c = a.Last("count")) {
-    const auto [end, ec] = std::from_chars(c->data(), c->data() + c->size(), count);
-    if (ec != std::errc() || end != c->data() + c->size() || count < 1 || count > 9999)
-      return fail("--count takes 1..9999", kExitUsage);
+    const auto n = IntegerIn(*c, 1, 9999);
+    if (!n) return fail("--count takes 1..9999", kExitUsage);
+    count = *n;
   }
   int limitTicks = ruva::analyzer::kNoLimit;
   std::string limitText;

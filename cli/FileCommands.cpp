@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -40,15 +39,6 @@ constexpr TOptionSpec kLcdOptions[] = {
 constexpr TOptionSpec kInfoOptions[] = {{"help", false}};
 constexpr TOptionSpec kExportOptions[] = {
     {"vcd", true}, {"csv", true}, {"sr", true}, {"names", true}, {"help", false}};
-
-std::optional<int> ParseSample(std::string_view text) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < 0 ||
-      v >= ruva::analyzer::kSampleCount)
-    return std::nullopt;
-  return v;
-}
 
 // A file command's arguments, checked before any file is read.
 struct TFileRequest {
@@ -195,8 +185,9 @@ std::vector<std::string> InfoLines(const TLoadedCapture& c) {
 std::optional<std::pair<int, int>> ParseSamplePair(std::string_view text) {
   const auto comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  const auto a = ParseSample(text.substr(0, comma));
-  const auto b = ParseSample(text.substr(comma + 1));
+  constexpr int kLast = ruva::analyzer::kSampleCount - 1;
+  const auto a = IntegerIn(text.substr(0, comma), 0, kLast);
+  const auto b = IntegerIn(text.substr(comma + 1), 0, kLast);
   if (!a || !b) return std::nullopt;
   return std::pair(*a, *b);
 }

@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <cctype>
+#include <charconv>
 #include <ostream>
 
 namespace ruva::cli {
@@ -103,6 +104,14 @@ std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> arg
     return kExitOk;
   }
   return std::get<TParsedArgs>(std::move(parsed));
+}
+
+std::optional<int> IntegerIn(std::string_view text, int low, int high) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
+    return std::nullopt;
+  return v;
 }
 
 std::vector<std::string> Split(std::string_view text, char sep) {

@@ -49,6 +49,9 @@ std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> arg
                                                 std::string_view usage, std::ostream& out,
                                                 std::ostream& err);
 
+// The whole text as a decimal integer in low..high: no "+", blank or unit.
+std::optional<int> IntegerIn(std::string_view text, int low, int high);
+
 // The parts of a list between the separators; "" is one empty part.
 std::vector<std::string> Split(std::string_view text, char sep);
 

@@ -1,6 +1,5 @@
 #include "cli/PictureCommand.h"
 
-#include <charconv>
 #include <ostream>
 
 #include "analyzer/srd/SigrokTracks.h"
@@ -33,11 +32,6 @@ constexpr const char* kUsage =
     "  SVG keeps the text as text.\n"
     "  --all-channels: all eight traces, not only those the decoders read.\n"
     "  --width: the picture's width, 400..8000 (1200).\n";
-
-bool ParseNumber(std::string_view text, int low, int high, int& v) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return ec == std::errc() && end == text.data() + text.size() && v >= low && v <= high;
-}
 
 bool EndsWith(const std::string& text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -76,9 +70,13 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
   }
   int width = view::kPictureWidth;
-  if (const auto w = a.Last("width"); w && !ParseNumber(*w, 400, 8000, width)) {
-    err << "ruva-cli: --width takes a number of pixels 400..8000\n";
-    return kExitUsage;
+  if (const auto w = a.Last("width")) {
+    const auto pixels = IntegerIn(*w, 400, 8000);
+    if (!pixels) {
+      err << "ruva-cli: --width takes a number of pixels 400..8000\n";
+      return kExitUsage;
+    }
+    width = *pixels;
   }
   // Only with -P does the decoder library start.
   auto stacksOr = ParseDecoderStacks(a);
