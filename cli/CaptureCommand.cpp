@@ -1,7 +1,5 @@
 #include "cli/CaptureCommand.h"
-#include "cli/StopSignals.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "cli/PollPump.h"
 #include "cli/PosixSerialPort.h"
 #include "cli/DecodeCommand.h"
+#include "cli/StopSignals.h"
 #include "cli/UntilOptions.h"
 #include "link/TickCounter.h"
 
@@ -35,8 +34,8 @@ namespace {
 constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"clock", true},
                                     {"pretrigger", true}, {"mode", true},    {"test-pattern", true},
                                     {"remark", true},     {"count", true},   {"timeout", true},
-                                    {"o", true},          {"output", true},  {"help", false},
-                                    {"until", true},      {"report", true},  {"until-change", false},
+                                    {"output", true},     {"help", false},   {"until", true},
+                                    {"report", true},     {"until-change", false},
                                     {"glitch", true},     {"dead-line", true}, {"max", true},
                                     {"keep", false},      {"P", true}};
 
@@ -92,7 +91,7 @@ ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> sta
     std::vector<std::string> lines;
     lines.reserve(r.annotations.size() + 1);
     for (const srd::TAnnotation& a : r.annotations)
-      lines.push_back(a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]));
+      lines.push_back(AnnotationLine(a));
     if (!r.Ok()) lines.push_back("decode error: " + r.error);
     return lines;
   };
@@ -150,16 +149,9 @@ std::string NumberedPath(const std::string& path, int k, int count) {
 }
 
 int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  auto parsedOr = ParseArgs(args, kOptions);
-  if (auto* message = std::get_if<std::string>(&parsedOr)) {
-    err << "ruva-cli: " << *message << "\n";
-    return kExitUsage;
-  }
+  const auto parsedOr = ParseCommandArgs(args, kOptions, kUsage, out, err);
+  if (const int* status = std::get_if<int>(&parsedOr)) return *status;
   const TParsedArgs& a = std::get<TParsedArgs>(parsedOr);
-  if (a.Has("help")) {
-    out << kUsage;
-    return kExitOk;
-  }
   auto fail = [&err](const std::string& message, int status) {
     err << "ruva-cli: " << message << "\n";
     return status;
@@ -168,14 +160,13 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     return fail("capture takes no file argument; use -o OUT.DAT", kExitUsage);
   const auto port = a.Last("port");
   if (!port) return fail("capture needs --port COMn or a device", kExitUsage);
-  auto output = a.Last("o");
-  if (const auto o = a.Last("output")) output = o;
+  const auto output = a.Last("output");  // -o too
   if (!output || output->empty()) return fail("capture needs -o OUT.DAT", kExitUsage);
   int count = 1;
   if (const auto c = a.Last("count")) {
-    const auto [end, ec] = std::from_chars(c->data(), c->data() + c->size(), count);
-    if (ec != std::errc() || end != c->data() + c->size() || count < 1 || count > 9999)
-      return fail("--count takes 1..9999", kExitUsage);
+    const auto n = IntegerIn(*c, 1, 9999);
+    if (!n) return fail("--count takes 1..9999", kExitUsage);
+    count = *n;
   }
   int limitTicks = ruva::analyzer::kNoLimit;
   std::string limitText;
@@ -199,13 +190,9 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       return fail("--test-pattern takes counter, aa55 or walking-zero", kExitUsage);
     if (request.mode) return fail("--mode and --test-pattern exclude each other", kExitUsage);
   }
-  std::vector<srd::TStack> stacks;
-  for (const auto& [name, value] : a.options) {
-    if (name != "P") continue;
-    auto stack = ParseDecoderStack(value);
-    if (auto* message = std::get_if<std::string>(&stack)) return fail(*message, kExitUsage);
-    stacks.push_back(std::get<srd::TStack>(std::move(stack)));
-  }
+  auto stacksOr = ParseDecoderStacks(a);
+  if (auto* message = std::get_if<std::string>(&stacksOr)) return fail(*message, kExitUsage);
+  auto& stacks = std::get<std::vector<srd::TStack>>(stacksOr);
   if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
     return fail("-P goes with --until or --until-change", kExitUsage);
   auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport() : DecoderReport(stacks));
@@ -291,14 +278,14 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       progress.Clear();
       return fail(session.ReplyNote(), kExitFailed);
     }
-    TAnalyzerState saved = s;
-    if (request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern
-    const auto bytes = files::BuildCaptureRecord(saved, files::SettingsOfState(saved));
     std::optional<std::string> met;
     if (until) {
       met = until->watch.Next(s);
       if (!met && !until->keep) continue;
     }
+    TAnalyzerState saved = s;
+    if (request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern
+    const auto bytes = files::BuildCaptureRecord(saved, files::SettingsOfState(saved));
     // With a condition: the match is OUT.DAT, the captures before it (--keep) numbered.
     const std::string path = until ? (met ? *output : NumberedPath(*output, current, 2))
                                    : NumberedPath(*output, current, count);

@@ -36,17 +36,6 @@ constexpr const char* kUsage =
     "  sigrok-cli's (\"uart-1: 48\"); --csv prints start sample, end sample,\n"
     "  start time in seconds, decoder, row, class and text instead.\n";
 
-std::vector<std::string> Split(std::string_view text, char sep) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const auto at = text.find(sep, from);
-    parts.emplace_back(text.substr(from, at == std::string_view::npos ? text.npos : at - from));
-    if (at == std::string_view::npos) return parts;
-    from = at + 1;
-  }
-}
-
 std::optional<int> ParseChannel(std::string_view t) {
   if (t.size() == 3 && (t[0] == 'C' || t[0] == 'c') && (t[1] == 'H' || t[1] == 'h'))
     t.remove_prefix(2);
@@ -54,9 +43,11 @@ std::optional<int> ParseChannel(std::string_view t) {
   return std::nullopt;
 }
 
-// One -P argument: a stack. Option or channel is told by the decoder's
-// catalogue entry, options first, as sigrok-cli does.
-srd::TOrError<srd::TStack> ParseStack(const std::string& text) {
+}  // namespace
+
+// Option or channel is told by the decoder's catalogue entry, options first,
+// as sigrok-cli does.
+srd::TOrError<srd::TStack> ParseDecoderStack(const std::string& text) {
   srd::TStack stack;
   for (const std::string& item : Split(text, ',')) {
     const std::vector<std::string> fields = Split(item, ':');
@@ -89,6 +80,23 @@ srd::TOrError<srd::TStack> ParseStack(const std::string& text) {
   }
   return stack;
 }
+
+srd::TOrError<std::vector<srd::TStack>> ParseDecoderStacks(const TParsedArgs& args) {
+  std::vector<srd::TStack> stacks;
+  for (const auto& [name, value] : args.options) {
+    if (name != "P") continue;
+    auto stack = ParseDecoderStack(value);
+    if (auto* message = std::get_if<std::string>(&stack)) return *message;
+    stacks.push_back(std::get<srd::TStack>(std::move(stack)));
+  }
+  return stacks;
+}
+
+std::string AnnotationLine(const srd::TAnnotation& a) {
+  return a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]);
+}
+
+namespace {
 
 // -A: which classes of which decoders are shown; an empty set shows all of
 // that decoder's. Class names win over row names, as in sigrok-cli.
@@ -222,19 +230,10 @@ void PrintCsv(std::ostream& out, const srd::TAnnotation& a,
 
 }  // namespace
 
-srd::TOrError<srd::TStack> ParseDecoderStack(const std::string& text) { return ParseStack(text); }
-
 int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  auto parsed = ParseArgs(args, kDecodeOptions);
-  if (auto* message = std::get_if<std::string>(&parsed)) {
-    err << "ruva-cli: " << *message << "\n";
-    return kExitUsage;
-  }
+  const auto parsed = ParseCommandArgs(args, kDecodeOptions, kUsage, out, err);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
   const TParsedArgs& a = std::get<TParsedArgs>(parsed);
-  if (a.Has("help")) {
-    out << kUsage;
-    return kExitOk;
-  }
   if (a.Has("list")) return List(out, err);
   if (const auto id = a.Last("show")) return Show(*id, out, err);
   if (a.positional.empty()) {
@@ -266,7 +265,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
   for (const auto& [name, value] : a.options) {
     std::string message;
     if (name == "P") {
-      auto stack = ParseStack(value);
+      auto stack = ParseDecoderStack(value);
       if (auto* m = std::get_if<std::string>(&stack))
         message = *m;
       else
@@ -312,7 +311,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
       if (csv)
         PrintCsv(out, ann, input.sampleRate);
       else
-        out << ann.instance << ": " << (ann.texts.empty() ? std::string() : ann.texts[0]) << '\n';
+        out << AnnotationLine(ann) << '\n';
     }
     if (!result.Ok()) {
       out.flush();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analyzer/srd/SigrokDecode.h"
+#include "cli/Options.h"
 
 namespace ruva::cli {
 
@@ -16,5 +17,11 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
 // sigrok-cli reads it, checked against the catalogue (ruva-cli picture and
 // capture -P too).
 ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(const std::string& text);
+// The stacks of every -P given, in order; the first bad one's message.
+ruva::analyzer::srd::TOrError<std::vector<ruva::analyzer::srd::TStack>> ParseDecoderStacks(
+    const TParsedArgs& args);
+
+// An annotation as ruva-cli decode prints it: "uart-1: 48".
+std::string AnnotationLine(const ruva::analyzer::srd::TAnnotation& a);
 
 }  // namespace ruva::cli

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -41,16 +40,6 @@ constexpr TOptionSpec kInfoOptions[] = {{"help", false}};
 constexpr TOptionSpec kExportOptions[] = {
     {"vcd", true}, {"csv", true}, {"sr", true}, {"names", true}, {"help", false}};
 
-bool ParseCursor(std::string_view text, std::int16_t& cursor) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < 0 ||
-      v >= ruva::analyzer::kSampleCount)
-    return false;
-  cursor = static_cast<std::int16_t>(v);
-  return true;
-}
-
 // A file command's arguments, checked before any file is read.
 struct TFileRequest {
   TParsedArgs args;
@@ -64,36 +53,28 @@ std::optional<TFileRequest> ParseFileRequest(std::span<const std::string> args,
                                              std::span<const TOptionSpec> specs, const char* usage,
                                              bool manyFiles, std::ostream& out, std::ostream& err,
                                              int& status) {
-  auto parsed = ParseArgs(args, specs);
-  if (auto* message = std::get_if<std::string>(&parsed)) {
-    err << "ruva-cli: " << *message << "\n";
-    status = kExitUsage;
+  auto parsed = ParseCommandArgs(args, specs, usage, out, err);
+  if (const int* ended = std::get_if<int>(&parsed)) {
+    status = *ended;
     return std::nullopt;
   }
   TFileRequest request{std::get<TParsedArgs>(std::move(parsed)), std::nullopt};
   const TParsedArgs& a = request.args;
-  if (a.Has("help")) {
-    out << usage;
-    status = kExitOk;
-    return std::nullopt;
-  }
   if (a.positional.empty() || (!manyFiles && a.positional.size() != 1)) {
     err << (manyFiles ? "ruva-cli: expected one or more capture files (see --help)\n"
                       : "ruva-cli: expected one capture file (see --help)\n");
     status = kExitUsage;
     return std::nullopt;
   }
-  if (const auto cursors = a.Last("cursors")) {
-    const auto comma = cursors->find(',');
-    std::int16_t c1 = 0, c2 = 0;
-    if (comma == std::string::npos ||
-        !ParseCursor(std::string_view(*cursors).substr(0, comma), c1) ||
-        !ParseCursor(std::string_view(*cursors).substr(comma + 1), c2)) {
+  if (const auto text = a.Last("cursors")) {
+    const auto cursors = ParseSamplePair(*text);
+    if (!cursors) {
       err << "ruva-cli: --cursors takes two sample numbers 0..2047, as in --cursors 0,2047\n";
       status = kExitUsage;
       return std::nullopt;
     }
-    request.cursors = std::pair(c1, c2);
+    request.cursors = std::pair(static_cast<std::int16_t>(cursors->first),
+                                static_cast<std::int16_t>(cursors->second));
   }
   return request;
 }
@@ -200,6 +181,16 @@ std::vector<std::string> InfoLines(const TLoadedCapture& c) {
 }
 
 }  // namespace
+
+std::optional<std::pair<int, int>> ParseSamplePair(std::string_view text) {
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  constexpr int kLast = ruva::analyzer::kSampleCount - 1;
+  const auto a = IntegerIn(text.substr(0, comma), 0, kLast);
+  const auto b = IntegerIn(text.substr(comma + 1), 0, kLast);
+  if (!a || !b) return std::nullopt;
+  return std::pair(*a, *b);
+}
 
 std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& path) {
   // Opened without blocking and checked on the open descriptor: a FIFO would

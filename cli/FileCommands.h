@@ -8,18 +8,18 @@
 // report alone. Texts of the file are printed as UTF-8.
 
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "analyzer/acquisition/AnalyzerState.h"
 #include "analyzer/files/CaptureRecord.h"
+#include "cli/Options.h"
 
 namespace ruva::cli {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
 
 struct TLoadedCapture {
   ruva::analyzer::files::TCaptureRecord record;
@@ -29,6 +29,9 @@ struct TLoadedCapture {
 // Reads and checks the record; the message names the file and the fault
 // ("not a capture file: ..." for bytes that no capture file holds).
 std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& path);
+
+// "A,B": two sample numbers 0..2047 (--cursors, --view).
+std::optional<std::pair<int, int>> ParseSamplePair(std::string_view text);
 
 int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& err);

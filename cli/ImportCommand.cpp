@@ -20,9 +20,10 @@ namespace files = ruva::analyzer::files;
 
 namespace {
 
-constexpr TOptionSpec kImportOptions[] = {{"output", true},   {"o", true},      {"start", true},
-                                          {"start-sample", true}, {"clock", true}, {"channels", true},
-                                          {"force", false},  {"help", false}};
+constexpr TOptionSpec kImportOptions[] = {{"output", true},       {"start", true},
+                                          {"start-sample", true}, {"clock", true},
+                                          {"channels", true},     {"force", false},
+                                          {"help", false}};
 
 constexpr const char* kImportUsage =
     "usage: ruva-cli import IN -o OUT.DAT [--start TIME | --start-sample N] [--clock PERIOD]\n"
@@ -38,18 +39,6 @@ constexpr const char* kImportUsage =
     "                        unused); default: the first eight in order\n"
     "  --force               take a period that is longer than the shortest pulse\n";
 
-std::vector<std::string> SplitNames(const std::string& text) {
-  std::vector<std::string> names;
-  std::size_t from = 0;
-  while (true) {
-    const auto comma = text.find(',', from);
-    names.push_back(text.substr(from, comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return names;
-}
-
 // "10 us", "10us", " 10 us" or "1 ms" to its clock list position (1..13).
 std::optional<std::uint8_t> ClockOfText(const std::string& text) {
   const auto ps = files::ParseTimePs(text);
@@ -62,24 +51,14 @@ std::optional<std::uint8_t> ClockOfText(const std::string& text) {
 }  // namespace
 
 int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  auto parsed = ParseArgs(args, kImportOptions);
-  if (auto* message = std::get_if<std::string>(&parsed)) {
-    err << "ruva-cli: " << *message << "\n";
-    return kExitUsage;
-  }
+  const auto parsed = ParseCommandArgs(args, kImportOptions, kImportUsage, out, err);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
   const TParsedArgs& a = std::get<TParsedArgs>(parsed);
-  if (a.Has("help")) {
-    out << kImportUsage;
-    return kExitOk;
-  }
   if (a.positional.size() != 1) {
     err << "ruva-cli: import takes one recording (see --help)\n";
     return kExitUsage;
   }
-  // -o and --output are one option: the last one given counts.
-  std::optional<std::string> output;
-  for (const auto& [name, value] : a.options)
-    if (name == "o" || name == "output") output = value;
+  const auto output = a.Last("output");  // -o too
   if (!output || output->empty()) {
     err << "ruva-cli: import needs -o OUT.DAT\n";
     return kExitUsage;
@@ -105,7 +84,7 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
 
   files::TImportSpan span;
   std::vector<std::string> names;
-  if (const auto list = a.Last("channels")) names = SplitNames(*list);
+  if (const auto list = a.Last("channels")) names = Split(*list, ',');
   auto map = files::MapImportChannels(rec, names);
   if (const auto* why = std::get_if<std::string>(&map)) {
     err << "ruva-cli: " << *why << "\n";

@@ -1,6 +1,8 @@
 #include "cli/Options.h"
 
 #include <cctype>
+#include <charconv>
+#include <ostream>
 
 namespace ruva::cli {
 
@@ -86,6 +88,41 @@ std::variant<TParsedArgs, std::string> ParseArgs(std::span<const std::string> ar
     parsed.options.emplace_back(name, *value);
   }
   return parsed;
+}
+
+std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> args,
+                                                std::span<const TOptionSpec> specs,
+                                                std::string_view usage, std::ostream& out,
+                                                std::ostream& err) {
+  auto parsed = ParseArgs(args, specs);
+  if (auto* message = std::get_if<std::string>(&parsed)) {
+    err << "ruva-cli: " << *message << "\n";
+    return kExitUsage;
+  }
+  if (std::get<TParsedArgs>(parsed).Has("help")) {
+    out << usage;
+    return kExitOk;
+  }
+  return std::get<TParsedArgs>(std::move(parsed));
+}
+
+std::optional<int> IntegerIn(std::string_view text, int low, int high) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
+    return std::nullopt;
+  return v;
+}
+
+std::vector<std::string> Split(std::string_view text, char sep) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const auto at = text.find(sep, from);
+    parts.emplace_back(text.substr(from, at == std::string_view::npos ? text.npos : at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
 }
 
 bool SameWord(std::string_view a, std::string_view b) {

@@ -3,6 +3,7 @@
 // "--name value" or "--name=value" (a flag takes no value), and the
 // positional arguments. Bad input is a one-line message, never an exception.
 
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace ruva::cli {
+
+// Exit statuses of every subcommand.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
 
 struct TOptionSpec {
   std::string_view name;  // without the leading "--"
@@ -35,6 +41,19 @@ struct TParsedArgs {
 // Unknown options, a missing value and "-xVALUE" are errors.
 std::variant<TParsedArgs, std::string> ParseArgs(std::span<const std::string> args,
                                                  std::span<const TOptionSpec> specs);
+
+// A subcommand's arguments, or the status it ends with here: the usage on
+// `out` for --help (0), or the parse error on `err` (2).
+std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> args,
+                                                std::span<const TOptionSpec> specs,
+                                                std::string_view usage, std::ostream& out,
+                                                std::ostream& err);
+
+// The whole text as a decimal integer in low..high: no "+", blank or unit.
+std::optional<int> IntegerIn(std::string_view text, int low, int high);
+
+// The parts of a list between the separators; "" is one empty part.
+std::vector<std::string> Split(std::string_view text, char sep);
 
 // Option values are words in any case: "TI" is "ti". ASCII only.
 bool SameWord(std::string_view a, std::string_view b);

@@ -1,6 +1,5 @@
 #include "cli/PictureCommand.h"
 
-#include <charconv>
 #include <ostream>
 
 #include "analyzer/srd/SigrokTracks.h"
@@ -34,19 +33,6 @@ constexpr const char* kUsage =
     "  --all-channels: all eight traces, not only those the decoders read.\n"
     "  --width: the picture's width, 400..8000 (1200).\n";
 
-bool ParseNumber(std::string_view text, int low, int high, int& v) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return ec == std::errc() && end == text.data() + text.size() && v >= low && v <= high;
-}
-
-bool ParsePair(const std::string& text, int& a, int& b) {
-  const auto comma = text.find(',');
-  if (comma == std::string::npos) return false;
-  const std::string_view all(text);
-  return ParseNumber(all.substr(0, comma), 0, ruva::analyzer::kSampleCount - 1, a) &&
-         ParseNumber(all.substr(comma + 1), 0, ruva::analyzer::kSampleCount - 1, b);
-}
-
 bool EndsWith(const std::string& text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   return SameWord(std::string_view(text).substr(text.size() - suffix.size()), suffix);
@@ -55,16 +41,9 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
 }  // namespace
 
 int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  auto parsed = ParseArgs(args, kPictureOptions);
-  if (auto* message = std::get_if<std::string>(&parsed)) {
-    err << "ruva-cli: " << *message << "\n";
-    return kExitUsage;
-  }
+  const auto parsed = ParseCommandArgs(args, kPictureOptions, kUsage, out, err);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
   const TParsedArgs& a = std::get<TParsedArgs>(parsed);
-  if (a.Has("help")) {
-    out << kUsage;
-    return kExitOk;
-  }
   if (a.positional.size() != 1) {
     err << "ruva-cli: expected one capture file (see --help)\n";
     return kExitUsage;
@@ -74,33 +53,38 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     err << "ruva-cli: picture needs -o OUT.png or -o OUT.svg\n";
     return kExitUsage;
   }
-  int viewFirst = 0, viewLast = 0, c1 = 0, c2 = 0;
-  if (const auto v = a.Last("view");
-      v && (!ParsePair(*v, viewFirst, viewLast) || viewFirst > viewLast)) {
-    err << "ruva-cli: --view takes two sample numbers 0..2047, the first not above the second, "
-           "as in --view 0,2047\n";
-    return kExitUsage;
-  }
-  if (const auto c = a.Last("cursors"); c && !ParsePair(*c, c1, c2)) {
-    err << "ruva-cli: --cursors takes two sample numbers 0..2047, as in --cursors 0,2047\n";
-    return kExitUsage;
-  }
-  int width = view::kPictureWidth;
-  if (const auto w = a.Last("width"); w && !ParseNumber(*w, 400, 8000, width)) {
-    err << "ruva-cli: --width takes a number of pixels 400..8000\n";
-    return kExitUsage;
-  }
-  // Only with -P does the decoder library start.
-  std::vector<ruva::analyzer::srd::TStack> stacks;
-  for (const auto& [name, value] : a.options) {
-    if (name != "P") continue;
-    auto stack = ParseDecoderStack(value);
-    if (auto* message = std::get_if<std::string>(&stack)) {
-      err << "ruva-cli: " << *message << "\n";
+  std::optional<std::pair<int, int>> range, cursors;
+  if (const auto v = a.Last("view")) {
+    range = ParseSamplePair(*v);
+    if (!range || range->first > range->second) {
+      err << "ruva-cli: --view takes two sample numbers 0..2047, the first not above the second, "
+             "as in --view 0,2047\n";
       return kExitUsage;
     }
-    stacks.push_back(std::get<ruva::analyzer::srd::TStack>(std::move(stack)));
   }
+  if (const auto c = a.Last("cursors")) {
+    cursors = ParseSamplePair(*c);
+    if (!cursors) {
+      err << "ruva-cli: --cursors takes two sample numbers 0..2047, as in --cursors 0,2047\n";
+      return kExitUsage;
+    }
+  }
+  int width = view::kPictureWidth;
+  if (const auto w = a.Last("width")) {
+    const auto pixels = IntegerIn(*w, 400, 8000);
+    if (!pixels) {
+      err << "ruva-cli: --width takes a number of pixels 400..8000\n";
+      return kExitUsage;
+    }
+    width = *pixels;
+  }
+  // Only with -P does the decoder library start.
+  auto stacksOr = ParseDecoderStacks(a);
+  if (auto* message = std::get_if<std::string>(&stacksOr)) {
+    err << "ruva-cli: " << *message << "\n";
+    return kExitUsage;
+  }
+  const auto& stacks = std::get<std::vector<ruva::analyzer::srd::TStack>>(stacksOr);
 
   auto loaded = LoadCaptureFile(a.positional[0]);
   if (auto* message = std::get_if<std::string>(&loaded)) {
@@ -108,13 +92,13 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     return kExitFailed;
   }
   ruva::analyzer::TAnalyzerState& s = std::get<TLoadedCapture>(loaded).state;
-  if (a.Has("view")) {
-    s.ViewFirst = static_cast<std::int16_t>(viewFirst);
-    s.ViewLast = static_cast<std::int16_t>(viewLast);
+  if (range) {
+    s.ViewFirst = static_cast<std::int16_t>(range->first);
+    s.ViewLast = static_cast<std::int16_t>(range->second);
   }
-  if (a.Has("cursors")) {
-    s.Cursor1 = static_cast<std::int16_t>(c1);
-    s.Cursor2 = static_cast<std::int16_t>(c2);
+  if (cursors) {
+    s.Cursor1 = static_cast<std::int16_t>(cursors->first);
+    s.Cursor2 = static_cast<std::int16_t>(cursors->second);
   }
   view::TAnnotationModel model;
   if (stacks.empty()) {

@@ -367,6 +367,8 @@ void TPosixSerialPort::WriteOut() {
   if (IsOpen() && !m_net) ::tcdrain(m_fd);
 }
 
+// The instrument answers a command with one reply: more than holdLimit since
+// the last send is dropped.
 void TPosixSerialPort::DeliverKept(const std::uint8_t* data, int n) {
   const int kept = std::min(n, std::max(0, m_settings.holdLimit - m_sinceSend));
   m_sinceSend += kept;
@@ -416,13 +418,7 @@ void TPosixSerialPort::ReadAvailable() {
     const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
     if (n > 0) {
       taken += static_cast<int>(n);
-      // The instrument answers a command with one reply: more than holdLimit
-      // since the last send is dropped.
-      const int kept =
-          std::min(static_cast<int>(n), std::max(0, m_settings.holdLimit - m_sinceSend));
-      m_sinceSend += kept;
-      if (kept < n) NoteDropped(static_cast<std::uint64_t>(n - kept));
-      if (kept > 0) Deliver(buffer.data(), kept);
+      DeliverKept(buffer.data(), static_cast<int>(n));
       if (!IsOpen()) return;
       continue;
     }

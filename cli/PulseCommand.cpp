@@ -1,7 +1,5 @@
 #include "cli/PulseCommand.h"
 
-#include <signal.h>
-
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -206,20 +204,13 @@ std::optional<std::string> FieldText(std::string_view value, bool isFrequency,
 }
 
 int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  auto parsedOr = ParseArgs(args, kOptions);
-  if (auto* message = std::get_if<std::string>(&parsedOr)) {
-    err << "ruva-cli: " << *message << "\n";
-    return kExitUsage;
-  }
+  const auto parsedOr = ParseCommandArgs(args, kOptions, kUsage, out, err);
+  if (const int* status = std::get_if<int>(&parsedOr)) return *status;
   const TParsedArgs& a = std::get<TParsedArgs>(parsedOr);
   auto fail = [&err](const std::string& message, int status) {
     err << "ruva-cli: " << message << "\n";
     return status;
   };
-  if (a.Has("help")) {
-    out << kUsage;
-    return kExitOk;
-  }
   if (!a.positional.empty()) return fail("pulse takes no file argument", kExitUsage);
   const bool start = a.Has("start"), stop = a.Has("stop"), wait = a.Has("wait");
   if (start && stop) return fail("--start and --stop exclude each other", kExitUsage);

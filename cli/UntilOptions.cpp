@@ -1,6 +1,6 @@
 #include "cli/UntilOptions.h"
 
-#include <charconv>
+#include <algorithm>
 
 namespace ruva::cli {
 
@@ -8,17 +8,10 @@ namespace hist = ruva::analyzer::history;
 
 namespace {
 
-std::optional<int> Number(const std::string& text, int low, int high) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-  return value;
-}
-
 // "CH2", "ch2" or "2".
 std::optional<int> Channel(std::string text) {
   if (text.size() > 2 && SameWord(text.substr(0, 2), "ch")) text = text.substr(2);
-  return Number(text, 0, 7);
+  return IntegerIn(text, 0, 7);
 }
 
 }  // namespace
@@ -43,7 +36,7 @@ std::variant<std::optional<TUntilRequest>, std::string> UntilOfArgs(const TParse
     c.kind = hist::EStopKind::Glitch;
     const auto colon = g->find(':');
     const auto ch = colon == std::string::npos ? std::nullopt : Channel(g->substr(0, colon));
-    const auto n = colon == std::string::npos ? std::nullopt : Number(g->substr(colon + 1), 2, 2048);
+    const auto n = colon == std::string::npos ? std::nullopt : IntegerIn(g->substr(colon + 1), 2, 2048);
     if (!ch || !n) return std::string("--glitch takes CH:N, a channel 0..7 and a length of 2..2048 samples");
     c.channel = *ch;
     c.minSamples = *n;
@@ -72,7 +65,7 @@ std::variant<std::optional<TUntilRequest>, std::string> UntilOfArgs(const TParse
   TUntilRequest request{hist::TCaptureWatch(std::get<hist::TStopRule>(std::move(rule)), std::move(kinds), std::move(extra)),
                         0, a.Has("keep")};
   if (const auto m = a.Last("max")) {
-    const auto n = Number(*m, 1, 1'000'000);
+    const auto n = IntegerIn(*m, 1, 1'000'000);
     if (!n) return std::string("--max takes 1..1000000");
     request.max = *n;
   }

@@ -169,35 +169,6 @@ TEST(CliCapture, NumberedPathPutsFourDigitsBeforeTheExtension) {
   EXPECT_EQ(NumberedPath("run.DAT", 1, 1), "run.DAT");
 }
 
-TEST(CliCapture, CtrlCSendsTheBreakWaitsForDoneAndExitsCleanly) {
-  // A trigger word the I2C scene never shows: the capture waits until Ctrl+C.
-  TSimChild sim;
-  ruva::test::TTempDir dir;
-  TChild cli(RUVA_CLI_PATH, {"capture", "--port", sim.Device(), "--trigger", "11111100", "-o",
-                             dir.File("never.DAT")});
-  ASSERT_TRUE(cli.Started());
-  EXPECT_EQ(cli.Wait(400), -1) << "still waiting for the trigger";
-  ::kill(cli.Pid(), SIGINT);
-  EXPECT_EQ(cli.Wait(5000), 130);
-  EXPECT_NE(cli.Err().find("interrupted; the instrument stopped"), std::string::npos) << cli.Err();
-  EXPECT_FALSE(std::filesystem::exists(dir.File("never.DAT")));
-  // The instrument is idle again: the next capture is answered.
-  EXPECT_EQ(RunCli({"capture", "--port", sim.Device(), "--test-pattern", "counter", "-o",
-                    dir.File("after.DAT")})
-                .status,
-            0);
-}
-
-TEST(CliCapture, WithoutAnAnswerToTheBreakItStillEnds) {
-  TSimChild sim({"--fault", "silent"});
-  ruva::test::TTempDir dir;
-  TChild cli(RUVA_CLI_PATH, {"capture", "--port", sim.Device(), "-o", dir.File("x.DAT")});
-  EXPECT_EQ(cli.Wait(300), -1);
-  ::kill(cli.Pid(), SIGINT);
-  EXPECT_EQ(cli.Wait(5000), 130);
-  EXPECT_NE(cli.Err().find("no answer to the break"), std::string::npos) << cli.Err();
-}
-
 // True once the process has its own handler for the signal (SigCgt in
 // /proc/PID/status), so that a signal sent now is not the default kill.
 bool Catches(pid_t pid, int signo) {
@@ -213,6 +184,17 @@ bool Catches(pid_t pid, int signo) {
   return false;
 }
 
+TEST(CliCapture, WithoutAnAnswerToTheBreakItStillEnds) {
+  TSimChild sim({"--fault", "silent"});
+  ruva::test::TTempDir dir;
+  TChild cli(RUVA_CLI_PATH, {"capture", "--port", sim.Device(), "-o", dir.File("x.DAT")});
+  ASSERT_TRUE(Catches(cli.Pid(), SIGINT));
+  EXPECT_EQ(cli.Wait(300), -1);
+  ::kill(cli.Pid(), SIGINT);
+  EXPECT_EQ(cli.Wait(5000), 130);
+  EXPECT_NE(cli.Err().find("no answer to the break"), std::string::npos) << cli.Err();
+}
+
 struct TSignalCase {
   const char* name;
   int signo;
@@ -221,8 +203,9 @@ struct TSignalCase {
 
 class CliCaptureSignal : public ::testing::TestWithParam<TSignalCase> {};
 
-// timeout(1) sends SIGTERM, a closed terminal SIGHUP: each stops the capture
-// as Ctrl+C does, and the instrument is idle for the next one.
+// Ctrl+C, timeout(1)'s SIGTERM and a closed terminal's SIGHUP each stop the
+// capture as BREAK does (the trigger word is one the I2C scene never shows),
+// and the instrument is idle for the next one.
 TEST_P(CliCaptureSignal, StopsLikeBreakAndSaysSo) {
   TSimChild sim;
   ruva::test::TTempDir dir;

@@ -18,13 +18,24 @@ namespace {
 using ruva::analyzer::TAnalyzerState;
 using ruva::analyzer::TForm1;
 
+// What the report shows of CH 0, a square wave of 8 samples.
+struct TModeRows {
+  const char* unitLine;
+  const char* edgeRow;
+  const char* pulseRow;
+};
+constexpr TModeRows kInUs{"* Times in us", "CH 0     8     7       160   6.25kHz  50.0%",
+                          "CH 0     640       80      80     640       80      80"};
+constexpr TModeRows kInMs{"* Times in ms", "CH 0     8     7        16    62.5Hz  50.0%",
+                          "CH 0      64        8       8      64        8       8"};
+constexpr TModeRows kInSamples{"* Times in samples", "CH 0     8     7         8  0.125/Sp  50.0%",
+                               "CH 0      32        4       4      32        4       4"};
+
 struct TModeCase {
   const char* name;
   int mode;   // reached by the mode's button, as the user does
   int clock;  // list position chosen before
-  const char* unitLine;
-  const char* edgeRow;   // CH 0: a square wave of 8 samples
-  const char* pulseRow;  // CH 0
+  TModeRows rows;
 };
 
 class MeasureModes : public ruva::test::FilesFixture,
@@ -61,36 +72,22 @@ TEST_P(MeasureModes, CountSamplesWhereASampleHasNoTime) {
   const auto core = ruva::analyzer::measure::MeasureReport(loaded, loaded.Cursor1, loaded.Cursor2);
 
   ASSERT_GE(core.size(), 24u);
-  EXPECT_EQ(core[2], c.unitLine);
-  EXPECT_EQ(core[12], c.edgeRow);
-  EXPECT_EQ(core[23], c.pulseRow);
+  EXPECT_EQ(core[2], c.rows.unitLine);
+  EXPECT_EQ(core[12], c.rows.edgeRow);
+  EXPECT_EQ(core[23], c.rows.pulseRow);
   EXPECT_EQ(window, ruva::test::Printed(core));
   EXPECT_EQ(cli.out, ruva::test::Printed(core));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EverySourceMode, MeasureModes,
-    ::testing::Values(TModeCase{"internalClock", 0, 4, "* Times in us",
-                                "CH 0     8     7       160   6.25kHz  50.0%",
-                                "CH 0     640       80      80     640       80      80"},
-                      TModeCase{"internalClockMs", 0, 10, "* Times in ms",
-                                "CH 0     8     7        16    62.5Hz  50.0%",
-                                "CH 0      64        8       8      64        8       8"},
-                      TModeCase{"extClockRising", 1, 4, "* Times in samples",
-                                "CH 0     8     7         8  0.125/Sp  50.0%",
-                                "CH 0      32        4       4      32        4       4"},
-                      TModeCase{"extClockFalling", 2, 4, "* Times in samples",
-                                "CH 0     8     7         8  0.125/Sp  50.0%",
-                                "CH 0      32        4       4      32        4       4"},
-                      TModeCase{"extTriggerRising", 3, 4, "* Times in us",
-                                "CH 0     8     7       160   6.25kHz  50.0%",
-                                "CH 0     640       80      80     640       80      80"},
-                      TModeCase{"extTriggerFalling", 4, 10, "* Times in ms",
-                                "CH 0     8     7        16    62.5Hz  50.0%",
-                                "CH 0      64        8       8      64        8       8"},
-                      TModeCase{"state", 5, 4, "* Times in samples",
-                                "CH 0     8     7         8  0.125/Sp  50.0%",
-                                "CH 0      32        4       4      32        4       4"}),
+    ::testing::Values(TModeCase{"internalClock", 0, 4, kInUs},
+                      TModeCase{"internalClockMs", 0, 10, kInMs},
+                      TModeCase{"extClockRising", 1, 4, kInSamples},
+                      TModeCase{"extClockFalling", 2, 4, kInSamples},
+                      TModeCase{"extTriggerRising", 3, 4, kInUs},
+                      TModeCase{"extTriggerFalling", 4, 10, kInMs},
+                      TModeCase{"state", 5, 4, kInSamples}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

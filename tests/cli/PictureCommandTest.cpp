@@ -2,9 +2,6 @@
 // as the window draws it; the view and cursors from the options; bad input.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Picture.h"
@@ -39,13 +36,6 @@ TAnalyzerState BusCapture() {
   return s;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class PictureCommand : public ::testing::Test {
  protected:
   ruva::test::TTempDir dir;
@@ -68,12 +58,12 @@ TEST_F(PictureCommand, DrawsTheDecoderViewOfTheFileAsPngOrSvg) {
   const auto r = RunCli({"picture", file, "-o", dir.File("out.png")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ReadAll(dir.File("out.png")), Expected(false, [](TAnalyzerState&) {}));
+  EXPECT_EQ(dir.Read("out.png"), Expected(false, [](TAnalyzerState&) {}));
 
   const auto svg = RunCli({"picture", file, "--output", dir.File("out.SVG"), "--view", "20,300",
                            "--cursors", "40,90", "--all-channels", "--width", "800"});
   ASSERT_EQ(svg.status, 0) << svg.err;
-  const std::string text = ReadAll(dir.File("out.SVG"));
+  const std::string text = dir.Read("out.SVG");
   EXPECT_EQ(text, Expected(
                       true,
                       [](TAnalyzerState& s) {
@@ -106,7 +96,7 @@ TEST_F(PictureCommand, RefusesBadInputAndWritesNothing) {
     const auto r = RunCli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back();
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_FALSE(std::ifstream(dir.File("x.png")).good());
+    EXPECT_FALSE(dir.Exists("x.png"));
   }
   EXPECT_EQ(RunCli({"picture", "--help"}).status, 0);
 }
