@@ -154,21 +154,16 @@ void TQtNetPort::Flush() {
   m_held.clear();
 }
 
-bool TQtNetPort::SetDtr(bool on) {
+bool TQtNetPort::SetLine(void (TRfc2217Client::*set)(bool), bool on) {
   if (!m_open || !Rfc2217() || m_comPortRefused) return false;
-  m_client.SetDtr(on);
+  (m_client.*set)(on);
   WriteClientOutput();
   m_socket.flush();
   return true;
 }
 
-bool TQtNetPort::SetRts(bool on) {
-  if (!m_open || !Rfc2217() || m_comPortRefused) return false;
-  m_client.SetRts(on);
-  WriteClientOutput();
-  m_socket.flush();
-  return true;
-}
+bool TQtNetPort::SetDtr(bool on) { return SetLine(&TRfc2217Client::SetDtr, on); }
+bool TQtNetPort::SetRts(bool on) { return SetLine(&TRfc2217Client::SetRts, on); }
 
 int TQtNetPort::Send(const std::uint8_t* data, int count) {
   if (!m_open || count <= 0) return 0;

@@ -48,6 +48,8 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort {
   bool Negotiate();
   bool Rfc2217() const;
   void WriteClientOutput();
+  // DTR or RTS through the COM-PORT-OPTION, when the server took it.
+  bool SetLine(void (ruva::link::TRfc2217Client::*set)(bool), bool on);
   void OnReadyRead();
   void TakeData(const std::vector<std::uint8_t>& data);
   void DeliverPending();
