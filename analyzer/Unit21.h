@@ -261,6 +261,10 @@ class TForm1 : public QMainWindow {
   files::IFileDialogs& FileDialogs() { return *m_files.dialogs; }
   files::IFileWriter& FileWriter() { return *m_files.writer; }
   const std::string& WorkDir() const { return m_files.workDir; }
+  // RUVA.DEC, the decoders chosen under "Protocol Decoder...", beside RUVA.CFG.
+  std::string DecoderChoicePath() const;
+  // The trigger field as a capture file and the history keep it (CP1252, cut).
+  std::string TriggerFieldText() const;
   void History1Click();  // Unit21History.cpp
 
  signals:
@@ -285,9 +289,15 @@ class TForm1 : public QMainWindow {
   // Load's part after the file was read: settings, controls, contents, drawing.
   void ApplyRecord(const files::TCaptureRecord& r);
   // The state keeps at most 255 bytes of the capture file's name; the window
-  // keeps the whole path beside it for the next Save and the export's name.
+  // keeps the whole path beside it for the next Save and the export's name,
+  // and shows it in the caption.
   void SetCaptureFileName(const QString& path);
   QString WholeCaptureFileName() const;
+  // The capture file's name with an export's extension, or capture.EXT.
+  QString ExportPreset(const char* extension) const;
+  // An error box naming the file and what went wrong with it.
+  void ShowFileProblem(const QString& path, const QString& why,
+                       const QString& caption = QStringLiteral("I/O Error"));
   void ConnectReportHandlers();
   void ConnectPictureHandlers();
   void ConnectHistoryHandlers();

@@ -2,8 +2,6 @@
 // tools read, through the same code as ruva-cli export. Additions to the
 // designed menu; the capture file itself is untouched.
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 
 #include "analyzer/Unit21.h"
 #include "analyzer/files/Export.h"
@@ -11,30 +9,16 @@
 
 namespace ruva::analyzer {
 
-namespace {
-
-// The capture's name with the export's extension, or a plain name.
-QString PresetName(const QString& captureFile, const char* extension) {
-  if (captureFile.isEmpty()) return QStringLiteral("capture.%1").arg(extension);
-  const QFileInfo info(captureFile);
-  return info.dir().filePath(info.completeBaseName() + "." + extension);
-}
-
-}  // namespace
-
 void TForm1::ExportCapture(bool vcd) {
   const char* extension = vcd ? "vcd" : "csv";
   const QString filter = vcd ? QStringLiteral("Value Change Dump (*.vcd)")
                              : QStringLiteral("Comma-separated values (*.csv)");
-  const QString path = m_files.dialogs->SaveFileName(
-      this, filter, PresetName(WholeCaptureFileName(), extension));
+  const QString path = m_files.dialogs->SaveFileName(this, filter, ExportPreset(extension));
   if (path.isEmpty()) return;
   const std::string text = vcd ? files::VcdText(State, "RUVA21 export") : files::CsvText(State);
   const QString why = m_files.writer->Write(
       path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (!why.isEmpty())
-    Boxes().Show(this, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why),
-                 QStringLiteral("I/O Error"), ruva::platform::TBoxIcon::Error);
+  if (!why.isEmpty()) ShowFileProblem(path, why);
 }
 
 void TForm1::ExportVCD1Click() { ExportCapture(true); }

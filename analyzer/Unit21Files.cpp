@@ -27,13 +27,6 @@ namespace {
 const QString kCaptureFilter = QStringLiteral("RuVA-DataFiles|*.DAT");
 const QString kHelpFileName = QStringLiteral("RuVA.TXT");
 const QString kPrintTitle = QStringLiteral("==RuVA==");
-const QString kIoErrorCaption = QStringLiteral("I/O Error");
-
-QString CaptionFor(const QString& path) { return QString(kAnalyzerCaption) + "  " + path; }
-
-QString FileProblem(const QString& path, const QString& why) {
-  return QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why);
-}
 
 // A FIFO or a device that exists under the name: opening a FIFO blocks until
 // a writer comes, and a device may never end. Folders are left to the open,
@@ -75,6 +68,7 @@ void TForm1::ConnectFileHandlers() {
 void TForm1::SetCaptureFileName(const QString& path) {
   State.CaptureFileName = Utf8Prefix(path.toStdString(), decltype(State.CaptureFileName)::kCapacity);
   m_files.captureName = path;
+  setWindowTitle(QString(kAnalyzerCaption) + "  " + path);
 }
 
 QString TForm1::WholeCaptureFileName() const {
@@ -85,14 +79,30 @@ QString TForm1::WholeCaptureFileName() const {
   return QString::fromStdString(State.CaptureFileName.Str());
 }
 
+QString TForm1::ExportPreset(const char* extension) const {
+  const QString capture = WholeCaptureFileName();
+  if (capture.isEmpty()) return QStringLiteral("capture.%1").arg(extension);
+  const QFileInfo info(capture);
+  return info.dir().filePath(info.completeBaseName() + "." + extension);
+}
+
+void TForm1::ShowFileProblem(const QString& path, const QString& why, const QString& caption) {
+  Boxes().Show(this, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why), caption,
+               ruva::platform::TBoxIcon::Error);
+}
+
+std::string TForm1::TriggerFieldText() const {
+  return files::Utf8ToCp1252(Edit_Triggerword->text().toStdString())
+      .substr(0, files::kTriggerTextCapacity);
+}
+
 void TForm1::Save1Click() {
   const QString preset = WholeCaptureFileName();
   const QString path = m_files.dialogs->SaveFileName(this, kCaptureFilter, preset);
   if (path.isEmpty()) return;
 
   files::TRecordSettings controls;
-  controls.TriggerText = files::Utf8ToCp1252(Edit_Triggerword->text().toStdString())
-                             .substr(0, files::kTriggerTextCapacity);
+  controls.TriggerText = TriggerFieldText();
   controls.ClockIndex = ruva::platform::ItemIndex(*ComboBox1);
   controls.PreTriggerIndex = ruva::platform::ItemIndex(*ComboBox2);
   files::TCaptureRecord record = files::MakeCaptureRecord(State, controls);
@@ -105,11 +115,10 @@ void TForm1::Save1Click() {
   // A failed save keeps the name, the caption and the old file as they were.
   const QString why = m_files.writer->Write(path, bytes);
   if (!why.isEmpty()) {
-    Boxes().Show(this, FileProblem(path, why), kIoErrorCaption, ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, why);
     return;
   }
   SetCaptureFileName(path);
-  setWindowTitle(CaptionFor(path));
 }
 
 void TForm1::Load1Click() {
@@ -118,14 +127,12 @@ void TForm1::Load1Click() {
   m_files.openName = path;
 
   if (IsSpecialFile(path)) {
-    Boxes().Show(this, FileProblem(path, QStringLiteral("Not a regular file")), kIoErrorCaption,
-                 ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, QStringLiteral("Not a regular file"));
     return;
   }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    Boxes().Show(this, FileProblem(path, file.errorString()), kIoErrorCaption,
-                 ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, file.errorString());
     return;
   }
   const QByteArray bytes = file.read(static_cast<qint64>(files::kCaptureRecordSize));
@@ -133,8 +140,7 @@ void TForm1::Load1Click() {
   const QString readError = file.errorString();
   file.close();
   if (readFailed) {
-    Boxes().Show(this, FileProblem(path, readError), kIoErrorCaption,
-                 ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, readError);
     return;
   }
   const files::TParsedRecord parsed =
@@ -143,11 +149,10 @@ void TForm1::Load1Click() {
   if (!parsed.Record) {
     const bool tooShort = parsed.Error.Field == files::ERecordField::Length;
     const QString why = QString::fromStdString(files::DescribeRecordError(parsed.Error));
-    Boxes().Show(this,
-                 FileProblem(path, tooShort ? QStringLiteral("Read beyond end of file: ") + why
-                                            : QStringLiteral("Not a capture file: ") + why),
-                 tooShort ? kIoErrorCaption : QStringLiteral("Load"),
-                 ruva::platform::TBoxIcon::Error);
+    if (tooShort)
+      ShowFileProblem(path, QStringLiteral("Read beyond end of file: ") + why);
+    else
+      ShowFileProblem(path, QStringLiteral("Not a capture file: ") + why, QStringLiteral("Load"));
     return;
   }
 
@@ -155,7 +160,6 @@ void TForm1::Load1Click() {
   ApplyRecord(*parsed.Record);
   History().Keep(history::ECaptureSource::Load);
   SetCaptureFileName(path);
-  setWindowTitle(CaptionFor(path));
 }
 
 void TForm1::ApplyRecord(const files::TCaptureRecord& r) {

@@ -1,14 +1,20 @@
 // Analyze > History...: the captures the window has kept (HistoryWindow.h).
 #include <QAction>
+#include <filesystem>
 
 #include "analyzer/HistoryWindow.h"
 #include "analyzer/Unit21.h"
+#include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/HistoryKeeper.h"
 
 namespace ruva::analyzer {
 
 void TForm1::ConnectHistoryHandlers() {
   connect(History1, &QAction::triggered, this, &TForm1::History1Click);
+}
+
+std::string TForm1::DecoderChoicePath() const {
+  return (std::filesystem::path(m_link->ConfigPath()).parent_path() / srd::kChoiceFileName).string();
 }
 
 void TForm1::History1Click() {

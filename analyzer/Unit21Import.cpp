@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 
 #include "analyzer/Unit21.h"
 #include "analyzer/files/CaptureRecord.h"
@@ -25,11 +24,6 @@ const QString kRecordingFilter =
     QStringLiteral("Recordings (*.sr *.vcd *.csv);;sigrok sessions (*.sr);;Value Change Dumps (*.vcd);;"
                    "Saleae Logic CSV (*.csv);;All files (*)");
 const QString kSessionFilter = QStringLiteral("sigrok sessions (*.sr)");
-const QString kIoError = QStringLiteral("I/O Error");
-
-QString Problem(const QString& path, const QString& why) {
-  return QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why);
-}
 
 }  // namespace
 
@@ -47,20 +41,18 @@ void TForm1::Import1Click() {
   if (path.isEmpty()) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    Boxes().Show(this, Problem(path, file.errorString()), kIoError, ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, file.errorString());
     return;
   }
   if (file.size() > static_cast<qint64>(files::kMaxRecordingBytes)) {
-    Boxes().Show(this, Problem(path, QStringLiteral("The file is too large to import.")), QStringLiteral("Import"),
-                 ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, QStringLiteral("The file is too large to import."), QStringLiteral("Import"));
     return;
   }
   const QByteArray bytes = file.readAll();
   auto read = files::ReadRecording(
       {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
   if (const auto* why = std::get_if<std::string>(&read)) {
-    Boxes().Show(this, Problem(path, QString::fromStdString(*why)), QStringLiteral("Import"),
-                 ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, QString::fromStdString(*why), QStringLiteral("Import"));
     return;
   }
   const files::TRecording& recording = std::get<files::TRecording>(read);
@@ -73,40 +65,31 @@ void TForm1::Import1Click() {
   History().Keep(history::ECaptureSource::Import);
   // The capture is named after the recording, as a capture file beside it, so
   // that Save never offers to write over the recording itself.
-  const QString name = info.dir().filePath(info.completeBaseName() + ".DAT");
-  SetCaptureFileName(name);
-  setWindowTitle(QString(kAnalyzerCaption) + "  " + name);
+  SetCaptureFileName(info.dir().filePath(info.completeBaseName() + ".DAT"));
 }
 
 void TForm1::ExportSR1Click() {
-  const QString capture = WholeCaptureFileName();
-  const QString preset = capture.isEmpty() ? QStringLiteral("capture.sr") : [&] {
-    const QFileInfo info(capture);
-    return info.dir().filePath(info.completeBaseName() + ".sr");
-  }();
-  const QString path = m_files.dialogs->SaveFileName(this, kSessionFilter, preset);
+  const QString path = m_files.dialogs->SaveFileName(this, kSessionFilter, ExportPreset("sr"));
   if (path.isEmpty()) return;
   const char* bus = m_lastBus == EBusNames::I2c ? "i2c" : m_lastBus == EBusNames::Lcd ? "lcd" : "";
   files::TChannelNames names = *files::ChannelNamesOf(bus);
   if (m_lastBus == EBusNames::Decoder) {
     // The chosen decoder's channels by the names it looks for (rx, scl, cs...),
     // in capitals as the field writes them; reading the choice needs no library.
-    const std::string choiceFile =
-        (std::filesystem::path(Link().ConfigPath()).parent_path() / srd::kChoiceFileName).string();
-    const auto choice = srd::ReadChoiceFile(choiceFile);
+    const auto choice = srd::ReadChoiceFile(DecoderChoicePath());
     if (const auto* c = std::get_if<srd::TDecoderChoice>(&choice); c && !c->stack.empty())
       for (const auto& [id, ch] : c->stack.front().channels)
         if (ch >= 0 && ch < 8) names[static_cast<std::size_t>(ch)] = QString::fromStdString(id).toUpper().toStdString();
   }
   auto bytes = files::SigrokSessionBytes(State, names);
   if (const auto* why = std::get_if<std::string>(&bytes)) {
-    Boxes().Show(this, Problem(path, QString::fromStdString(*why)), kIoError, ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, QString::fromStdString(*why));
     return;
   }
   const auto& data = std::get<std::vector<std::uint8_t>>(bytes);
   const QString why = m_files.writer->Write(path, data);
   if (!why.isEmpty()) {
-    Boxes().Show(this, Problem(path, why), kIoError, ruva::platform::TBoxIcon::Error);
+    ShowFileProblem(path, why);
     return;
   }
   if (files::SamplePeriodUs(State) == 0)

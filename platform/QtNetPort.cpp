@@ -31,9 +31,7 @@ bool TQtNetPort::Open(const std::string& device, const TSerialSettings& s) {
   m_settings = s;
   m_losing = false;
   m_openFailure.clear();
-  m_held.clear();
-  m_dropped = 0;
-  m_sinceSend = 0;
+  m_held.Reset(s.holdLimit);
   m_comPortRefused = false;
   m_client = TRfc2217Client();
   std::string why;
@@ -85,7 +83,7 @@ bool TQtNetPort::Open(const std::string& device, const TSerialSettings& s) {
   m_open = true;
   if (Rfc2217() && !s.enableDtrOnOpen) SetDtr(false);
   Flush();
-  m_held.reserve(s.holdLimit);
+  m_held.Reserve();
   return true;
 }
 
@@ -130,7 +128,7 @@ std::string TQtNetPort::OpenNote() const {
 
 void TQtNetPort::Close() {
   m_poll.stop();
-  m_held.clear();
+  m_held.Clear();
   m_open = false;
   const QSignalBlocker quiet(&m_socket);
   m_socket.abort();
@@ -151,28 +149,23 @@ void TQtNetPort::Flush() {
                      static_cast<int>(in.size()));
     WriteClientOutput();
   }
-  m_held.clear();
+  m_held.Clear();
 }
 
-bool TQtNetPort::SetDtr(bool on) {
+bool TQtNetPort::SetLine(void (TRfc2217Client::*set)(bool), bool on) {
   if (!m_open || !Rfc2217() || m_comPortRefused) return false;
-  m_client.SetDtr(on);
+  (m_client.*set)(on);
   WriteClientOutput();
   m_socket.flush();
   return true;
 }
 
-bool TQtNetPort::SetRts(bool on) {
-  if (!m_open || !Rfc2217() || m_comPortRefused) return false;
-  m_client.SetRts(on);
-  WriteClientOutput();
-  m_socket.flush();
-  return true;
-}
+bool TQtNetPort::SetDtr(bool on) { return SetLine(&TRfc2217Client::SetDtr, on); }
+bool TQtNetPort::SetRts(bool on) { return SetLine(&TRfc2217Client::SetRts, on); }
 
 int TQtNetPort::Send(const std::uint8_t* data, int count) {
   if (!m_open || count <= 0) return 0;
-  m_sinceSend = 0;
+  m_held.CommandSent();
   // Wait only while the transmit queue is full (on the wire, escaped), as for
   // a serial port; waitForBytesWritten does not run the event loop.
   QElapsedTimer stalled;
@@ -208,38 +201,28 @@ void TQtNetPort::OnReadyRead() {
   if (!m_open) return;
   const QByteArray in = m_socket.readAll();
   if (!Rfc2217()) {
-    TakeData(std::vector<std::uint8_t>(in.begin(), in.end()));
+    TakeData(in.constData(), in.size());
     return;
   }
-  TakeData(m_client.Receive(reinterpret_cast<const std::uint8_t*>(in.constData()),
-                            static_cast<int>(in.size())));
+  const auto data = m_client.Receive(reinterpret_cast<const std::uint8_t*>(in.constData()),
+                                     static_cast<int>(in.size()));
+  TakeData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   WriteClientOutput();
 }
 
-void TQtNetPort::TakeData(const std::vector<std::uint8_t>& in) {
-  const qsizetype size = static_cast<qsizetype>(in.size());
-  const qsizetype room =
-      std::max<qsizetype>(0, std::min<qsizetype>(m_settings.holdLimit - m_held.size(),
-                                                 m_settings.holdLimit - m_sinceSend));
-  const qsizetype kept = std::min(room, size);
-  m_held.append(reinterpret_cast<const char*>(in.data()), kept);
-  m_sinceSend += kept;
-  if (size > kept) {
-    const bool first = m_dropped == 0;
-    m_dropped += static_cast<std::uint64_t>(size - kept);
-    if (first) ReportFlood();
-  }
-  if (!m_held.isEmpty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
+void TQtNetPort::TakeData(const char* data, qsizetype size) {
+  const bool first = m_held.Dropped() == 0;
+  if (m_held.Take(data, size) && first) ReportFlood();
+  if (!m_held.Empty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
 }
 
 void TQtNetPort::DeliverPending() {
   if (!m_open) return;
-  const QByteArray chunk = m_held.left(m_settings.inBufSize);
-  m_held.remove(0, chunk.size());
+  const QByteArray chunk = m_held.Next(m_settings.inBufSize);
   if (!chunk.isEmpty())
     Deliver(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
             static_cast<int>(chunk.size()));
-  if (m_open && !m_held.isEmpty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
+  if (m_open && !m_held.Empty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
 }
 
 void TQtNetPort::OnBroken() {

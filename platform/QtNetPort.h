@@ -19,6 +19,7 @@
 
 #include "link/Rfc2217.h"
 #include "link/SerialPort.h"
+#include "platform/HeldInput.h"
 
 namespace ruva::platform {
 
@@ -37,7 +38,7 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort {
   int Send(const std::uint8_t* data, int count) override;
   void WriteOut() override;
   std::string OpenFailure() const override { return m_openFailure; }
-  std::uint64_t DroppedBytes() const override { return m_dropped; }
+  std::uint64_t DroppedBytes() const override { return m_held.Dropped(); }
   int ExtraAnswerMs() const override { return m_open ? m_extraMs : 0; }
   std::string OpenNote() const override;
 
@@ -48,8 +49,10 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort {
   bool Negotiate();
   bool Rfc2217() const;
   void WriteClientOutput();
+  // DTR or RTS through the COM-PORT-OPTION, when the server took it.
+  bool SetLine(void (ruva::link::TRfc2217Client::*set)(bool), bool on);
   void OnReadyRead();
-  void TakeData(const std::vector<std::uint8_t>& data);
+  void TakeData(const char* data, qsizetype size);
   void DeliverPending();
   void OnBroken();
   void LoseDevice();
@@ -60,9 +63,7 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort {
   bool m_open = false;
   bool m_comPortRefused = false;
   int m_extraMs = 0;
-  QByteArray m_held;  // received, not yet delivered; at most holdLimit
-  std::uint64_t m_dropped = 0;
-  qsizetype m_sinceSend = 0;
+  THeldInput m_held;
   QTimer m_poll;
   ruva::link::TSerialSettings m_settings;
   bool m_losing = false;

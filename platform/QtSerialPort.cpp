@@ -56,7 +56,7 @@ TQtSerialPort::~TQtSerialPort() { Close(); }
 
 bool TQtSerialPort::IsOpen() const { return m_useNet ? m_net->IsOpen() : m_port.isOpen(); }
 std::uint64_t TQtSerialPort::DroppedBytes() const {
-  return m_useNet ? m_net->DroppedBytes() : m_dropped;
+  return m_useNet ? m_net->DroppedBytes() : m_held.Dropped();
 }
 int TQtSerialPort::ExtraAnswerMs() const { return m_useNet ? m_net->ExtraAnswerMs() : 0; }
 std::string TQtSerialPort::OpenNote() const { return m_useNet ? m_net->OpenNote() : std::string(); }
@@ -79,10 +79,8 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
   m_settings = s;
   m_losing = false;
   m_openFailure.clear();
-  m_held.clear();
-  m_dropped = 0;
+  m_held.Reset(s.holdLimit);
   m_dropStale = false;
-  m_sinceSend = 0;
   m_port.setPortName(QString::fromStdString(device));
   m_port.setReadBufferSize(0);  // chunks are cut to inBufSize on delivery
   if (!m_port.open(QIODevice::ReadWrite)) {
@@ -109,14 +107,14 @@ bool TQtSerialPort::Open(const std::string& device, const ruva::link::TSerialSet
   // Bytes left from before can be read right after opening.
   m_port.clear(QSerialPort::AllDirections);
   m_port.readAll();
-  m_held.reserve(s.holdLimit);
+  m_held.Reserve();
   return true;
 }
 
 void TQtSerialPort::Close() {
   if (m_net) m_net->Close();
   m_poll.stop();
-  m_held.clear();
+  m_held.Clear();
   if (m_port.isOpen()) m_port.close();
   m_port.clearError();
 }
@@ -129,7 +127,7 @@ void TQtSerialPort::Flush() {
   if (!m_port.isOpen()) return;
   m_port.clear(QSerialPort::AllDirections);
   m_port.readAll();  // what Qt had already buffered
-  m_held.clear();
+  m_held.Clear();
 }
 
 bool TQtSerialPort::SetDtr(bool on) {
@@ -156,9 +154,9 @@ int TQtSerialPort::Send(const std::uint8_t* data, int count) {
   if (m_dropStale) {
     m_dropStale = false;
     m_port.clear(QSerialPort::Input);
-    m_held.clear();
+    m_held.Clear();
   }
-  m_sinceSend = 0;
+  m_held.CommandSent();
   // Wait only while the transmit queue is full, and give up after the output
   // time-out without progress. waitForBytesWritten does not run the event loop.
   QElapsedTimer stalled;
@@ -199,29 +197,21 @@ void TQtSerialPort::OnReadyRead() {
   const QByteArray in = m_port.readAll();
   // Held, and since the last command: the instrument sends one reply per
   // command, so more than holdLimit either way is a flood.
-  const qsizetype room =
-      std::max<qsizetype>(0, std::min<qsizetype>(m_settings.holdLimit - m_held.size(),
-                                                 m_settings.holdLimit - m_sinceSend));
-  const qsizetype kept = std::min(room, in.size());
-  m_held.append(in.constData(), kept);
-  m_sinceSend += kept;
-  if (in.size() > kept) {
-    const bool first = m_dropped == 0;
-    m_dropped += static_cast<std::uint64_t>(in.size() - kept);
+  const bool first = m_held.Dropped() == 0;
+  if (m_held.Take(in.constData(), in.size())) {
     m_dropStale = true;
     if (first) ReportFlood();
   }
-  if (!m_held.isEmpty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
+  if (!m_held.Empty() && !m_poll.isActive()) m_poll.start(m_settings.pollingDelayMs);
 }
 
 void TQtSerialPort::DeliverPending() {
   if (!m_port.isOpen()) return;
-  const QByteArray chunk = m_held.left(m_settings.inBufSize);
-  m_held.remove(0, chunk.size());
+  const QByteArray chunk = m_held.Next(m_settings.inBufSize);
   if (!chunk.isEmpty())
     Deliver(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
             static_cast<int>(chunk.size()));
-  if (m_port.isOpen() && !m_held.isEmpty() && !m_poll.isActive())
+  if (m_port.isOpen() && !m_held.Empty() && !m_poll.isActive())
     m_poll.start(m_settings.pollingDelayMs);
 }
 

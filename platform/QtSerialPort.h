@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "link/SerialPort.h"
+#include "platform/HeldInput.h"
 
 namespace ruva::platform {
 
@@ -59,10 +60,8 @@ class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
   void LoseDevice();
 
   QSerialPort m_port;
-  QByteArray m_held;  // received, not yet delivered; at most holdLimit
-  std::uint64_t m_dropped = 0;
-  bool m_dropStale = false;   // dropped since the last send
-  qsizetype m_sinceSend = 0;  // kept since the last send
+  THeldInput m_held;
+  bool m_dropStale = false;  // dropped since the last send
   QTimer m_poll;
   ruva::link::TSerialSettings m_settings;
   bool m_losing = false;

@@ -1,7 +1,6 @@
 #include "analyzer/window/HistoryKeeper.h"
 
 #include <QDateTime>
-#include <filesystem>
 #include <QComboBox>
 
 #include "analyzer/Unit21.h"
@@ -97,9 +96,7 @@ THistoryKeeper::THistoryKeeper(TForm1& f) : QObject(&f), m_f(f), m_model(this) {
 void THistoryKeeper::SetCondition(std::optional<hist::TCaptureWatch> watch) { m_watch = std::move(watch); }
 
 history::TExtraReport THistoryKeeper::DecoderReport() const {
-  const std::string path =
-      (std::filesystem::path(m_f.Link().ConfigPath()).parent_path() / srd::kChoiceFileName).string();
-  return [path](const TAnalyzerState& s) -> std::vector<std::string> {
+  return [path = m_f.DecoderChoicePath()](const TAnalyzerState& s) -> std::vector<std::string> {
     auto choice = srd::ReadChoiceFile(path);
     if (auto* why = std::get_if<std::string>(&choice)) return {"* DECODERS: " + *why};
     const auto& c = std::get<srd::TDecoderChoice>(choice);
@@ -116,8 +113,7 @@ void THistoryKeeper::RunBegins() {
 
 void THistoryKeeper::Keep(hist::ECaptureSource source) {
   const TAnalyzerState& s = m_f.State;
-  const std::string trigger = files::Utf8ToCp1252(m_f.Edit_Triggerword->text().toStdString())
-                                  .substr(0, files::kTriggerTextCapacity);
+  const std::string trigger = m_f.TriggerFieldText();
   std::optional<std::string> met;
   const bool captured = source == hist::ECaptureSource::Start || source == hist::ECaptureSource::AutoRepeat;
   // Decided before anything else is done with the capture.

@@ -20,19 +20,37 @@ namespace {
 
 using test::TSilentInstrument;
 
-void BreakInTheWindow(TSilentInstrument& instrument) {
+// The window on the instrument as COM-2, ticks of 100 ms, shown and through
+// its first activation.
+struct TWindowOnInstrument {
+  explicit TWindowOnInstrument(TSilentInstrument& instrument) {
+    dir.Write("RUVA.PORTS", "\n" + instrument.Device() + "\n");
+    TForm1Deps deps;
+    deps.port = &port;
+    deps.boxes = &boxes;
+    deps.workDir = dir.Path();
+    deps.tickIntervalMs = 100;
+    form = std::make_unique<TForm1>(deps);
+    form->show();
+    form->FormActivate();
+  }
+  // Closes the window, which ends every wait, if the capture still runs by then.
+  void Deadline(int ms) {
+    QTimer::singleShot(ms, form.get(), [this] {
+      ADD_FAILURE() << "the capture did not end";
+      form->close();
+    });
+  }
+
   test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "\n" + instrument.Device() + "\n");  // COM-2
   test::TRecordedBoxes boxes;
   ruva::platform::TQtSerialPort port;
-  TForm1Deps deps;
-  deps.port = &port;
-  deps.boxes = &boxes;
-  deps.workDir = dir.Path();
-  deps.tickIntervalMs = 100;
-  TForm1 f(deps);
-  f.show();
-  f.FormActivate();
+  std::unique_ptr<TForm1> form;
+};
+
+void BreakInTheWindow(TSilentInstrument& instrument) {
+  TWindowOnInstrument window(instrument);
+  TForm1& f = *window.form;
   ASSERT_TRUE(f.Link().IsOpen());
   QTimer armed;
   QObject::connect(&armed, &QTimer::timeout, &f, [&] {
@@ -41,10 +59,7 @@ void BreakInTheWindow(TSilentInstrument& instrument) {
     f.ButtonBreak->click();
   });
   armed.start(10);
-  QTimer::singleShot(10000, &f, [&] {
-    ADD_FAILURE() << "the capture did not end";
-    f.close();
-  });
+  window.Deadline(10000);
   f.ButtonStart->click();
   test::ExpectIdle(f);
 }
@@ -102,18 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, BreakWithoutAnswer,
 // waiting for the instrument, which stays silent.
 TEST(StaleInput, NeverCompletesAStart) {
   TSilentInstrument instrument;
-  test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "\n" + instrument.Device() + "\n");
-  test::TRecordedBoxes boxes;
-  ruva::platform::TQtSerialPort port;
-  TForm1Deps deps;
-  deps.port = &port;
-  deps.boxes = &boxes;
-  deps.workDir = dir.Path();
-  deps.tickIntervalMs = 100;
-  TForm1 f(deps);
-  f.show();
-  f.FormActivate();
+  TWindowOnInstrument window(instrument);
+  TForm1& f = *window.form;
   ASSERT_TRUE(f.Link().IsOpen());
   f.State.Samples.fill(0x5A);
   std::vector<std::uint8_t> stale(1 + kSampleCount, 0x77);
@@ -125,10 +130,7 @@ TEST(StaleInput, NeverCompletesAStart) {
     EXPECT_EQ(f.LED1->Color(), ruva::platform::TLedColor::lcRed);
     f.ButtonBreak->click();
   });
-  QTimer::singleShot(10000, &f, [&] {
-    ADD_FAILURE() << "the capture did not end";
-    f.close();
-  });
+  window.Deadline(10000);
   f.ButtonStart->click();
   EXPECT_NE(f.State.StatusByte, ruva::link::StatusDone);
   EXPECT_EQ(f.State.Samples[0], 0x5A);

@@ -175,25 +175,10 @@ TEST(OpenFailure, NoPermissionNamesTheGroupThatOwnsTheDevice) {
     EXPECT_NE(text.find(group), std::string::npos) << text;
     return;
   }
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(out[0]);
+  const std::string text = InChild([&dir] {
     const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
-    const std::string text = dropped ? HintOpening(dir) : "cannot drop root";
-    const ssize_t written = write(out[1], text.data(), text.size());
-    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-    text.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+    return dropped ? HintOpening(dir) : std::string("cannot drop root");
+  });
   if (text == "cannot drop root") GTEST_SKIP() << "this machine lets root not become nobody";
   EXPECT_EQ(text.rfind(hint + "root", 0), 0u) << text;
   EXPECT_NE(text.find(group), std::string::npos) << text;

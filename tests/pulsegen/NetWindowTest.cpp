@@ -18,25 +18,37 @@ namespace {
 using ruva::platform::TLedColor;
 using test::Later;
 
+// The window on the network port that RUVA.PORTS names as COM1, shown and
+// through its first activation; a watchdog closes it after 20 s, which ends
+// every wait. Made after the servers it reaches, so it goes first.
+struct TGeneratorOnNet {
+  TGeneratorOnNet(ruva::test::TTempDir& dir, int serverPort) {
+    dir.Write("RUVA.PORTS", "rfc2217://127.0.0.1:" + std::to_string(serverPort) + "\n");
+    form = std::make_unique<TForm1>(
+        TForm1Deps{.port = &port, .boxes = &boxes, .workDir = dir.Path(), .tickIntervalMs = 100});
+    watchdog.setSingleShot(true);
+    watchdog.callOnTimeout([this] {
+      ADD_FAILURE() << "a wait did not end";
+      form->close();
+    });
+    watchdog.start(20000);
+    form->show();
+    form->FormActivate();
+  }
+
+  ruva::platform::TQtSerialPort port;
+  test::TRecordedBoxes boxes;
+  std::unique_ptr<TForm1> form;
+  QTimer watchdog;
+};
+
 TEST(GeneratorThroughSer2Net, StartsAndStopsABurstAndContinuousOutput) {
   ruva::test::TSimProcess sim;
   ruva::test::TTempDir dir;
   ruva::test::TSer2Net server(sim.Device(), /*rfc2217=*/true, dir.Path());
   ASSERT_NE(server.Port(), 0) << "ser2net did not come up";
-  dir.Write("RUVA.PORTS", "rfc2217://127.0.0.1:" + std::to_string(server.Port()) + "\n");  // COM1
-  ruva::platform::TQtSerialPort port;
-  test::TRecordedBoxes boxes;
-  TForm1Deps deps{.port = &port, .boxes = &boxes, .workDir = dir.Path(), .tickIntervalMs = 100};
-  TForm1 f(deps);
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  watchdog.callOnTimeout([&f] {
-    ADD_FAILURE() << "a wait did not end";
-    f.close();
-  });
-  watchdog.start(20000);
-  f.show();
-  f.FormActivate();
+  TGeneratorOnNet window(dir, server.Port());
+  TForm1& f = *window.form;
   ASSERT_TRUE(f.Link().IsOpen()) << f.LED1->toolTip().toStdString();
   EXPECT_NE(f.LED1->toolTip().toStdString().find("RFC 2217 at 127.0.0.1:"), std::string::npos);
 
@@ -69,20 +81,8 @@ TEST(GeneratorOverASlowLink, BreakIsAnsweredWithoutAReset) {
   ASSERT_EQ(name.rfind("rfc2217://", 0), 0u) << name;
   ruva::test::TDelayRelay relay(std::stoi(name.substr(name.rfind(':') + 1)), 300);
   ruva::test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "rfc2217://127.0.0.1:" + std::to_string(relay.Port()) + "\n");
-  ruva::platform::TQtSerialPort port;
-  test::TRecordedBoxes boxes;
-  TForm1Deps deps{.port = &port, .boxes = &boxes, .workDir = dir.Path(), .tickIntervalMs = 100};
-  TForm1 f(deps);
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  watchdog.callOnTimeout([&f] {
-    ADD_FAILURE() << "a wait did not end";
-    f.close();
-  });
-  watchdog.start(20000);
-  f.show();
-  f.FormActivate();
+  TGeneratorOnNet window(dir, relay.Port());
+  TForm1& f = *window.form;
   ASSERT_TRUE(f.Link().IsOpen()) << f.LED1->toolTip().toStdString();
   Later(1500, [&f] { f.ButtonBREAK->click(); });
   f.ButtonSTART->click();
