@@ -23,7 +23,6 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
   TSigrokTracks out;
   if (stacks.empty()) return out;
   std::vector<TDecoderInfo> infos;
-  std::vector<std::string> instances;
   std::map<std::string, int> seen;  // instances of an id so far: "uart-1", "uart-2"
   for (const TStack& stack : stacks) {
     if (stack.empty()) continue;
@@ -49,13 +48,12 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
       track.channels = channels;
       for (const TAnnotationRowInfo& r : d.rows)
         track.rows.push_back({r.desc.empty() ? r.id : r.desc, {}});
-      instances.push_back(track.name);
       out.tracks.push_back(std::move(track));
     }
   }
   std::map<std::string, TTrackIndex> byInstance;
   for (std::size_t t = 0; t < out.tracks.size(); ++t) {
-    TTrackIndex& index = byInstance[instances[t]];
+    TTrackIndex& index = byInstance[out.tracks[t].name];
     index.track = t;
     index.info = &infos[t];
     index.rowOfClass.assign(infos[t].annotations.size(), -1);
