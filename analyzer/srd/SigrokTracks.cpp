@@ -9,7 +9,7 @@ namespace {
 
 struct TTrackIndex {
   std::size_t track = 0;
-  std::vector<int> rowOfClass;  // model row of each class, -1 until one is made
+  std::vector<int> rowOfClass;  // model row of each class in no row, -1 until one is made
   const TDecoderInfo* info = nullptr;
 };
 
@@ -56,11 +56,8 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
     TTrackIndex& index = byInstance[out.tracks[t].name];
     index.track = t;
     index.info = &infos[t];
+    // Classes in a row come with their row (a.row); these are the others.
     index.rowOfClass.assign(infos[t].annotations.size(), -1);
-    for (std::size_t r = 0; r < infos[t].rows.size(); ++r)
-      for (int c : infos[t].rows[r].classes)
-        if (c >= 0 && c < static_cast<int>(index.rowOfClass.size()) && index.rowOfClass[c] < 0)
-          index.rowOfClass[c] = static_cast<int>(r);
   }
 
   const TDecodeResult result = Decode(stacks, CaptureInput(s, false));
