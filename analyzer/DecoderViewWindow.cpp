@@ -20,8 +20,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
@@ -304,12 +302,7 @@ void TDecoderViewWindow::FillTable() {
 }
 
 bool TDecoderViewWindow::ReadChoice() {
-  std::string text;
-  if (std::ifstream in{m_choiceFile, std::ios::binary}) {
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    text = bytes.str();
-  }
+  std::string text = srd::ReadChoiceText(m_choiceFile);
   if (m_choiceText && *m_choiceText == text) return false;
   m_choiceText = text;
   m_stacks.clear();

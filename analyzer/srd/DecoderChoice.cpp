@@ -105,12 +105,16 @@ std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
   return {};
 }
 
-TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
+std::string ReadChoiceText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return TDecoderChoice{};
+  if (!in) return {};
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseChoice(text.str());
+  return text.str();
+}
+
+TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
+  return ParseChoice(ReadChoiceText(path));
 }
 
 TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,

@@ -33,6 +33,8 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text);
 
 // Written through the atomic writer (link/AtomicFile.h).
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done
+// The file's bytes; "" for a missing file.
+std::string ReadChoiceText(const std::string& path);
 // A missing file is an empty choice.
 TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path);
 

@@ -9,7 +9,7 @@ namespace {
 
 struct TTrackIndex {
   std::size_t track = 0;
-  std::vector<int> rowOfClass;  // model row of each class, -1 until one is made
+  std::vector<int> rowOfClass;  // model row of each class in no row, -1 until one is made
   const TDecoderInfo* info = nullptr;
 };
 
@@ -23,7 +23,6 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
   TSigrokTracks out;
   if (stacks.empty()) return out;
   std::vector<TDecoderInfo> infos;
-  std::vector<std::string> instances;
   std::map<std::string, int> seen;  // instances of an id so far: "uart-1", "uart-2"
   for (const TStack& stack : stacks) {
     if (stack.empty()) continue;
@@ -49,20 +48,16 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
       track.channels = channels;
       for (const TAnnotationRowInfo& r : d.rows)
         track.rows.push_back({r.desc.empty() ? r.id : r.desc, {}});
-      instances.push_back(track.name);
       out.tracks.push_back(std::move(track));
     }
   }
   std::map<std::string, TTrackIndex> byInstance;
   for (std::size_t t = 0; t < out.tracks.size(); ++t) {
-    TTrackIndex& index = byInstance[instances[t]];
+    TTrackIndex& index = byInstance[out.tracks[t].name];
     index.track = t;
     index.info = &infos[t];
+    // Classes in a row come with their row (a.row); these are the others.
     index.rowOfClass.assign(infos[t].annotations.size(), -1);
-    for (std::size_t r = 0; r < infos[t].rows.size(); ++r)
-      for (int c : infos[t].rows[r].classes)
-        if (c >= 0 && c < static_cast<int>(index.rowOfClass.size()) && index.rowOfClass[c] < 0)
-          index.rowOfClass[c] = static_cast<int>(r);
   }
 
   const TDecodeResult result = Decode(stacks, CaptureInput(s, false));

@@ -17,15 +17,22 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
+// The whole view, one pixel a dot, as tall as its rows need.
+template <class TCanvas>
+TCanvas Drawn(const TAnalyzerState& s, const TAnnotationModel& m, TDecoderViewStyle style,
+              int width) {
+  style.scale = 1;
+  const TDecoderViewLayout layout(s, m, style, width);
+  TCanvas canvas(width, layout.NaturalHeight());
+  DrawDecoderView(s, m, layout, canvas);
+  return canvas;
+}
+
 }  // namespace
 
 TRasterCanvas DecoderViewPixels(const TAnalyzerState& s, const TAnnotationModel& m,
                                 TDecoderViewStyle style, int width) {
-  style.scale = 1;
-  const TDecoderViewLayout layout(s, m, style, width);
-  TRasterCanvas canvas(width, layout.NaturalHeight());
-  DrawDecoderView(s, m, layout, canvas);
-  return canvas;
+  return Drawn<TRasterCanvas>(s, m, style, width);
 }
 
 std::string DecoderViewPng(const TAnalyzerState& s, const TAnnotationModel& m,
@@ -36,11 +43,7 @@ std::string DecoderViewPng(const TAnalyzerState& s, const TAnnotationModel& m,
 
 std::string DecoderViewSvg(const TAnalyzerState& s, const TAnnotationModel& m,
                            TDecoderViewStyle style, int width) {
-  style.scale = 1;
-  const TDecoderViewLayout layout(s, m, style, width);
-  TSvgCanvas canvas(width, layout.NaturalHeight());
-  DrawDecoderView(s, m, layout, canvas);
-  return canvas.Document();
+  return Drawn<TSvgCanvas>(s, m, style, width).Document();
 }
 
 std::string AnnotationCsv(const TAnalyzerState& s, const TAnnotationModel& m) {
