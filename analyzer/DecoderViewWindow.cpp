@@ -141,9 +141,7 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
       // Kept: the window may outlive the form's own part while the form is destroyed.
       m_viewFile(form.WorkDir().empty() ? std::string(kDecoderViewFile)
                                         : form.WorkDir() + "/" + kDecoderViewFile),
-      m_choiceFile(
-          (std::filesystem::path(form.Link().ConfigPath()).parent_path() / srd::kChoiceFileName)
-              .string()) {
+      m_choiceFile(form.DecoderChoicePath()) {
   setObjectName(kWindowName);
   setWindowTitle(QStringLiteral("Decoder View"));
   AllChannels = new QCheckBox(QStringLiteral("All eight channels"), this);

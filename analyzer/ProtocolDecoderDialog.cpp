@@ -222,8 +222,7 @@ srd::TOrError<srd::TDecoderChoice> TProtocolDecoderDialog::Choice() const {
 }
 
 void ProtocolDecoderCommand(TForm1& f) {
-  const std::string path =
-      (std::filesystem::path(f.Link().ConfigPath()).parent_path() / srd::kChoiceFileName).string();
+  const std::string path = f.DecoderChoicePath();
   auto fault = [&f](const std::string& message) {
     f.Boxes().Show(&f, Q(message), "Protocol Decoder", ruva::platform::TBoxIcon::Error);
   };
