@@ -60,6 +60,20 @@ void BM_ArmedWaitCpu(benchmark::State& st) {
 }
 BENCHMARK(BM_ArmedWaitCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The analyzer window in dir on its real serial backend, shown and through
+// its first activation, with COM-2 mapped on device.
+std::unique_ptr<TForm1> WindowOn(const std::string& device, const ruva::test::TTempDir& dir,
+                                 ruva::platform::TQtSerialPort& port) {
+  dir.Write("RUVA.PORTS", "\n" + device + "\n");
+  ruva::analyzer::TForm1Deps deps;
+  deps.port = &port;
+  deps.workDir = dir.Path();
+  auto f = std::make_unique<TForm1>(deps);
+  f->show();
+  f->FormActivate();
+  return f;
+}
+
 // START to the redraw against the simulated instrument at 38400 baud: on its
 // pseudo-terminal (0), through ser2net's RFC 2217 on loopback (1), and from
 // ruva-sim --listen rfc2217:// (2).
@@ -74,14 +88,9 @@ void BM_StartToDiagram(benchmark::State& st) {
     server = std::make_unique<ruva::test::TSer2Net>(sim.Device(), true, dir.Path());
     device = "rfc2217://127.0.0.1:" + std::to_string(server->Port());
   }
-  dir.Write("RUVA.PORTS", "\n" + device + "\n");
   ruva::platform::TQtSerialPort port;
-  ruva::analyzer::TForm1Deps deps;
-  deps.port = &port;
-  deps.workDir = dir.Path();
-  TForm1 f(deps);
-  f.show();
-  f.FormActivate();
+  const auto form = WindowOn(device, dir, port);
+  TForm1& f = *form;
   const double wire = ruva::link::kCaptureReplyLength * 10.0 / 38400.0;
   double total = 0;
   for (auto _ : st) {
@@ -117,14 +126,9 @@ void BM_AutoRepeatPace(benchmark::State& st) {
   if (!paced) simArgs << "--no-pacing";
   ruva::test::TSimProcess sim(simArgs);
   ruva::test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
   ruva::platform::TQtSerialPort port;
-  ruva::analyzer::TForm1Deps deps;
-  deps.port = &port;
-  deps.workDir = dir.Path();
-  TForm1 f(deps);
-  f.show();
-  f.FormActivate();
+  const auto form = WindowOn(sim.Device(), dir, port);
+  TForm1& f = *form;
   f.History1->trigger();
   auto& w = *f.HistoryWindow();
   if (condition == 1) {

@@ -2,7 +2,6 @@
 // (or whatever stands in its place) is left exactly as it was, nothing is left
 // beside it, and the failure is said on stderr.
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,28 +16,15 @@
 #include "support/FakeSerialPort.h"
 #include "support/RecordedBoxes.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace ruva::analyzer {
 namespace {
 
 namespace fs = std::filesystem;
 
-// File system calls as an ordinary user, so permissions count for root too.
-class TUnprivileged {
- public:
-  TUnprivileged() {
-    if (geteuid() == 0) setfsgid(65534), setfsuid(65534);
-  }
-  ~TUnprivileged() {
-    if (geteuid() == 0) setfsuid(0), setfsgid(0);
-  }
-};
-
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
+using test::Listing;
+using test::TUnprivileged;
 
 class ExitConfig : public ::testing::Test {
  protected:

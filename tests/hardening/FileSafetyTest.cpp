@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names in a folder, links included (not followed).
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
 std::string Cli() { return (fs::path(RUVA_BIN_DIR) / "ruva-cli").string(); }
 
 // A file of someone else's that a planted link points at.
@@ -36,7 +29,7 @@ struct TVictim {
   std::string Path() const { return folder.File("victim"); }
   void ExpectUntouched() const {
     EXPECT_EQ(folder.Read("victim"), "precious");
-    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"victim"});
+    EXPECT_EQ(Listing(folder.Path()), std::set<std::string>{"victim"});
   }
 };
 
@@ -54,8 +47,8 @@ TEST(CliFileSafety, ExportPassesOverALinkPlantedUnderTheOldSideName) {
   EXPECT_NE(dir.Read("out.vcd").find("$timescale"), std::string::npos);
   EXPECT_NE(dir.Read("out.csv").find("CH0"), std::string::npos);
   EXPECT_EQ(fs::read_symlink(dir.File("out.vcd.part")), victim.Path());
-  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"good.DAT", "out.csv", "out.csv.part",
-                                                      "out.vcd", "out.vcd.part"}));
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"good.DAT", "out.csv", "out.csv.part",
+                                                        "out.vcd", "out.vcd.part"}));
 }
 
 TEST(CliFileSafety, ALinkedOutputStaysALinkAndItsFileIsReplaced) {
@@ -69,8 +62,8 @@ TEST(CliFileSafety, ALinkedOutputStaysALinkAndItsFileIsReplaced) {
   EXPECT_TRUE(fs::is_symlink(dir.File("out.csv")));
   EXPECT_NE(real.Read("out.csv"), "old");
   EXPECT_NE(real.Read("out.csv").find("CH0"), std::string::npos);
-  EXPECT_EQ(Names(real.Path()), std::set<std::string>{"out.csv"}) << "nothing left beside it";
-  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"good.DAT", "out.csv"}));
+  EXPECT_EQ(Listing(real.Path()), std::set<std::string>{"out.csv"}) << "nothing left beside it";
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"good.DAT", "out.csv"}));
 }
 
 TEST(CliFileSafety, NamesOf251To255BytesAndAPathOf300Characters) {
@@ -91,8 +84,8 @@ TEST(CliFileSafety, NamesOf251To255BytesAndAPathOf300Characters) {
       ASSERT_EQ(r.exitCode, 0) << r.err;
     }
   for (const auto& out : outputs) EXPECT_TRUE(fs::is_regular_file(out)) << out.size();
-  EXPECT_EQ(Names(dir.Path()).size(), 1u + 5u + 1u);
-  EXPECT_EQ(Names(deep).size(), 1u);
+  EXPECT_EQ(Listing(dir.Path()).size(), 1u + 5u + 1u);
+  EXPECT_EQ(Listing(deep).size(), 1u);
 }
 
 TEST(CliFileSafety, CaptureOutputThroughALinkAndPastAPlantedSideFile) {
@@ -114,8 +107,8 @@ TEST(CliFileSafety, CaptureOutputThroughALinkAndPastAPlantedSideFile) {
   EXPECT_TRUE(fs::is_symlink(dir.File("kept.DAT")));
   EXPECT_EQ(real.Read("kept.DAT").size(), 2329u);
   EXPECT_EQ(dir.Read(longName).size(), 2329u);
-  EXPECT_EQ(Names(real.Path()), std::set<std::string>{"kept.DAT"});
-  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"kept.DAT", "kept.DAT.part", longName}));
+  EXPECT_EQ(Listing(real.Path()), std::set<std::string>{"kept.DAT"});
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"kept.DAT", "kept.DAT.part", longName}));
 }
 
 TEST(SimFileSafety, ALinkedPortMapStaysALink) {
@@ -128,12 +121,12 @@ TEST(SimFileSafety, ALinkedPortMapStaysALink) {
   EXPECT_EQ(link::PortDevice(0, real.File("RUVA.PORTS")), "/dev/ttyUSB0");
   EXPECT_EQ(link::PortDevice(1, real.File("RUVA.PORTS")), sim.PublishedDevice());
   EXPECT_EQ(link::PortDevice(2, real.File("RUVA.PORTS")), "/dev/ttyS2");
-  EXPECT_EQ(Names(real.Path()), std::set<std::string>{"RUVA.PORTS"}) << "nothing left beside it";
+  EXPECT_EQ(Listing(real.Path()), std::set<std::string>{"RUVA.PORTS"}) << "nothing left beside it";
   sim.Stop();
   // Whatever the simulator leaves in the map on exit, the link stays.
   EXPECT_TRUE(fs::is_symlink(dir.File("RUVA.PORTS")));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(real.File("RUVA.PORTS"))));
-  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"RUVA.PORTS"});
+  EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"RUVA.PORTS"});
 }
 
 }  // namespace

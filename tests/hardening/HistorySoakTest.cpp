@@ -10,39 +10,27 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include "analyzer/FormFixture.h"
 #include "analyzer/HistoryWindow.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "hardening/Rss.h"
-#include "platform/QtSerialPort.h"
-#include "support/SimProcess.h"
+#include "support/WindowWithSim.h"
 
 namespace ruva::analyzer {
 namespace {
 
 constexpr int kCaptures = 2000;
 
-TEST(HistorySoak, TwoThousandCapturesWithAConditionKeepTheNewestThousandInFlatMemory) {
-  test::TSimProcess sim({"--scene", "varying", "--no-pacing"});
-  ASSERT_EQ(sim.Device().rfind("/dev/", 0), 0u);
-  test::TTempDir dir;
-  dir.Write("RUVA.PORTS", "\n" + sim.Device() + "\n");
-  test::TRecordedBoxes boxes;
-  ruva::platform::TQtSerialPort port;
-  TForm1Deps deps;
-  deps.port = &port;
-  deps.boxes = &boxes;
-  deps.workDir = dir.Path();
-  TForm1 f(deps);
-  f.show();
-  f.FormActivate();
+class HistorySoak : public test::TWindowWithSim<TForm1, TForm1Deps> {
+ protected:
+  HistorySoak() : TWindowWithSim(/*comIndex=*/1, /*tickIntervalMs=*/100) {}
+};
+
+TEST_F(HistorySoak, TwoThousandCapturesWithAConditionKeepTheNewestThousandInFlatMemory) {
+  TForm1& f = Start({"--scene", "varying", "--no-pacing"});
   ASSERT_TRUE(f.Link().IsOpen());
-  QTimer::singleShot(1'200'000, &f, [&f] {
-    ADD_FAILURE() << "the soak did not end";
-    f.close();
-  });
+  Deadline(1'200'000);
   f.History1->trigger();
   THistoryWindow& w = *f.HistoryWindow();
   w.Pattern->setText("never in a report");

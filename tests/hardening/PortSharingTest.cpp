@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "cli/Spawn.h"
+#include "hardening/Rss.h"
 #include "link/PortLock.h"
 #include "link/SerialPort.h"
 #include "support/FloodingPty.h"
@@ -66,14 +67,6 @@ void RemoveLeftLock(const std::string& device, pid_t deadPid) {
 // Runs a command line through bash (for ulimit), with the display off-screen.
 TChild Shell(const std::string& line) {
   return TChild("/bin/bash", {"-c", "export QT_QPA_PLATFORM=offscreen; " + line});
-}
-
-// Resident memory of another process, in bytes (0 when it is gone).
-std::int64_t ResidentBytesOf(pid_t pid) {
-  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-  std::int64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
 }
 
 TEST(PortSharing, TwoCapturesOnOnePortTheSecondIsRefusedAtOnce) {
