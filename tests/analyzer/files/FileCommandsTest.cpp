@@ -1,7 +1,6 @@
 // Load, Save and Info on a real window: what a round trip restores, what a
 // bad file or a failed save leaves alone, and the remark editor.
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "analyzer/window/CaptureSettings.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/FilesFixture.h"
+#include "support/Unprivileged.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -56,23 +56,7 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-// File access as an ordinary user for this thread, so that permissions bite
-// even when the tests run as root.
-class TUnprivileged {
- public:
-  TUnprivileged() {
-    if (geteuid() == 0) {
-      setfsgid(65534);
-      setfsuid(65534);
-    }
-  }
-  ~TUnprivileged() {
-    if (geteuid() == 0) {
-      setfsuid(0);
-      setfsgid(0);
-    }
-  }
-};
+using test::TUnprivileged;
 
 class FileCommands : public test::FilesFixture {
  protected:
