@@ -58,11 +58,12 @@ std::string TInstrumentLink::PortStateText() const {
   const std::string port = "COM-" + std::to_string(m_comPort + 1);
   const std::string device = m_device.empty() ? port : port + " (" + m_device + ")";
   switch (PortState()) {
-    case EPortState::Open:
-      return device + ": open" +
-             (m_port.OpenNote().empty() ? std::string() : "; " + m_port.OpenNote()) +
+    case EPortState::Open: {
+      const std::string note = m_port.OpenNote();
+      return device + ": open" + (note.empty() ? std::string() : "; " + note) +
              (m_flooded ? std::string("; ") + kFloodText + ", and what it sends beyond is dropped"
                         : std::string());
+    }
     case EPortState::Lost:
       return device + ": the device went away; choose the port again";
     case EPortState::OpenFailed:

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <iterator>
+#include <utility>
 
 namespace ruva::link {
 
@@ -25,6 +26,23 @@ bool ParseNumber(std::string_view text, T& value) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Appends data with every 0xFF doubled.
+void AppendEscaped(std::vector<std::uint8_t>& out, const std::uint8_t* data, int count) {
+  for (int i = 0; i < count; ++i) {
+    out.push_back(data[i]);
+    if (data[i] == telnet::kIac) out.push_back(telnet::kIac);
+  }
+}
+
+// IAC SB COM-PORT-OPTION code value... IAC SE
+void AppendComPortCommand(std::vector<std::uint8_t>& out, std::uint8_t code, const std::uint8_t* value,
+                          int count) {
+  using namespace telnet;
+  out.insert(out.end(), {kIac, kSb, kOptComPort, code});
+  AppendEscaped(out, value, count);
+  out.insert(out.end(), {kIac, kSe});
 }
 
 constexpr std::string_view kRfc2217Scheme = "rfc2217://";
@@ -100,10 +118,7 @@ std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::strin
 std::vector<std::uint8_t> EscapeTelnetData(const std::uint8_t* data, int count) {
   std::vector<std::uint8_t> out;
   out.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-  for (int i = 0; i < count; ++i) {
-    out.push_back(data[i]);
-    if (data[i] == telnet::kIac) out.push_back(telnet::kIac);
-  }
+  AppendEscaped(out, data, count);
   return out;
 }
 
@@ -173,16 +188,9 @@ void TRfc2217Client::Start(std::uint32_t baud, std::uint8_t dataBits) {
   Command(kSetControl, kControlNoFlow);
 }
 
-void TRfc2217Client::SendData(const std::uint8_t* data, int count) {
-  const auto escaped = EscapeTelnetData(data, count);
-  m_out.insert(m_out.end(), escaped.begin(), escaped.end());
-}
+void TRfc2217Client::SendData(const std::uint8_t* data, int count) { AppendEscaped(m_out, data, count); }
 
-std::vector<std::uint8_t> TRfc2217Client::TakeOutput() {
-  std::vector<std::uint8_t> out;
-  out.swap(m_out);
-  return out;
-}
+std::vector<std::uint8_t> TRfc2217Client::TakeOutput() { return std::exchange(m_out, {}); }
 
 void TRfc2217Client::Put(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
   m_out.push_back(a);
@@ -193,13 +201,7 @@ void TRfc2217Client::Put(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
 void TRfc2217Client::Command(std::uint8_t code, std::uint8_t value) { Command(code, &value, 1); }
 
 void TRfc2217Client::Command(std::uint8_t code, const std::uint8_t* value, int count) {
-  using namespace telnet;
-  Put(kIac, kSb, kOptComPort);
-  m_out.push_back(code);
-  const auto escaped = EscapeTelnetData(value, count);
-  m_out.insert(m_out.end(), escaped.begin(), escaped.end());
-  m_out.push_back(kIac);
-  m_out.push_back(kSe);
+  AppendComPortCommand(m_out, code, value, count);
 }
 
 void TRfc2217Client::OptionRequest(std::uint8_t verb, std::uint8_t option) {
@@ -274,26 +276,17 @@ void TRfc2217Server::Start() {
   m_answered[0][kOptBinary] = m_answered[2][kOptBinary] = m_answered[2][kOptComPort] = true;
 }
 
-void TRfc2217Server::SendData(const std::uint8_t* data, int count) {
-  const auto escaped = EscapeTelnetData(data, count);
-  m_out.insert(m_out.end(), escaped.begin(), escaped.end());
-}
+void TRfc2217Server::SendData(const std::uint8_t* data, int count) { AppendEscaped(m_out, data, count); }
 
-std::vector<std::uint8_t> TRfc2217Server::TakeOutput() {
-  std::vector<std::uint8_t> out;
-  out.swap(m_out);
-  return out;
-}
+std::vector<std::uint8_t> TRfc2217Server::TakeOutput() { return std::exchange(m_out, {}); }
 
 void TRfc2217Server::SubnegotiationDone(const std::vector<std::uint8_t>& sub, std::vector<TItem>& items) {
   using namespace telnet;
   if (sub.size() < 2 || sub[0] != kOptComPort || sub[1] >= kServerOffset) return;
   const std::uint8_t code = sub[1];
   // The answer repeats the value, as a server that took it does.
-  m_out.insert(m_out.end(), {kIac, kSb, kOptComPort, static_cast<std::uint8_t>(code + kServerOffset)});
-  const auto value = EscapeTelnetData(sub.data() + 2, static_cast<int>(sub.size() - 2));
-  m_out.insert(m_out.end(), value.begin(), value.end());
-  m_out.insert(m_out.end(), {kIac, kSe});
+  AppendComPortCommand(m_out, static_cast<std::uint8_t>(code + kServerOffset), sub.data() + 2,
+                       static_cast<int>(sub.size() - 2));
   if (code == kSetBaudRate && sub.size() >= 6)
     m_baud = (static_cast<std::uint32_t>(sub[2]) << 24) | (static_cast<std::uint32_t>(sub[3]) << 16) |
              (static_cast<std::uint32_t>(sub[4]) << 8) | sub[5];

@@ -10,12 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "link/NetPort.h"
+#include "sim/ServeTiming.h"
 
 namespace ruva::sim {
 
@@ -23,17 +25,6 @@ namespace {
 
 using ruva::link::ENetKind;
 using ruva::link::TRfc2217Server;
-
-constexpr TNanos kMsNs = 1'000'000;
-constexpr TNanos kMinSliceNs = 2 * kMsNs;
-constexpr TNanos kIdleWakeNs = 500 * kMsNs;
-constexpr std::size_t kReadChunk = 4096;
-
-TNanos MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<TNanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 // Blocking send of everything, giving up when the peer is gone.
 bool SendAll(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -146,10 +137,8 @@ std::variant<TListener, std::string> Listen(const ruva::link::TNetPortName& wher
 }
 
 std::string ListenerName(const TListener& listener) {
-  const bool v6 = listener.where.host.find(':') != std::string::npos;
-  const std::string host = v6 ? "[" + listener.where.host + "]" : listener.where.host;
-  return std::string(listener.where.kind == ENetKind::Rfc2217 ? "rfc2217://" : "socket://") + host + ":" +
-         std::to_string(listener.where.port);
+  return std::string(listener.where.kind == ENetKind::Rfc2217 ? "rfc2217://" : "socket://") +
+         ruva::link::NetEndText(listener.where);
 }
 
 int ServeListener(TListener& listener, TSimInstrument& sim, const sigset_t& waitMask, pid_t parent,
@@ -169,11 +158,8 @@ int ServeListener(TListener& listener, TSimInstrument& sim, const sigset_t& wait
     const TNanos t = now();
     if (connection && !connection->Write(sim.TakeOutput(t))) drop();
 
-    TNanos wait = kIdleWakeNs;
-    if (const auto deadline = sim.NextDeadline()) wait = std::clamp(*deadline - t, TNanos{0}, wait);
-    if (sim.Sending()) wait = std::max(wait, kMinSliceNs);
     pollfd fds[2] = {{listener.fd, POLLIN, 0}, {client, POLLIN, 0}};
-    const timespec timeout{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
+    const timespec timeout = ToTimespec(ServeWait(sim, t));
     const int ready = ppoll(fds, client >= 0 ? 2 : 1, &timeout, &waitMask);
     if (ready < 0 && errno != EINTR) break;
 

@@ -61,7 +61,7 @@ class TI2cWriter {
   bool m_sda = true;
 };
 
-std::vector<std::uint8_t> I2cCycle(int cycle, bool addressNacked = false) {
+std::vector<std::uint8_t> I2cCycle(int cycle, bool addressNacked) {
   std::vector<std::uint8_t> lines;
   TI2cWriter bus(lines);
   const auto value = static_cast<std::uint8_t>('0' + cycle);
@@ -181,6 +181,17 @@ std::vector<std::uint8_t> LcdCycle(int cycle) {
   return lines;
 }
 
+// The I2C scene's cycles with the extra channels on top.
+std::vector<std::uint8_t> I2cTable(bool addressNacked) {
+  std::vector<std::uint8_t> table;
+  for (int c = 0; c < kI2cCycles; ++c) {
+    const auto cycle = I2cCycle(c, addressNacked);
+    table.insert(table.end(), cycle.begin(), cycle.end());
+  }
+  for (std::size_t q = 0; q < table.size(); ++q) table[q] |= I2cExtras(q);
+  return table;
+}
+
 }  // namespace
 
 std::optional<ESceneKind> SceneKindFromName(std::string_view name) {
@@ -211,28 +222,14 @@ std::function<TScene(int)> SceneSequence(ESceneKind kind) {
 }
 
 TScene MakeVaryingScene(int capture) {
-  const bool nack = capture % kVaryingNackEvery == 0;
-  std::vector<std::uint8_t> table;
-  for (int c = 0; c < kI2cCycles; ++c) {
-    const auto cycle = I2cCycle(c, nack);
-    table.insert(table.end(), cycle.begin(), cycle.end());
-  }
-  for (std::size_t q = 0; q < table.size(); ++q) table[q] |= I2cExtras(q);
+  auto table = I2cTable(capture % kVaryingNackEvery == 0);
   if (capture % kVaryingGlitchEvery == 0)
     for (std::size_t cycle = 0; cycle < table.size(); cycle += kI2cCycleQuanta)
       table[cycle + kVaryingGlitchQuantum] ^= 0x04;
   return TScene(std::move(table), kI2cQuantumNs);
 }
 
-TScene MakeI2cScene() {
-  std::vector<std::uint8_t> table;
-  for (int c = 0; c < kI2cCycles; ++c) {
-    const auto cycle = I2cCycle(c);
-    table.insert(table.end(), cycle.begin(), cycle.end());
-  }
-  for (std::size_t q = 0; q < table.size(); ++q) table[q] |= I2cExtras(q);
-  return TScene(std::move(table), kI2cQuantumNs);
-}
+TScene MakeI2cScene() { return TScene(I2cTable(false), kI2cQuantumNs); }
 
 TScene MakeLcdScene() {
   std::vector<std::uint8_t> table;

@@ -35,29 +35,21 @@
 #include "sim/PortsFile.h"
 #include "sim/Pty.h"
 #include "sim/Scenes.h"
+#include "sim/ServeTiming.h"
 
 namespace {
 
+using ruva::sim::kMsNs;
+using ruva::sim::kReadChunk;
+using ruva::sim::MonotonicNs;
 using ruva::sim::TNanos;
 
-constexpr TNanos kMsNs = 1'000'000;
-// Output goes out in slices of a few bytes rather than one wake-up per byte.
-constexpr TNanos kMinSliceNs = 2 * kMsNs;
-// With nothing due, wake up now and then to notice a vanished parent.
-constexpr TNanos kIdleWakeNs = 500 * kMsNs;
 // After a hang-up or error on the master, leave it alone this long.
 constexpr TNanos kHangupPauseNs = 100 * kMsNs;
-constexpr std::size_t kReadChunk = 4096;
 
 volatile std::sig_atomic_t g_stop = 0;
 
 extern "C" void OnStopSignal(int) { g_stop = 1; }
-
-TNanos MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<TNanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -121,15 +113,12 @@ int Serve(const ruva::sim::TPty& pty, ruva::sim::TSimInstrument& sim, const sigs
     const auto out = sim.TakeOutput(t);
     if (!out.empty()) WriteOut(pty.masterFd, out);
 
-    TNanos wait = kIdleWakeNs;
-    if (const auto deadline = sim.NextDeadline()) wait = std::clamp(*deadline - t, TNanos{0}, wait);
-    if (sim.Sending()) wait = std::max(wait, kMinSliceNs);
+    TNanos wait = ruva::sim::ServeWait(sim, t);
     const bool watchMaster = t >= masterPausedUntil;
     if (!watchMaster) wait = std::min(wait, masterPausedUntil - t);
 
     pollfd fd{pty.masterFd, POLLIN, 0};
-    const timespec timeout{static_cast<time_t>(wait / 1'000'000'000),
-                           static_cast<long>(wait % 1'000'000'000)};
+    const timespec timeout = ruva::sim::ToTimespec(wait);
     const int ready = ppoll(&fd, watchMaster ? 1 : 0, &timeout, &waitMask);
     if (ready < 0 && errno != EINTR) return 1;
 

@@ -169,15 +169,6 @@ TEST(Rfc2217Client, OverlongSubnegotiationIsSkippedWithoutGrowing) {
   EXPECT_EQ(Feed(c, stream), TBytes{'x'});
 }
 
-}  // namespace
-}  // namespace ruva::link
-
-namespace ruva::link {
-namespace {
-
-using namespace telnet;
-using TBytes = std::vector<std::uint8_t>;
-
 // The client and the server side talking to each other: the negotiation
 // completes, data with 0xFF crosses both ways intact, and the modem lines and
 // the purge reach the server in order with the data.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,21 @@ int Connect(const TNetPortName& where) {
   return fd;
 }
 
+// Reads fd for up to ms or until enough(), handing each read to take; stops
+// at the end of the stream.
+template <typename Enough, typename Take>
+void ReceiveFor(int fd, int ms, Enough enough, Take take) {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (!enough() && Clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    std::uint8_t buf[4096];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    take(buf, n);
+  }
+}
+
 // One RFC 2217 client over a socket, pumped by hand.
 class TClient {
  public:
@@ -103,17 +119,11 @@ class TClient {
   }
   // Reads for up to ms, or until want data bytes have come.
   void Pump(int ms, std::size_t want = SIZE_MAX) {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (m_data.size() < want && Clock::now() < until) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      std::uint8_t buf[4096];
-      const ssize_t n = recv(m_fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
+    ReceiveFor(m_fd, ms, [&] { return m_data.size() >= want; }, [&](const std::uint8_t* buf, ssize_t n) {
       const TBytes data = m_client.Receive(buf, static_cast<int>(n));
       m_data.insert(m_data.end(), data.begin(), data.end());
       Flush();
-    }
+    });
   }
   TBytes& Data() { return m_data; }
 
@@ -123,14 +133,21 @@ class TClient {
   TBytes m_data;
 };
 
-TEST(SimListen, Rfc2217NegotiatesResetsOnDtrAndCarries0xFFBothWays) {
-  TListeningSim sim({"--listen", "rfc2217://127.0.0.1:0"});
+// Connects an RFC 2217 client to sim and queues its negotiation.
+void StartRfc2217Client(const TListeningSim& sim, std::optional<TClient>& client) {
   const auto where = ParseNetPortName(sim.Name());
   ASSERT_TRUE(where) << "printed: " << sim.Name();
   const int fd = Connect(*where);
   ASSERT_GE(fd, 0);
-  TClient client(fd);
-  client.Protocol().Start(38400, 8);
+  client.emplace(fd);
+  client->Protocol().Start(38400, 8);
+}
+
+TEST(SimListen, Rfc2217NegotiatesResetsOnDtrAndCarries0xFFBothWays) {
+  TListeningSim sim({"--listen", "rfc2217://127.0.0.1:0"});
+  std::optional<TClient> connected;
+  ASSERT_NO_FATAL_FAILURE(StartRfc2217Client(sim, connected));
+  TClient& client = *connected;
   client.Flush();
   for (int i = 0; i < 100 && !client.Protocol().Negotiated(); ++i) client.Pump(20);
   ASSERT_TRUE(client.Protocol().Negotiated());
@@ -153,12 +170,9 @@ TEST(SimListen, Rfc2217NegotiatesResetsOnDtrAndCarries0xFFBothWays) {
 
 TEST(SimListen, PurgeDropsTheRepliesNotYetSent) {
   TListeningSim sim({"--listen", "rfc2217://127.0.0.1:0"});
-  const auto where = ParseNetPortName(sim.Name());
-  ASSERT_TRUE(where) << "printed: " << sim.Name();
-  const int fd = Connect(*where);
-  ASSERT_GE(fd, 0);
-  TClient client(fd);
-  client.Protocol().Start(38400, 8);
+  std::optional<TClient> connected;
+  ASSERT_NO_FATAL_FAILURE(StartRfc2217Client(sim, connected));
+  TClient& client = *connected;
   const TCommandBytes arm = ArmFrame({0, 0xFF, 0x01, 0x02, 0x08, kModeAA55Pattern});
   // Three replies queue up: 1.6 s of line at 38400 baud. Purge once the first has begun.
   constexpr std::size_t kQueued = 3 * kCaptureReplyLength;
@@ -192,15 +206,9 @@ TEST(SimListen, RawSocketCarriesBytesUnchangedAndTakesOneProgramAtATime) {
   const TCommandBytes arm = ArmFrame({0xFF, 0xFF, 0x01, 0x02, 0x08, kModeBinaryCounter});
   ASSERT_EQ(send(fd, arm.data(), arm.size(), MSG_NOSIGNAL), kCommandLength);
   TBytes got;
-  const auto until = Clock::now() + std::chrono::milliseconds(kGuardMs);
-  while (got.size() < static_cast<std::size_t>(kCaptureReplyLength) && Clock::now() < until) {
-    std::uint8_t buf[4096];
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    const ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    got.insert(got.end(), buf, buf + n);
-  }
+  ReceiveFor(
+      fd, kGuardMs, [&] { return got.size() >= static_cast<std::size_t>(kCaptureReplyLength); },
+      [&](const std::uint8_t* buf, ssize_t n) { got.insert(got.end(), buf, buf + n); });
   ASSERT_EQ(got.size(), static_cast<std::size_t>(kCaptureReplyLength));
   EXPECT_EQ(got[256], 0xFF);
 

@@ -274,6 +274,38 @@ TEST_P(SimProcessStop, LeavesALineThatSomeoneChangedSince) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SimProcessStop, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
+// Starts ruva-sim under an intermediate parent that ends at once, leaving the
+// simulator without the parent it started with; simPid is the simulator.
+void StartOrphanSim(std::vector<std::string> args, pid_t& simPid) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t parent = fork();
+  if (parent == 0) {
+    close(report[0]);
+    auto* sim = new TSimProcess(std::move(args));
+    sim->ReadLine();
+    const pid_t pid = sim->Pid();
+    (void)!write(report[1], &pid, sizeof pid);
+    _exit(0);
+  }
+  close(report[1]);
+  pollfd fd{report[0], POLLIN, 0};
+  ASSERT_GT(poll(&fd, 1, kGuardMs), 0);
+  ASSERT_EQ(read(report[0], &simPid, sizeof simPid), static_cast<ssize_t>(sizeof simPid));
+  close(report[0]);
+  waitpid(parent, nullptr, 0);
+}
+
+// Whether done() turns true within the guard time.
+template <typename Done>
+bool Eventually(Done done) {
+  for (int i = 0; i < kGuardMs / 10; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST(SimProcess, PutsBackTheLineWhenItsParentEnds) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("ruva-sim-orphan-" + std::to_string(getpid()));
@@ -281,29 +313,9 @@ TEST(SimProcess, PutsBackTheLineWhenItsParentEnds) {
   std::filesystem::create_directories(dir);
   const std::string map = (dir / ruva::link::kPortMapFileName).string();
   std::ofstream(map) << "\n/dev/ttyUSB0\n";
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  const pid_t parent = fork();
-  if (parent == 0) {
-    close(report[0]);
-    auto* sim = new TSimProcess({"--ports-file", map});
-    sim->ReadLine();
-    const pid_t pid = sim->Pid();
-    (void)!write(report[1], &pid, sizeof pid);
-    _exit(0);
-  }
-  close(report[1]);
   pid_t simPid = -1;
-  pollfd fd{report[0], POLLIN, 0};
-  ASSERT_GT(poll(&fd, 1, kGuardMs), 0);
-  ASSERT_EQ(read(report[0], &simPid, sizeof simPid), static_cast<ssize_t>(sizeof simPid));
-  close(report[0]);
-  waitpid(parent, nullptr, 0);
-  bool restored = false;
-  for (int i = 0; i < kGuardMs / 10 && !restored; ++i) {
-    restored = ruva::link::PortDevice(1, map) == "/dev/ttyUSB0";
-    if (!restored) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOrphanSim({"--ports-file", map}, simPid));
+  const bool restored = Eventually([&] { return ruva::link::PortDevice(1, map) == "/dev/ttyUSB0"; });
   EXPECT_TRUE(restored);
   if (!restored) kill(simPid, SIGKILL);
   std::filesystem::remove_all(dir);
@@ -326,31 +338,9 @@ bool Gone(pid_t pid) {
 }
 
 TEST(SimProcess, EndsWhenItsParentEnds) {
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  const pid_t parent = fork();
-  if (parent == 0) {
-    // An intermediate parent: starts the simulator, reports its pid, ends.
-    close(report[0]);
-    TSimProcess* sim = new TSimProcess({});
-    sim->ReadLine();
-    const pid_t pid = sim->Pid();
-    (void)!write(report[1], &pid, sizeof pid);
-    _exit(0);
-  }
-  close(report[1]);
   pid_t simPid = -1;
-  pollfd fd{report[0], POLLIN, 0};
-  ASSERT_GT(poll(&fd, 1, kGuardMs), 0);
-  ASSERT_EQ(read(report[0], &simPid, sizeof simPid), static_cast<ssize_t>(sizeof simPid));
-  close(report[0]);
-  waitpid(parent, nullptr, 0);
-
-  bool gone = false;
-  for (int i = 0; i < kGuardMs / 10 && !gone; ++i) {
-    gone = Gone(simPid);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOrphanSim({}, simPid));
+  const bool gone = Eventually([&] { return Gone(simPid); });
   EXPECT_TRUE(gone);
   if (!gone) kill(simPid, SIGKILL);
 }

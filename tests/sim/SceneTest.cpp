@@ -225,13 +225,7 @@ TEST(SimLcdScene, InitialisesIn4BitModeThenWritesTheText) {
   EXPECT_EQ(commands, (std::vector<std::uint8_t>{0x28, 0x08, 0x01, 0x06, 0x0C, 0xC0}));
 }
 
-}  // namespace
-}  // namespace ruva::sim
-
-namespace ruva::sim {
-namespace {
-
-// The CH2 edges and the SDA levels of a scene's first cycle.
+// The edges on CH2 over the whole table.
 int Ch2Edges(const TScene& s) {
   int edges = 0;
   for (std::size_t q = 1; q < s.Table().size(); ++q) edges += ((s.Table()[q] ^ s.Table()[q - 1]) >> 2) & 1;
