@@ -19,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
+using test::Listing;
 
 // Side names from a list, so a test can plant something under the first.
 TAtomicWriteOptions Names(std::deque<std::string> names) {
