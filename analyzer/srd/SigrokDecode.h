@@ -8,7 +8,9 @@
 // lock, so decodes run one at a time. Errors come back as values with the
 // library's or the decoder's message; nothing is printed.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,7 +80,11 @@ std::string OptionText(const TOptionValue& v);
 struct TDecoderSetup {
   std::string id;
   std::vector<std::pair<std::string, TOptionValue>> options;
+  // Decoder channel id -> logic channel index of the input (0..8*unitSize-1).
   std::vector<std::pair<std::string, int>> channels;
+  // Decoder channel id -> the level (0 or 1) the line is taken to have had
+  // before the first sample (the library's initial pins); others: as sampled.
+  std::vector<std::pair<std::string, int>> initialPins;
 };
 using TStack = std::vector<TDecoderSetup>;  // the decoder of samples first
 
@@ -102,6 +108,48 @@ struct TDecodeResult {
   std::string error;                     // empty when it ran through
   bool Ok() const { return error.empty(); }
 };
+
+// A recording of any length, fed to the decoders chunk by chunk so that it
+// is never held whole. Each sample is unitSize bytes, little-endian, bit n
+// of the whole = logic channel n.
+struct TStreamInput {
+  unsigned unitSize = 1;
+  std::optional<std::uint64_t> sampleRate;  // Hz; none: the samples have no time
+  std::uint64_t firstSample = 0;            // the number given to the first sample
+  // The next chunk (a whole number of samples), empty at the end. The span
+  // stays valid until the next call. An error text ends the decode with it.
+  std::function<TOrError<std::span<const std::uint8_t>>()> next;
+};
+
+// Binary output of a decoder class (uart rx data, spi mosi ...).
+struct TBinaryChunk {
+  std::uint64_t start = 0, end = 0;
+  std::string instance, decoder;
+  int binaryClass = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Where a streamed decode's results go, as they come, in the library's order.
+struct TDecodeSinks {
+  std::function<void(const TAnnotation&)> annotation;
+  std::function<void(const TBinaryChunk&)> binary;  // none: binary output not asked for
+};
+
+struct TDecodeLimits {
+  double timeoutSeconds = 0;  // 0: no limit; otherwise the decode is stopped after it
+  const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop as soon as can be
+};
+
+struct TStreamResult {
+  std::string error;  // empty when it ran through; names the decoder and the cause
+  bool timedOut = false, cancelled = false;
+  bool Ok() const { return error.empty(); }
+};
+
+// Checks the stacks as Decode does, then decodes the stream. Results go to
+// the sinks as they come; nothing of the recording is kept.
+TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
+                           const TDecodeSinks& sinks, const TDecodeLimits& limits = {});
 
 // Checks the stacks against the catalogue first (decoders, options and their
 // types and values, channels, stacking), then runs them in one session.
