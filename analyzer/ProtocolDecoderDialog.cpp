@@ -13,6 +13,7 @@
 
 #include "analyzer/DecoderViewWindow.h"
 #include "analyzer/Unit21.h"
+#include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/ReportPane.h"
 
 namespace ruva::analyzer {
@@ -239,12 +240,12 @@ void ProtocolDecoderCommand(TForm1& f) {
   auto choice = dialog.Choice();
   if (auto* message = std::get_if<std::string>(&choice)) return fault(*message);
   const srd::TDecoderChoice& c = std::get<srd::TDecoderChoice>(choice);
-  auto lines = srd::DecoderReportLines(f.State, c);
-  if (auto* message = std::get_if<std::string>(&lines)) return fault(*message);
+  auto lines = DecodeForWindow(f, c, f.State, true);
+  if (!lines) return fault(lines.Error());
   if (const std::string why = srd::WriteChoiceFile(path, c); !why.empty()) fault(why);
   f.SetLastBus(TForm1::EBusNames::Decoder);
   files::PrepareReportPane(f);
-  files::AppendPaneLines(f, std::get<std::vector<std::string>>(lines));
+  files::AppendPaneLines(f, lines.Value());
   FollowDecoderView(f);  // an open decoder view shows the new choice at once
 }
 

@@ -53,7 +53,7 @@ void BM_KeepCaptureWithCondition(benchmark::State& st) {
   history::TCaptureHistory h;
   for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});
   for (auto _ : st) {
-    benchmark::DoNotOptimize(watch.Next(s));
+    benchmark::DoNotOptimize(watch.Next(s).Ok());
     h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1));
   }
 }

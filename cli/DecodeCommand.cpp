@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 
+#include "analyzer/srd/DecoderLines.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "cli/FileCommands.h"
 #include "cli/Options.h"
@@ -92,9 +93,7 @@ srd::TOrError<std::vector<srd::TStack>> ParseDecoderStacks(const TParsedArgs& ar
   return stacks;
 }
 
-std::string AnnotationLine(const srd::TAnnotation& a) {
-  return a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]);
-}
+std::string AnnotationLine(const srd::TAnnotation& a) { return srd::DecoderLineText(a); }
 
 namespace {
 

@@ -72,6 +72,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # measured with Liberation Sans and Mono, DejaVu where a glyph lacks; without
 # them captions are clipped, so the fonts are dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libsigrokdecode4 is opened at run time, so shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4")
+# libsigrokdecode4 is opened at run time, so shlibdeps cannot see it; libre2-9
+# (stop conditions) is linked and named too, so that it holds whatever shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libre2-9")
 include(CPack)

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "analyzer/srd/DecoderLines.h"
+#include "analyzer/view/DecoderView.h"
 #include "link/AtomicFile.h"
 
 namespace ruva::analyzer::srd {
@@ -14,17 +16,6 @@ namespace {
 
 bool Word(const std::string& s) {
   return !s.empty() && s.find_first_of(" \t\r\n") == std::string::npos;
-}
-
-// Time of a sample from the start of the capture, in the unit that suits.
-std::string TimeText(std::uint64_t sample, std::uint64_t rate) {
-  const double us = static_cast<double>(sample) * 1e6 / static_cast<double>(rate);
-  char text[32];
-  if (us < 1000)
-    std::snprintf(text, sizeof text, "%.0f us", us);
-  else
-    std::snprintf(text, sizeof text, "%.3f ms", us / 1000);
-  return text;
 }
 
 }  // namespace
@@ -120,25 +111,8 @@ TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
 TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
                                                       const TDecoderChoice& c) {
   const TDecodeInput input = CaptureInput(s, true);
-  TDecodeResult r = Decode({&c.stack, 1}, input);
-  if (!r.Ok()) return r.error;
-  // In time order: a decoder puts a field's summary after its parts.
-  std::stable_sort(r.annotations.begin(), r.annotations.end(),
-                   [](const TAnnotation& a, const TAnnotation& b) { return a.start < b.start; });
-  // The shown rows as classes per decoder; a decoder without any shows all.
-  std::vector<std::pair<std::string, std::vector<int>>> classes;
-  for (const TShownRow& row : c.shown) {
-    auto info = Describe(row.decoder);
-    const auto* d = std::get_if<TDecoderInfo>(&info);
-    if (!d) continue;
-    for (const TAnnotationRowInfo& ri : d->rows)
-      if (ri.id == row.row) {
-        auto it = std::find_if(classes.begin(), classes.end(),
-                               [&](const auto& p) { return p.first == row.decoder; });
-        if (it == classes.end()) it = classes.insert(classes.end(), {row.decoder, {}});
-        it->second.insert(it->second.end(), ri.classes.begin(), ri.classes.end());
-      }
-  }
+  auto decoded = DecodeLines(s, {&c.stack, 1}, c.shown, true);
+  if (!decoded) return decoded.Error();
   std::string names;
   for (const TDecoderSetup& d : c.stack) names += (names.empty() ? "" : " > ") + d.id;
   std::vector<std::string> lines = {
@@ -147,18 +121,10 @@ TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
           std::to_string(input.firstSample + input.samples.size() - 1) +
           (input.sampleRate ? "" : ", no sample clock (external clock or STATE)"),
       ""};
-  for (const TAnnotation& a : r.annotations) {
-    if (!classes.empty()) {
-      auto it = std::find_if(classes.begin(), classes.end(),
-                             [&](const auto& p) { return p.first == a.decoder; });
-      if (it == classes.end() ||
-          std::find(it->second.begin(), it->second.end(), a.annotationClass) == it->second.end())
-        continue;
-    }
-    std::string line = "  " + std::to_string(a.start);
-    if (input.sampleRate) line += "\t" + TimeText(a.start, *input.sampleRate);
-    line += "\t" + a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]);
-    lines.push_back(std::move(line));
+  for (const TDecoderLine& l : decoded.Value()) {
+    // The time as the decoder view gives it: from the capture's sample time.
+    const std::string time = view::SampleTimeText(s, static_cast<long long>(l.start));
+    lines.push_back("  " + std::to_string(l.start) + (time.empty() ? "" : "\t" + time) + "\t" + l.text);
   }
   lines.push_back("");
   lines.push_back("* END");

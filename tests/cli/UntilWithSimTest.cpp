@@ -51,7 +51,7 @@ TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   ASSERT_TRUE(dir.Exists("MET.DAT"));
   if (c.condition.kind == hist::EStopKind::Change) return;
   hist::TCaptureWatch again(std::get<hist::TStopRule>(hist::TStopRule::Make(c.condition)), c.reports);
-  EXPECT_TRUE(again.Next(LoadedState(dir.File("MET.DAT"))));
+  EXPECT_TRUE(again.Next(LoadedState(dir.File("MET.DAT"))).Value());
   EXPECT_FALSE(dir.Exists("MET0001.DAT"));  // without --keep only the match
 }
 

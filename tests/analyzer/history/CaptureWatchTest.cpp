@@ -39,7 +39,9 @@ TEST_P(VaryingScene, StopsAtTheCaptureThatMeetsTheCondition) {
   TAnalyzerState last;
   for (int n = 1; n <= c.max && metAt == 0; ++n) {
     last = VaryingCapture(n, static_cast<std::uint8_t>(c.clockIndex));
-    if (auto met = watch.Next(last)) metAt = n, why = *met;
+    auto verdict = watch.Next(last);
+    ASSERT_TRUE(verdict) << verdict.Error();
+    if (auto met = verdict.Value()) metAt = n, why = *met;
   }
   if (c.metAt < 0) {
     ASSERT_GT(metAt, 0);
@@ -55,21 +57,21 @@ INSTANTIATE_TEST_SUITE_P(Conditions, VaryingScene, ::testing::ValuesIn(test::Var
 TEST(CaptureWatch, ChangeStartsAgainAfterRestartAndReadsTheChosenReports) {
   TCaptureWatch watch(std::get<TStopRule>(TStopRule::Make({EStopKind::Change, "", 0, 2})), {EReportKind::I2c});
   TAnalyzerState a = VaryingCapture(1, 3);
-  EXPECT_FALSE(watch.Next(a));
-  EXPECT_FALSE(watch.Next(a));  // the same capture again
+  EXPECT_FALSE(watch.Next(a).Value());
+  EXPECT_FALSE(watch.Next(a).Value());  // the same capture again
   watch.Restart();
-  EXPECT_FALSE(watch.Next(VaryingCapture(2, 3)));  // the first after a restart never stops
+  EXPECT_FALSE(watch.Next(VaryingCapture(2, 3)).Value());  // the first after a restart never stops
   // The same samples under another clock: only the report's times differ.
   TAnalyzerState b = VaryingCapture(2, 3);
   ApplyClockRow(b, 4);
-  const auto met = watch.Next(b);
+  const auto met = watch.Next(b).Value();
   ASSERT_TRUE(met);
   EXPECT_EQ(*met, "differs from the capture before in its report");
 }
 
 TEST(CaptureWatch, ReportsCoverTheWholeBufferAndTheFirstDecodedLineSkipsHeaders) {
   const TAnalyzerState s = VaryingCapture(1, 3);  // cursors both at 1000
-  const auto report = WholeReport(s, {EReportKind::I2c, EReportKind::Lcd});
+  const auto report = WholeReport(s, {EReportKind::I2c, EReportKind::Lcd}).Value();
   ASSERT_GE(report.size(), 10u);
   EXPECT_EQ(report.front(), "* I2C-ANALYZER");
   EXPECT_NE(std::find(report.begin(), report.end(), "* END"), report.end());
@@ -78,10 +80,10 @@ TEST(CaptureWatch, ReportsCoverTheWholeBufferAndTheFirstDecodedLineSkipsHeaders)
   EXPECT_NE(first[0], '*');
   EXPECT_EQ(FirstDecodedLine({"* I2C-ANALYZER", "", "* END"}), "");
   // The extra report (the decoders) comes after the named ones.
-  const auto withExtra = WholeReport(s, {}, [](const TAnalyzerState& w) {
+  const auto withExtra = WholeReport(s, {}, [](const TAnalyzerState& w) -> TResult<std::vector<std::string>> {
     return std::vector<std::string>{std::to_string(w.Cursor1) + ".." + std::to_string(w.Cursor2)};
   });
-  EXPECT_EQ(withExtra, std::vector<std::string>{"0..2047"});
+  EXPECT_EQ(withExtra.Value(), std::vector<std::string>{"0..2047"});
 }
 
 TEST(CaptureWatch, AnEntryShowsAgainWithTheSettingsItWasMadeWith) {

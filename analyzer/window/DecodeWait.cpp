@@ -1,0 +1,100 @@
+#include "analyzer/window/DecodeWait.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace ruva::analyzer {
+
+namespace {
+
+using TLines = TResult<std::vector<std::string>>;
+
+// Shared by the waiting window and the decode's thread, which may outlive the wait.
+struct TJob {
+  std::mutex lock;
+  std::condition_variable doneSignal;
+  std::optional<TLines> result;
+  bool cancelled = false;  // window's thread only
+};
+
+// The decodes the window is waiting for, innermost last (window's thread only).
+std::vector<std::shared_ptr<TJob>>& Waiting() {
+  static std::vector<std::shared_ptr<TJob>> jobs;
+  return jobs;
+}
+
+// A short decode ends before this, and the window never notices the wait.
+constexpr auto kQuietWait = std::chrono::milliseconds(40);
+constexpr int kPollMs = 5;
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", s);
+  return text;
+}
+
+}  // namespace
+
+TLines DecodeWhileServingEvents(const std::string& what, TDecodeWork work, double limitSeconds,
+                                const std::function<bool()>& stop) {
+  auto job = std::make_shared<TJob>();
+  std::thread([job, work = std::move(work)]() mutable {
+    TLines lines = work();
+    std::lock_guard guard(job->lock);
+    job->result.emplace(std::move(lines));
+    job->doneSignal.notify_all();
+  }).detach();
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+  auto finished = [&job] {
+    std::lock_guard guard(job->lock);
+    return job->result.has_value();
+  };
+  {
+    std::unique_lock guard(job->lock);
+    job->doneSignal.wait_for(guard, kQuietWait, [&job] { return job->result.has_value(); });
+  }
+  bool timedOut = false;
+  if (!finished()) {
+    Waiting().push_back(job);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(kPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (finished() || job->cancelled) return loop.quit();
+      if (stop && stop()) {
+        job->cancelled = true;
+        return loop.quit();
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        timedOut = true;
+        loop.quit();
+      }
+    });
+    poll.start();
+    loop.exec();
+    std::erase(Waiting(), job);
+  }
+  std::lock_guard guard(job->lock);
+  if (job->result) return std::move(*job->result);
+  // Left to finish by itself; what it gives is dropped with its job.
+  if (timedOut)
+    return Fail("the decoder " + what + " did not finish within " + Seconds(limitSeconds) + " s and was given up");
+  return Fail("the decode with " + what + " was stopped (BREAK)");
+}
+
+bool CancelWindowDecodes() {
+  for (const auto& job : Waiting()) job->cancelled = true;
+  return !Waiting().empty();
+}
+
+bool WindowDecodeRunning() { return !Waiting().empty(); }
+
+}  // namespace ruva::analyzer
