@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "analyzer/srd/DecoderLines.h"
 #include "analyzer/view/DecoderView.h"
 #include "link/AtomicFile.h"
+#include "link/SmallFile.h"
 
 namespace ruva::analyzer::srd {
 
@@ -97,15 +97,14 @@ std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
 }
 
 std::string ReadChoiceText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile, ruva::link::EMissingFile::Empty);
+  return text ? std::move(text).Value() : std::string();
 }
 
 TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
-  return ParseChoice(ReadChoiceText(path));
+  auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile, ruva::link::EMissingFile::Empty);
+  if (!text) return text.Error();
+  return ParseChoice(text.Value());
 }
 
 TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,

@@ -33,9 +33,10 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text);
 
 // Written through the atomic writer (link/AtomicFile.h).
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done
-// The file's bytes; "" for a missing file.
+// The file's bytes; "" for a missing file, and for one that is no regular
+// file of sane size (link/SmallFile.h), which ReadChoiceFile names.
 std::string ReadChoiceText(const std::string& path);
-// A missing file is an empty choice.
+// A missing file is an empty choice; a FIFO, a device or a huge file a message.
 TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path);
 
 // The decode of the samples between the cursors: a header, then for each
