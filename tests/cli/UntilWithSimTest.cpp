@@ -36,6 +36,14 @@ TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   args.insert(args.end(), c.cliArgs.begin(), c.cliArgs.end());
   args.insert(args.end(), {"-o", dir.File("MET.DAT")});
   const auto r = RunCli(args);
+  if (*c.failure) {  // the decoder's message and its own exit status, never "not met"
+    EXPECT_EQ(r.status, kExitDecoder) << r.err;
+    EXPECT_NE(r.err.find(c.failure), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("capture 1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not met"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.Exists("MET.DAT"));
+    return;
+  }
   if (c.metAt == 0) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find("not met in " + std::to_string(c.max) + " captures"), std::string::npos) << r.err;
@@ -50,6 +58,7 @@ TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   // The file written is the capture that met it: it meets it again on its own.
   ASSERT_TRUE(dir.Exists("MET.DAT"));
   if (c.condition.kind == hist::EStopKind::Change) return;
+  if (*c.choice) return;  // the core's test decodes it again
   hist::TCaptureWatch again(std::get<hist::TStopRule>(hist::TStopRule::Make(c.condition)), c.reports);
   EXPECT_TRUE(again.Next(LoadedState(dir.File("MET.DAT"))).Value());
   EXPECT_FALSE(dir.Exists("MET0001.DAT"));  // without --keep only the match
@@ -109,6 +118,7 @@ TEST(CliUntilOptions, AreRefusedBeforeThePortOpens) {
       {"--keep"},
       {"--until", "NACK", "--until-change"},
       {"--until", "("},
+      {"--until", "(NACK) \\1"},
       {"--until", ""},
       {"--until", "NACK", "--report", "spi"},
       {"--glitch", "2"},

@@ -7,6 +7,7 @@
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/history/CaptureWatch.h"
 #include "analyzer/history/VaryingConditions.h"
+#include "analyzer/srd/DecoderLines.h"
 #include "sim/Scenes.h"
 
 namespace ruva::analyzer::history {
@@ -29,17 +30,34 @@ TAnalyzerState VaryingCapture(int n, std::uint8_t clockIndex) {
 
 class VaryingScene : public ::testing::TestWithParam<TVaryingCase> {};
 
+// The decoders of a row's choice, read as the window reads them.
+TExtraReport DecodersOf(const TVaryingCase& c) {
+  if (!*c.choice) return {};
+  const auto choice = srd::ParseChoice(c.choice);
+  EXPECT_TRUE(std::holds_alternative<srd::TDecoderChoice>(choice));
+  return [choice = std::get<srd::TDecoderChoice>(choice)](const TAnalyzerState& s) -> TResult<std::vector<std::string>> {
+    auto lines = srd::DecodeLines(s, {&choice.stack, 1}, choice.shown, false);
+    if (!lines) return Fail(lines.Error());
+    return srd::LineTexts(lines.Value());
+  };
+}
+
 TEST_P(VaryingScene, StopsAtTheCaptureThatMeetsTheCondition) {
   const TVaryingCase& c = GetParam();
   auto rule = TStopRule::Make(c.condition);
   ASSERT_TRUE(std::holds_alternative<TStopRule>(rule));
-  TCaptureWatch watch(std::get<TStopRule>(rule), c.reports);
+  TCaptureWatch watch(std::get<TStopRule>(rule), c.reports, DecodersOf(c));
   int metAt = 0;
   std::string why;
   TAnalyzerState last;
   for (int n = 1; n <= c.max && metAt == 0; ++n) {
     last = VaryingCapture(n, static_cast<std::uint8_t>(c.clockIndex));
     auto verdict = watch.Next(last);
+    if (*c.failure) {
+      ASSERT_FALSE(verdict) << "a failed decode is never \"not met\"";
+      EXPECT_NE(verdict.Error().find(c.failure), std::string::npos) << verdict.Error();
+      return;
+    }
     ASSERT_TRUE(verdict) << verdict.Error();
     if (auto met = verdict.Value()) metAt = n, why = *met;
   }
