@@ -119,11 +119,26 @@ std::vector<int> DifferingSamples(const TSampleBuffer& a, const TSampleBuffer& b
 
 std::optional<int> TriggerSample(const TSampleBuffer& samples, std::uint8_t value, std::uint8_t mask) {
   const std::uint8_t care = static_cast<std::uint8_t>(~mask);
+  if (care == 0) return std::nullopt;
   for (int i = 1; i < ruva::link::kSampleCount; ++i) {
     const std::uint8_t now = samples[static_cast<std::size_t>(i)], before = samples[static_cast<std::size_t>(i - 1)];
-    if (care == 0 ? now != before : (now & care) == (value & care) && (before & care) != (value & care)) return i;
+    if ((now & care) == (value & care) && (before & care) != (value & care)) return i;
   }
   return std::nullopt;
+}
+
+int BestShift(const TSampleBuffer& a, const TSampleBuffer& b) {
+  constexpr int n = ruva::link::kSampleCount, most = n / 2;
+  int best = 0, bestUnmatched = n + 1;
+  for (int k = 0; k <= 2 * most; ++k) {
+    const int shift = (k + 1) / 2 * (k % 2 ? 1 : -1);  // 0, 1, -1, 2, -2 ...: the smaller first among equals
+    const int first = std::max(0, shift), last = std::min(n, n + shift);
+    int unmatched = n - (last - first);  // the samples outside the overlap match nothing
+    for (int j = first; j < last && unmatched < bestUnmatched; ++j)
+      unmatched += b[static_cast<std::size_t>(j)] != a[static_cast<std::size_t>(j - shift)];
+    if (unmatched < bestUnmatched) bestUnmatched = unmatched, best = shift;
+  }
+  return best;
 }
 
 TAlignedDiff AlignedDifferences(const TSampleBuffer& a, int atA, const TSampleBuffer& b, int atB) {

@@ -76,9 +76,15 @@ std::vector<int> DifferingSamples(const TSampleBuffer& a, const TSampleBuffer& b
 
 // Where a capture's trigger fired: the first sample at which the trigger
 // word (bits of mask: don't care) comes to match after a sample that did
-// not; for a free-running capture (every bit don't care) its first edge on
-// any channel. Nothing when there is neither.
+// not. Nothing for a free-running capture (every bit don't care) or when the
+// word never comes to match.
 std::optional<int> TriggerSample(const TSampleBuffer& samples, std::uint8_t value, std::uint8_t mask);
+
+// For free-running captures, which have no trigger to align on: the shift of
+// b against a (b's sample number minus a's), at most half the buffer, at
+// which the fewest samples fail to match, those outside the overlap counting
+// as failing; the smallest shift among equals.
+int BestShift(const TSampleBuffer& a, const TSampleBuffer& b);
 
 // Two captures compared with b shifted so that b's sample atB lies on a's
 // sample atA: the samples of b (by b's numbers) where any channel differs

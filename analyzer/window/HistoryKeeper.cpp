@@ -117,7 +117,7 @@ history::TExtraReport THistoryKeeper::DecoderReport() const {
 }
 
 TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
-                                                  bool report) {
+                                                  bool report, double limitSeconds) {
   std::string names;
   for (const srd::TDecoderSetup& d : c.stack) names += (names.empty() ? "" : " > ") + d.id;
   // BREAK stops the wait; it is enabled for that while the decode runs.
@@ -135,7 +135,7 @@ TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoder
         if (!decoded) return Fail(decoded.Error());
         return srd::LineTexts(decoded.Value());
       },
-      kWindowDecodeLimitSeconds, [&f] { return f.Pump().Quitting(); });
+      limitSeconds, [&f] { return f.Pump().Quitting(); });
   f.ButtonBreak->setEnabled(breakWas);
   return lines;
 }
@@ -220,20 +220,21 @@ void THistoryKeeper::Compare(int rowA, int rowB) {
                     std::to_string(m_marks.front()));
   const TAnalyzerState sa = hist::StateOfEntry(a), sb = hist::StateOfEntry(b);
   // Captures that began at different points of the same traffic (free-running
-  // ones above all) differ everywhere; laid on their triggers they may not.
+  // ones above all) differ everywhere; laid on each other they may not.
+  const bool freeRunning = sa.TriggerMask == 0xFF && sb.TriggerMask == 0xFF;
   const auto ta = hist::TriggerSample(a.samples, sa.TriggerValue, sa.TriggerMask);
   const auto tb = hist::TriggerSample(b.samples, sb.TriggerValue, sb.TriggerMask);
-  if (ta && tb) {
-    const auto aligned = hist::AlignedDifferences(a.samples, *ta, b.samples, *tb);
-    const std::string where = " (" + na + " at sample " + std::to_string(*ta) + ", " + nb + " at " +
-                              std::to_string(*tb) + ", " + std::to_string(aligned.overlap) + " samples)";
-    const bool freeRunning = sa.TriggerMask == 0xFF && sb.TriggerMask == 0xFF;
-    const std::string on = freeRunning ? "* aligned on the first edge" : "* aligned on the trigger";
+  if (freeRunning || (ta && tb)) {
+    const int atA = freeRunning ? 0 : *ta, atB = freeRunning ? hist::BestShift(a.samples, b.samples) : *tb;
+    const auto aligned = hist::AlignedDifferences(a.samples, atA, b.samples, atB);
+    std::string on = freeRunning ? "* aligned where they match best" : "* aligned on the trigger";
+    on += " (" + nb + " shifted by " + std::to_string(aligned.shift) + ", " + std::to_string(aligned.overlap) +
+          " samples)";
     if (aligned.differing.empty())
-      lines.push_back(on + where + ": the samples are the same");
+      lines.push_back(on + ": the samples are the same");
     else
-      lines.push_back(on + where + ": " + std::to_string(aligned.differing.size()) + " samples differ, the first at " +
-                      nb + "'s " + std::to_string(aligned.differing.front()));
+      lines.push_back(on + ": " + std::to_string(aligned.differing.size()) + " samples differ, the first at " + nb +
+                      "'s " + std::to_string(aligned.differing.front()));
   }
   lines.push_back("* - only in " + na + ", + only in " + nb);
   for (const auto kind : {hist::EReportKind::I2c, hist::EReportKind::Lcd}) {

@@ -13,6 +13,7 @@
 #include "analyzer/history/CaptureHistory.h"
 #include "analyzer/history/CaptureWatch.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/DecodeWait.h"
 
 namespace ruva::analyzer {
 
@@ -23,7 +24,7 @@ class TForm1;
 // cursors, with header, sample and time); otherwise the lines a condition
 // reads (of the buffer given).
 TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
-                                                  bool report);
+                                                  bool report, double limitSeconds = kWindowDecodeLimitSeconds);
 
 class THistoryModel : public QAbstractTableModel {
   Q_OBJECT

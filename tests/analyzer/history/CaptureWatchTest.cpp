@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <set>
+
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/history/CaptureWatch.h"
 #include "analyzer/history/VaryingConditions.h"
@@ -128,6 +130,53 @@ TEST(CaptureWatch, AnEntryShowsAgainWithTheSettingsItWasMadeWith) {
   TCaptureEntry ext = e;
   ext.SetTriggerText("  EXT.  ");
   EXPECT_EQ(RecordOfEntry(ext).TriggerText.Str(), "  EXT.  ");
+}
+
+// The summary tells captures apart: the I2C frames, not the report's first line.
+TEST(CaptureWatch, TheSummaryGivesTheFramesOrTheDecodersFirstLine) {
+  std::set<std::string> summaries;
+  for (int n = 1; n <= 7; ++n) {
+    const TCaptureEntry e = EntryOfState(VaryingCapture(n, 3), ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1);
+    EXPECT_EQ(e.summary.find("START"), std::string::npos) << e.summary;
+    EXPECT_LE(e.summary.size(), 124u) << e.summary;
+    summaries.insert(e.summary);
+    if (n == 7) {
+      EXPECT_NE(e.summary.find("A0 NACK"), std::string::npos) << "the address 0x50 was not acknowledged: " << e.summary;
+    }
+  }
+  EXPECT_GE(summaries.size(), 2u);
+  EXPECT_EQ(summaries.count(EntryOfState(VaryingCapture(7, 3), ECaptureSource::Start, 0, "", 3, 1).summary), 1u);
+  // No I2C: the decoders' first line when they were read, else the edges.
+  TAnalyzerState quiet;
+  for (int i = 0; i < kSampleCount; ++i) quiet.Samples[static_cast<std::size_t>(i)] = (i / 100) % 2 ? 0x04 : 0;
+  EXPECT_EQ(EntryOfState(quiet, ECaptureSource::Start, 0, "", 3, 1, {"uart-1: 41", "uart-1: 42"}).summary,
+            "uart-1: 41");
+  EXPECT_EQ(EntryOfState(quiet, ECaptureSource::Start, 0, "", 3, 1).summary.rfind("edges", 0), 0u);
+}
+
+TEST(CaptureWatch, SaveAllRemarksSayWhichEntryAndWhatItMet) {
+  TCaptureEntry e;
+  e.number = 12;
+  e.source = ECaptureSource::AutoRepeat;
+  e.condition = "a pulse shorter than 5 samples on CH2";
+  e.met = "glitch on CH2: low for 2 samples at sample 850";
+  EXPECT_EQ(SavedRemark(e),
+            "History #12, AUTO-REPT until a pulse shorter than 5 samples on CH2: met glitch on CH2: low for 2 samples "
+            "at sample 850");
+  e.remarks = "bench run";
+  e.met.clear();
+  EXPECT_EQ(SavedRemark(e), "bench run\r\nHistory #12, AUTO-REPT until a pulse shorter than 5 samples on CH2");
+  e.remarks = std::string(250, 'r');
+  EXPECT_EQ(SavedRemark(e).substr(250), "\r\nHis");  // cut to what the file holds
+  e.remarks = std::string(254, 'r');
+  const std::string cut = SavedRemark(e);
+  EXPECT_EQ(cut, e.remarks);  // no CR without its LF
+  const auto record = files::ParseCaptureRecord(files::EncodeCaptureRecord([&] {
+    auto r = RecordOfEntry(e);
+    r.Remarks = cut;
+    return r;
+  }()));
+  ASSERT_TRUE(record.Record);
 }
 
 TEST(CaptureWatch, SaveAllNamesCarryTheEntryNumber) {
