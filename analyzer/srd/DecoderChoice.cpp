@@ -108,9 +108,9 @@ TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
 }
 
 TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
-                                                      const TDecoderChoice& c) {
+                                                      const TDecoderChoice& c, const TDecodeLimits& limits) {
   const TDecodeInput input = CaptureInput(s, true);
-  auto decoded = DecodeLines(s, {&c.stack, 1}, c.shown, true);
+  auto decoded = DecodeLines(s, {&c.stack, 1}, c.shown, true, limits);
   if (!decoded) return decoded.Error();
   std::string names;
   for (const TDecoderSetup& d : c.stack) names += (names.empty() ? "" : " > ") + d.id;

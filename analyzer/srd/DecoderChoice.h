@@ -45,6 +45,6 @@ TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path);
 // it, from the capture's sample time) and its text, tab-separated:
 // "  31\t310 us\tuart-1: 41". The error when the decode fails.
 TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
-                                                      const TDecoderChoice& c);
+                                                      const TDecoderChoice& c, const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

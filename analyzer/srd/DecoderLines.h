@@ -39,9 +39,11 @@ std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations, con
 std::vector<std::string> LineTexts(const std::vector<TDecoderLine>& lines);
 
 // Decodes the capture's samples (all of them, or those between the cursors)
-// with the stacks and gives the lines; a decode that fails gives the
-// decoder's message ("uart: ZeroDivisionError ..."), never part of the lines.
+// with the stacks and gives the lines; a decode that fails, runs past the
+// limit or is cancelled gives the decoder's message ("uart: ZeroDivisionError
+// ..."), never part of the lines.
 TResult<std::vector<TDecoderLine>> DecodeLines(const TAnalyzerState& s, std::span<const TStack> stacks,
-                                               const std::vector<TShownRow>& shown, bool betweenCursors);
+                                               const std::vector<TShownRow>& shown, bool betweenCursors,
+                                               const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

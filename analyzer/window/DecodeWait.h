@@ -1,13 +1,12 @@
 #pragma once
 // A decode the window runs (the report pane's, AUTO-REPT's condition) goes
 // on a thread of its own while the window's events are served: menus, the
-// History window and BREAK keep working. The wait ends when the decode is
-// done, after a limit, or when BREAK (or quitting) stops it; a decode given up
-// this way runs on by itself and its result is dropped, so the work must own
-// everything it reads (take the capture by value).
-//
-// The decoder library takes one decode at a time: a decode that a stop left
-// running delays the next one, which then reaches its own limit.
+// History window and BREAK keep working. The work is given the limit and a
+// cancel flag for the decoder library (srd::TDecodeLimits), whose worker
+// process ends a decode that runs past the limit or is cancelled; BREAK (or
+// quitting) sets the flag. Should the work still not return soon after, the
+// wait gives up on it: it runs on by itself and its result is dropped, so the
+// work must own everything it reads (take the capture by value).
 
 #include <atomic>
 #include <functional>
@@ -21,7 +20,9 @@ namespace ruva::analyzer {
 // How long the window waits for one decode.
 inline constexpr double kWindowDecodeLimitSeconds = 5.0;
 
-using TDecodeWork = std::function<TResult<std::vector<std::string>>()>;
+// cancel: set when the decode is to stop; limitSeconds: the decode's own limit.
+using TDecodeWork =
+    std::function<TResult<std::vector<std::string>>(const std::atomic<bool>& cancel, double limitSeconds)>;
 
 // Runs work off the window's thread and waits, serving events. what names the
 // decoders ("uart", "i2c > eeprom24xx") for the message when it is stopped.

@@ -125,13 +125,14 @@ TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoder
   f.ButtonBreak->setEnabled(true);
   auto lines = DecodeWhileServingEvents(
       names,
-      [c, s, report]() -> TResult<std::vector<std::string>> {
+      [c, s, report](const std::atomic<bool>& cancel, double limit) -> TResult<std::vector<std::string>> {
+        const srd::TDecodeLimits limits{limit, &cancel};
         if (report) {
-          auto r = srd::DecoderReportLines(s, c);
+          auto r = srd::DecoderReportLines(s, c, limits);
           if (auto* why = std::get_if<std::string>(&r)) return Fail(*why);
           return std::get<std::vector<std::string>>(std::move(r));
         }
-        auto decoded = srd::DecodeLines(s, {&c.stack, 1}, c.shown, false);
+        auto decoded = srd::DecodeLines(s, {&c.stack, 1}, c.shown, false, limits);
         if (!decoded) return Fail(decoded.Error());
         return srd::LineTexts(decoded.Value());
       },

@@ -20,9 +20,11 @@ namespace {
 using namespace ruva::analyzer::test;
 
 constexpr const char* kSleepingDecoderId = "ruva_sleeps";
+constexpr const char* kLoopingDecoderId = "ruva_loops";
+constexpr const char* kAbortingDecoderId = "ruva_aborts";
 
-// Before any test starts the decoder library: a decoder that sleeps 1.5 s
-// after its first annotation goes on its search path.
+// Before any test starts the decoder library: decoders that, after their
+// first annotation, sleep 1.5 s, loop for ever, or abort the process.
 class SlowDecoderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -30,6 +32,12 @@ class SlowDecoderEnvironment : public ::testing::Environment {
     ruva::test::WriteEdgeDecoder(m_dir, kSleepingDecoderId, "import time\nimport sigrokdecode as srd\n", "Sleeps",
                                  "Sleeps after the first edge", "A decoder that takes its time.",
                                  "        time.sleep(1.5)\n");
+    ruva::test::WriteEdgeDecoder(m_dir, kLoopingDecoderId, "import sigrokdecode as srd\n", "Loops",
+                                 "Loops after the first edge", "A decoder that never returns.",
+                                 "        while True:\n            pass\n");
+    ruva::test::WriteEdgeDecoder(m_dir, kAbortingDecoderId, "import os\nimport sigrokdecode as srd\n", "Aborts",
+                                 "Aborts after the first edge", "A decoder that ends its process.",
+                                 "        os.abort()\n");
     ::setenv("SIGROKDECODE_DIR", m_dir.c_str(), 1);
   }
   void TearDown() override {
@@ -44,11 +52,12 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SlowDec
 
 class DecodeWait : public ruva::test::FormFixture {
  protected:
-  srd::TDecoderChoice Sleeping() {
+  static srd::TDecoderChoice Edge(const char* id) {
     srd::TDecoderChoice c;
-    c.stack = {{kSleepingDecoderId, {}, {{"d", 1}}}};
+    c.stack = {{id, {}, {{"d", 1}}}};
     return c;
   }
+  srd::TDecoderChoice Sleeping() { return Edge(kSleepingDecoderId); }
   srd::TDecoderChoice Sound() {
     srd::TDecoderChoice c;
     c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
@@ -83,7 +92,7 @@ TEST_F(DecodeWait, ASlowDecoderIsGivenUpAtTheLimitWhileTheMenusWork) {
   const auto lines = DecodeForWindow(f, Sleeping(), f.State, true, 0.5);
   EXPECT_TRUE(menuServed);
   ASSERT_FALSE(lines);
-  EXPECT_EQ(lines.Error(), std::string("the decoder ") + kSleepingDecoderId + " did not finish within 0.5 s and was given up");
+  EXPECT_EQ(lines.Error(), std::string("decoder ") + kSleepingDecoderId + " stopped after 0.5 s");
   EXPECT_FALSE(f.ButtonBreak->isEnabled()) << "BREAK is as it was before the decode";
   EXPECT_FALSE(WindowDecodeRunning());
   ExpectTheNextDecodeWorks(f);
@@ -106,6 +115,36 @@ TEST_F(DecodeWait, BreakStopsTheDecodeAndAutoRepeat) {
   EXPECT_EQ(f.State.AutoRepeat, 0);
   EXPECT_EQ(port.sent.size(), sentBefore) << "no break byte for an idle instrument";
   ExpectTheNextDecodeWorks(f);
+}
+
+// A decoder that never returns, or that aborts its process, ends only the
+// decode: the window answers meanwhile, names the decoder, keeps its capture
+// and history, and decodes again with a sound decoder.
+TEST_F(DecodeWait, ADecoderThatHangsOrAbortsLeavesTheWindowWhole) {
+  TForm1& f = MakeWithEeprom();
+  f.History().Keep(history::ECaptureSource::Load);
+  const auto samples = f.State.Samples;
+  struct TCase {
+    const char* id;
+    const char* says;
+  };
+  for (const TCase& c : {TCase{kLoopingDecoderId, "stopped after 1.0 s"}, TCase{kAbortingDecoderId, "ended (signal 6)"}}) {
+    int served = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &f, [&] { ++served; });
+    ticker.start(50);
+    const auto lines = DecodeForWindow(f, Edge(c.id), f.State, true, 1);
+    ticker.stop();
+    ASSERT_FALSE(lines) << c.id;
+    EXPECT_NE(lines.Error().find(c.id), std::string::npos) << lines.Error();
+    EXPECT_NE(lines.Error().find(c.says), std::string::npos) << lines.Error();
+    if (c.id == kLoopingDecoderId) {
+      EXPECT_GE(served, 5) << "the window's timers ran during the decode";
+    }
+    EXPECT_EQ(f.State.Samples, samples);
+    EXPECT_EQ(f.History().Model().rowCount(), 1);
+    ExpectTheNextDecodeWorks(f);
+  }
 }
 
 }  // namespace
