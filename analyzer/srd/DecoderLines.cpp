@@ -49,22 +49,9 @@ std::vector<std::string> LineTexts(const std::vector<TDecoderLine>& lines) {
 TResult<std::vector<TDecoderLine>> DecodeLines(const TAnalyzerState& s, std::span<const TStack> stacks,
                                                const std::vector<TShownRow>& shown, bool betweenCursors,
                                                const TDecodeLimits& limits) {
-  const TDecodeInput input = CaptureInput(s, betweenCursors);
-  TStreamInput stream;
-  stream.sampleRate = input.sampleRate;
-  stream.firstSample = input.firstSample;
-  bool given = false;
-  stream.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
-    if (given) return std::span<const std::uint8_t>{};
-    given = true;
-    return input.samples;
-  };
-  std::vector<TAnnotation> annotations;
-  TDecodeSinks sinks;
-  sinks.annotation = [&](const TAnnotation& a) { annotations.push_back(a); };
-  const TStreamResult r = DecodeStream(stacks, stream, sinks, limits);
+  TDecodeResult r = Decode(stacks, CaptureInput(s, betweenCursors), limits);
   if (!r.Ok()) return Fail(r.error);
-  return DecoderLines(std::move(annotations), shown);
+  return DecoderLines(std::move(r.annotations), shown);
 }
 
 }  // namespace ruva::analyzer::srd

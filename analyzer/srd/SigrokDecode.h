@@ -158,8 +158,9 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
                            const TDecodeSinks& sinks, const TDecodeLimits& limits = {});
 
 // Checks the stacks against the catalogue first (decoders, options and their
-// types and values, channels, stacking), then runs them in one session.
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input);
+// types and values, channels, stacking), then runs them in one session,
+// within the limits.
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input, const TDecodeLimits& limits = {});
 
 // The samples from the lower to the higher cursor, or all of them, and the
 // rate of the capture's clock (none under an external clock or in STATE mode).
