@@ -81,7 +81,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   return worker::DecodeStream(stacks, input, sinks, limits);
 }
 
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) {
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
+                     const TDecodeLimits& limits) {
   TDecodeResult result;
   TStreamInput stream;
   stream.sampleRate = input.sampleRate;
@@ -94,9 +95,11 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
   };
   TDecodeSinks sinks;
   sinks.annotation = [&](const TAnnotation& a) { result.annotations.push_back(a); };
-  TStreamResult r = DecodeStream(stacks, stream, sinks);
+  TStreamResult r = DecodeStream(stacks, stream, sinks, limits);
   result.error = std::move(r.error);
   result.instances = std::move(r.instances);
+  result.timedOut = r.timedOut;
+  result.cancelled = r.cancelled;
   return result;
 }
 

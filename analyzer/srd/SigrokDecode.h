@@ -4,9 +4,14 @@
 // first call that needs it, so a program that decodes nothing never loads it
 // or its Python interpreter. No GLib or Python type appears here.
 //
-// The library keeps global state; every call below takes one process-wide
-// lock, so decodes run one at a time. Errors come back as values with the
-// library's or the decoder's message; nothing is printed.
+// The library runs in a decode worker process of its own (ruva-decoder),
+// started on the first call that needs it: a decoder that crashes, aborts,
+// raises or never returns ends at most the worker, and the call gets a
+// message naming the decoder and the cause; the next call starts a fresh
+// worker. Every call below takes one process-wide lock, so decodes run one
+// at a time. Errors come back as values with the library's or the decoder's
+// message; nothing is printed. Catalogue and descriptions are kept in the
+// calling process once asked for.
 
 #include <atomic>
 #include <cstdint>
@@ -111,6 +116,7 @@ struct TDecodeResult {
   std::vector<TAnnotation> annotations;  // as far as the decode came
   std::string error;                     // empty when it ran through
   TInstanceIds instances;                // as far as the setup came
+  bool timedOut = false, cancelled = false;  // stopped by its limits
   bool Ok() const { return error.empty(); }
 };
 
@@ -159,7 +165,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
 
 // Checks the stacks against the catalogue first (decoders, options and their
 // types and values, channels, stacking), then runs them in one session.
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input);
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
+                     const TDecodeLimits& limits = {});
 
 // The samples from the lower to the higher cursor, or all of them, and the
 // rate of the capture's clock (none under an external clock or in STATE mode).

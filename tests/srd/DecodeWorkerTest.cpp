@@ -1,0 +1,203 @@
+// The decode worker: a decoder that loops, raises, aborts or crashes ends
+// at most the worker, with a message naming it and the cause; the next
+// decode works. The library's borrowed False and True do not abort a
+// process however many decodes it runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "analyzer/srd/DecodeWorker.h"
+#include "analyzer/srd/SigrokDecode.h"
+#include "analyzer/srd/SrdLibrary.h"
+#include "srd/Signals.h"
+
+namespace ruva::analyzer::srd {
+namespace {
+
+using namespace ruva::analyzer::test;
+
+TAnalyzerState UartCapture(const std::string& text) {
+  TLineWriter w(0, 10);
+  w.Hold(true, 200);
+  for (char c : text) w.UartByte(static_cast<std::uint8_t>(c), 9600);
+  return CaptureOf(w.Samples(), 3);
+}
+
+const TStack kUart = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 0}}}};
+
+std::vector<std::string> UartData(const TDecodeResult& r) {
+  std::vector<std::string> out;
+  for (const TAnnotation& a : r.annotations)
+    if (a.decoder == "uart" && a.annotationClass == 0) out.push_back(a.texts.at(0));
+  return out;
+}
+
+// The capture goes low at sample 100: the first edge of the test decoders.
+TStreamInput EdgeInput(const std::vector<std::uint8_t>& samples) {
+  TStreamInput in;
+  in.sampleRate = 100000;
+  bool given = false;
+  in.next = [&samples, given]() mutable -> TOrError<std::span<const std::uint8_t>> {
+    if (given) return std::span<const std::uint8_t>{};
+    given = true;
+    return std::span<const std::uint8_t>(samples);
+  };
+  return in;
+}
+
+std::vector<std::uint8_t> EdgeSamples() {
+  std::vector<std::uint8_t> s(kSampleCount, 0xFF);
+  for (std::size_t i = 100; i < s.size(); ++i) s[i] = 0xFE;
+  return s;
+}
+
+struct TFaultCase {
+  const char* name;
+  const char* decoder;
+  double timeout;
+  std::string error;   // the whole message, or
+  std::string within;  // a part of it
+  bool workerEnds;
+  bool timedOut;
+};
+
+class WorkerFaults : public ::testing::TestWithParam<TFaultCase> {};
+
+TEST_P(WorkerFaults, EndOnlyTheWorkerWithAMessageAndTheNextDecodeWorks) {
+  const TFaultCase& c = GetParam();
+  // A worker that runs before the fault.
+  const TAnalyzerState uart = UartCapture("Hi!");
+  ASSERT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(uart, false))),
+            (std::vector<std::string>{"48", "69", "21"}));
+  const auto before = worker::RunningPid();
+  ASSERT_TRUE(before.has_value());
+
+  const std::vector<std::uint8_t> samples = EdgeSamples();
+  std::vector<std::string> texts;
+  TDecodeSinks sinks;
+  sinks.annotation = [&](const TAnnotation& a) { texts.push_back(a.texts.at(0)); };
+  TDecodeLimits limits;
+  limits.timeoutSeconds = c.timeout;
+  const TStack stack = {{c.decoder, {}, {{"d", 0}}}};
+  const TStreamResult r = DecodeStream(std::vector<TStack>{stack}, EdgeInput(samples), sinks, limits);
+  if (!c.error.empty()) {
+    EXPECT_EQ(r.error, c.error);
+  }
+  EXPECT_NE(r.error.find(c.within), std::string::npos) << r.error;
+  EXPECT_EQ(r.timedOut, c.timedOut);
+  EXPECT_FALSE(r.cancelled);
+  // What came before the fault still came.
+  EXPECT_EQ(texts, std::vector<std::string>{"First edge"});
+  if (c.workerEnds) {
+    EXPECT_FALSE(worker::RunningPid().has_value());
+  } else {
+    EXPECT_EQ(worker::RunningPid(), before);
+  }
+
+  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(uart, false))),
+            (std::vector<std::string>{"48", "69", "21"}));
+  if (c.workerEnds) {
+    EXPECT_NE(worker::RunningPid(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoders, WorkerFaults,
+    ::testing::Values(
+        TFaultCase{"loops", "ruva_loops", 1.0, "decoder ruva_loops stopped after 1.0 s", "", true,
+                   true},
+        TFaultCase{"aborts", "ruva_aborts", 20,
+                   "the decoder process ended (signal 6) while ruva_aborts was decoding", "", true,
+                   false},
+        TFaultCase{"crashes", "ruva_crashes", 20,
+                   "the decoder process ended (signal 11) while ruva_crashes was decoding", "",
+                   true, false},
+        TFaultCase{"raises", "ruva_fails", 20, "", "failed on purpose", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeWorker, ACancelledDecodeEndsTheWorkerAtOnce) {
+  const std::vector<std::uint8_t> samples = EdgeSamples();
+  std::atomic<bool> cancel{false};
+  TDecodeLimits limits;
+  limits.cancel = &cancel;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const TStack stack = {{"ruva_loops", {}, {{"d", 0}}}};
+  const TStreamResult r = DecodeStream(std::vector<TStack>{stack}, EdgeInput(samples), {}, limits);
+  canceller.join();
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(r.error, "the decode with ruva_loops was cancelled");
+  EXPECT_FALSE(worker::RunningPid().has_value());
+  const TAnalyzerState uart = UartCapture("ok");
+  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(uart, false))),
+            (std::vector<std::string>{"6F", "6B"}));
+}
+
+TEST(DecodeWorker, IsReplacedAfterItsShareOfDecodes) {
+  const TAnalyzerState uart = UartCapture("N");
+  const std::vector<TStack> stacks{kUart};
+  ASSERT_TRUE(Decode(stacks, CaptureInput(uart, false)).Ok());
+  const auto first = worker::RunningPid();
+  unsigned n = 1;
+  for (; n <= worker::kDecodesPerWorker && worker::RunningPid() == first; ++n)
+    ASSERT_EQ(UartData(Decode(stacks, CaptureInput(uart, false))), std::vector<std::string>{"4E"});
+  EXPECT_LE(n, worker::kDecodesPerWorker + 1);
+  EXPECT_NE(worker::RunningPid(), first);
+}
+
+TEST(DecodeWorker, AStreamOfManyAnnotationsFlowsBothWaysAtOnce) {
+  // 4 MB of a busy line, sent while the worker sends back its annotations:
+  // neither side may wait for the other.
+  const TAnalyzerState uart = UartCapture("Hi!");
+  std::vector<std::uint8_t> chunk(uart.Samples.begin(), uart.Samples.end());
+  int left = 2000;
+  TStreamInput in;
+  in.sampleRate = 100000;
+  in.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+    if (left-- <= 0) return std::span<const std::uint8_t>{};
+    return std::span<const std::uint8_t>(chunk);
+  };
+  std::size_t data = 0, all = 0;
+  TDecodeSinks sinks;
+  sinks.annotation = [&](const TAnnotation& a) {
+    ++all;
+    if (a.annotationClass == 0) ++data;
+    // The sinks may look up the decoders they hear of.
+    EXPECT_TRUE(std::holds_alternative<TDecoderInfo>(Describe(a.decoder)));
+  };
+  const TStreamResult r = DecodeStream(std::vector<TStack>{kUart}, in, sinks);
+  ASSERT_TRUE(r.Ok()) << r.error;
+  EXPECT_EQ(data, 3u * 2000u);
+  EXPECT_GT(all, 10000u);
+}
+
+// In this process, not in a worker: the stock of references itself.
+TEST(DecoderLibrary, BorrowedFalseAndTrueDoNotAbortThousandsOfDecodes) {
+  std::vector<std::uint8_t> counter(kSampleCount);
+  for (std::size_t i = 0; i < counter.size(); ++i) counter[i] = static_cast<std::uint8_t>(i);
+  TStack parallel = {{"parallel", {}, {}}};
+  for (int d = 0; d < 8; ++d) parallel[0].channels.emplace_back("d" + std::to_string(d), d);
+  const TAnalyzerState uart = UartCapture("Hi!");
+  const std::vector<std::uint8_t> line(uart.Samples.begin(), uart.Samples.end());
+  struct TRun {
+    const TStack& stack;
+    const std::vector<std::uint8_t>& samples;
+  };
+  for (const TRun& run : {TRun{parallel, counter}, TRun{kUart, line}}) {
+    std::size_t annotations = 0;
+    TDecodeSinks sinks;
+    sinks.annotation = [&](const TAnnotation&) { ++annotations; };
+    for (int i = 0; i < 1000; ++i) {
+      const TStreamResult r =
+          library::DecodeStream(std::vector<TStack>{run.stack}, EdgeInput(run.samples), sinks);
+      ASSERT_TRUE(r.Ok()) << r.error << " at decode " << i;
+    }
+    EXPECT_GT(annotations, 1000u) << run.stack[0].id;
+  }
+}
+
+}  // namespace
+}  // namespace ruva::analyzer::srd
