@@ -372,6 +372,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
 
 bool Started() { return Worker().everStarted; }
 
+void Retire() { Stop(Worker(), true); }
+
 std::optional<pid_t> RunningPid() {
   const TWorker& w = Worker();
   if (w.pid < 0) return std::nullopt;

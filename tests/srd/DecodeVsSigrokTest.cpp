@@ -255,6 +255,22 @@ TEST_P(DecodeFaults, EndWithAMessage) {
   EXPECT_EQ(ruva.Out(), f.out);
 }
 
+// A decoder that aborts its process ends the worker, not ruva-cli: the next
+// file decodes. What it gave in its last moments may be lost, so stdout is
+// looked at only for the sound file.
+TEST(DecodeFaultsOfTheWorker, AnAbortingDecoderEndsOnlyItsFile) {
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi", 9600, 10), 3)));
+  TChild ruva(RUVA_CLI_PATH, {"decode", dir.File("c.DAT"), dir.File("c.DAT"), "-P",
+                              "ruva_aborts:d=0"});
+  EXPECT_EQ(ruva.Wait(30000), 1);
+  const std::string message = "ruva-cli: " + dir.File("c.DAT") +
+                              ": the decoder process ended (signal 6) while ruva_aborts was "
+                              "decoding\n";
+  EXPECT_EQ(ruva.Err(), message + message);
+  EXPECT_NE(ruva.Out().find("==> " + dir.File("c.DAT") + " <==\n"), std::string::npos);
+}
+
 TEST(DecodeOutput, CsvListAndShow) {
   ruva::test::TTempDir dir;
   dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi", 9600, 10), 3)));
@@ -285,17 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "FILE: ValueError: Protocol decoder instance ruva_raises-1: : broken on purpose",
                "ruva_raises-1: First edge\n"},
-        // The test data's decoders: one that never returns, one that aborts.
+        // The test data's decoder that never returns.
         TFault{"looping_decoder_stopped",
                {"-P", "ruva_loops:d=0", "--timeout", "2"},
                5,
                "FILE: decoder ruva_loops stopped after 2.0 s",
                "ruva_loops-1: First edge\n"},
-        TFault{"aborting_decoder",
-               {"-P", "ruva_aborts:d=0"},
-               1,
-               "FILE: the decoder process ended (signal 6) while ruva_aborts was decoding",
-               "ruva_aborts-1: First edge\n"},
         TFault{"bad_timeout",
                {"-P", "uart", "--timeout", "0"},
                2,

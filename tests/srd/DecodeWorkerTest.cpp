@@ -60,6 +60,7 @@ struct TFaultCase {
   std::string within;  // a part of it
   bool workerEnds;
   bool timedOut;
+  bool keepsFirst;  // what came before the fault still came (a crash may lose it)
 };
 
 class WorkerFaults : public ::testing::TestWithParam<TFaultCase> {};
@@ -87,8 +88,9 @@ TEST_P(WorkerFaults, EndOnlyTheWorkerWithAMessageAndTheNextDecodeWorks) {
   EXPECT_NE(r.error.find(c.within), std::string::npos) << r.error;
   EXPECT_EQ(r.timedOut, c.timedOut);
   EXPECT_FALSE(r.cancelled);
-  // What came before the fault still came.
-  EXPECT_EQ(texts, std::vector<std::string>{"First edge"});
+  if (c.keepsFirst) {
+    EXPECT_EQ(texts, std::vector<std::string>{"First edge"});
+  }
   if (c.workerEnds) {
     EXPECT_FALSE(worker::RunningPid().has_value());
   } else {
@@ -106,14 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
     Decoders, WorkerFaults,
     ::testing::Values(
         TFaultCase{"loops", "ruva_loops", 1.0, "decoder ruva_loops stopped after 1.0 s", "", true,
-                   true},
+                   true, true},
         TFaultCase{"aborts", "ruva_aborts", 20,
                    "the decoder process ended (signal 6) while ruva_aborts was decoding", "", true,
-                   false},
+                   false, false},
         TFaultCase{"crashes", "ruva_crashes", 20,
                    "the decoder process ended (signal 11) while ruva_crashes was decoding", "",
-                   true, false},
-        TFaultCase{"raises", "ruva_fails", 20, "", "failed on purpose", false, false}),
+                   true, false, false},
+        TFaultCase{"raises", "ruva_fails", 20, "", "failed on purpose", false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeWorker, ACancelledDecodeEndsTheWorkerAtOnce) {
