@@ -124,6 +124,8 @@ std::string Start(TWorker& w) {
   ::posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_adddup2(&files, sv[1], 3);
+  // Nothing else of the program's (its serial port, its files) goes along.
+  ::posix_spawn_file_actions_addclosefrom_np(&files, 4);
   // Its own process group: the terminal's Ctrl+C is the program's to handle.
   sigset_t none, defaults;
   sigemptyset(&none);

@@ -4,12 +4,17 @@
 // process however many decodes it runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "analyzer/srd/DecodeWorker.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/srd/SrdLibrary.h"
+#include "analyzer/srd/WorkerProtocol.h"
 #include "srd/Signals.h"
 
 namespace ruva::analyzer::srd {
@@ -174,6 +179,95 @@ TEST(DecodeWorker, AStreamOfManyAnnotationsFlowsBothWaysAtOnce) {
   ASSERT_TRUE(r.Ok()) << r.error;
   EXPECT_EQ(data, 3u * 2000u);
   EXPECT_GT(all, 10000u);
+}
+
+TEST(DecodeWorker, TakesNoneOfTheProgramsFiles) {
+  char name[] = "/tmp/ruva-worker-fdXXXXXX";
+  const int fd = ::mkstemp(name);  // not close-on-exec
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fcntl(fd, F_SETFD, 0), 0);
+  worker::Retire();
+  const TAnalyzerState uart = UartCapture("f");
+  ASSERT_TRUE(Decode(std::vector<TStack>{kUart}, CaptureInput(uart, false)).Ok());
+  const auto pid = worker::RunningPid();
+  ASSERT_TRUE(pid.has_value());
+  std::vector<int> fds;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(*pid) + "/fd")) {
+    fds.push_back(std::stoi(e.path().filename().string()));
+    std::error_code ec;
+    EXPECT_NE(std::filesystem::read_symlink(e.path(), ec).string(), name);
+  }
+  std::sort(fds.begin(), fds.end());
+  EXPECT_EQ(fds.front(), 0);
+  EXPECT_LE(fds.size(), 6u);  // stdin, stdout, stderr, the socket, what Python holds
+  ::close(fd);
+  ::unlink(name);
+}
+
+TEST(WorkerProtocol, DescriptionsAndStacksComeThroughWhole) {
+  auto info = library::Describe("i2c");
+  ASSERT_TRUE(std::holds_alternative<TDecoderInfo>(info));
+  const TDecoderInfo& d = std::get<TDecoderInfo>(info);
+  protocol::TWriter w(protocol::kInfos);
+  protocol::TFrameBuffer in;
+  const TStack stack = {{"uart",
+                         {{"baudrate", std::int64_t{-5}}, {"x", 2.5}, {"parity", std::string("")}},
+                         {{"rx", 3}},
+                         {{"rx", 1}}},
+                        {"midi", {}, {}, {}}};
+  protocol::TWriter s(protocol::kDecode);
+  for (const std::string* frame : {&w.Info(d).Frame(), &s.Stacks({&stack, 1}).Frame()})
+    in.Append(frame->data(), frame->size());
+  auto first = in.Take();
+  auto second = in.Take();
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(in.Take().has_value());
+  protocol::TReader r1(first->payload), r2(second->payload);
+  const TDecoderInfo back = r1.Info();
+  EXPECT_FALSE(r1.Failed());
+  EXPECT_TRUE(r1.AtEnd());
+  EXPECT_EQ(back.id, d.id);
+  EXPECT_EQ(back.longname, d.longname);
+  ASSERT_EQ(back.options.size(), d.options.size());
+  for (std::size_t i = 0; i < d.options.size(); ++i) {
+    EXPECT_EQ(back.options[i].def, d.options[i].def);
+    EXPECT_EQ(back.options[i].values, d.options[i].values);
+  }
+  ASSERT_EQ(back.rows.size(), d.rows.size());
+  EXPECT_EQ(back.rows.back().classes, d.rows.back().classes);
+  EXPECT_EQ(back.optionalChannels.size(), d.optionalChannels.size());
+  const std::vector<TStack> stacks = r2.Stacks();
+  EXPECT_FALSE(r2.Failed());
+  ASSERT_EQ(stacks.size(), 1u);
+  ASSERT_EQ(stacks[0].size(), 2u);
+  EXPECT_EQ(stacks[0][0].options, stack[0].options);
+  EXPECT_EQ(stacks[0][0].channels, stack[0].channels);
+  EXPECT_EQ(stacks[0][0].initialPins, stack[0].initialPins);
+  EXPECT_EQ(stacks[0][1].id, "midi");
+}
+
+TEST(WorkerProtocol, ShortAndOversizedInputIsRefused) {
+  protocol::TWriter w(protocol::kAnnotation);
+  const std::string frame = w.Annotation({5, 9, "uart-1", "uart", 0, 0, {"48", "H"}}).Frame();
+  // Every cut of the payload reads as failed, never past its end.
+  for (std::size_t n = 0; n + 5 < frame.size(); ++n) {
+    protocol::TReader r(std::string_view(frame).substr(5, n));
+    r.Annotation();
+    EXPECT_TRUE(r.Failed()) << n;
+  }
+  // A count larger than the payload could hold is not believed.
+  protocol::TWriter many(protocol::kResult);
+  many.Text("").U32(0xFFFFFFFFu);
+  protocol::TReader r(std::string_view(many.Frame()).substr(5));
+  r.Text();
+  EXPECT_TRUE(r.Instances().empty());
+  EXPECT_TRUE(r.Failed());
+  // A frame longer than any the peer may send.
+  protocol::TFrameBuffer in;
+  const char huge[] = {'\xff', '\xff', '\xff', '\x7f', 'a'};
+  in.Append(huge, sizeof huge);
+  EXPECT_FALSE(in.Take().has_value());
+  EXPECT_TRUE(in.Bad());
 }
 
 // In this process, not in a worker: the stock of references itself.
