@@ -30,6 +30,10 @@ using protocol::TFrame;
 using protocol::TWriter;
 using TClock = std::chrono::steady_clock;
 
+// A catalogue or a description that takes longer comes from a decoder that
+// hangs as it loads.
+constexpr double kLoadSeconds = 30;
+
 // Chunks of a stream go to the worker in frames of at most this many bytes.
 constexpr std::size_t kChunkBytes = 1u << 20;
 
@@ -218,6 +222,9 @@ std::string Failure(TWorker& w, TEnd end, const std::string& what) {
     case TEnd::kMalformed:
       Stop(w, true);
       return "the decoder process gave a malformed answer " + what;
+    case TEnd::kTimedOut:
+      Stop(w, true);
+      return "the decoder process gave no answer in " + Seconds(kLoadSeconds) + " " + what;
     default:
       Stop(w, true);
       return "the decoder process was stopped " + what;
@@ -245,7 +252,7 @@ TOrError<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::s
         }
         return true;
       },
-      {});
+      TDecodeLimits{kLoadSeconds, nullptr});
   if (end != TEnd::kAnswered || !answer) return Failure(w, end, what);
   return std::move(*answer);
 }

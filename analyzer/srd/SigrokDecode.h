@@ -141,11 +141,17 @@ struct TBinaryChunk {
 };
 
 // Where a streamed decode's results go, as they come, in the library's order.
+// They are called on the thread that called DecodeStream; they may Describe
+// the decoders of the stacks, and must not start another decode.
 struct TDecodeSinks {
   std::function<void(const TAnnotation&)> annotation;
   std::function<void(const TBinaryChunk&)> binary;  // none: binary output not asked for
 };
 
+// A decode stopped by either ends its worker at once, whatever the decoder
+// does: the result says timedOut or cancelled, and its error names the
+// decoders ("decoder uart stopped after 2.0 s"). The cancel flag is looked
+// at every 50 ms.
 struct TDecodeLimits {
   double timeoutSeconds = 0;  // 0: no limit; otherwise the decode is stopped after it
   const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop as soon as can be
@@ -173,7 +179,8 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
 TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors);
 std::optional<std::uint64_t> SampleRateOf(const TAnalyzerState& s);
 
-// Whether this process has initialised the library (for the tests of laziness).
+// Whether this process has started the decode worker or initialised the
+// library itself (for the tests of laziness).
 bool LibraryStarted();
 
 }  // namespace ruva::analyzer::srd
