@@ -143,6 +143,27 @@ TEST(DecodeWorker, ACancelledDecodeEndsTheWorkerAtOnce) {
             (std::vector<std::string>{"6F", "6B"}));
 }
 
+TEST(DecodeWorker, WhatIsDescribedIsAnsweredDuringAnotherThreadsDecode) {
+  ASSERT_TRUE(std::holds_alternative<TDecoderInfo>(Describe("uart")));
+  const std::vector<std::uint8_t> samples = EdgeSamples();
+  std::atomic<bool> started{false}, done{false}, cancel{false};
+  std::thread decoding([&] {
+    TDecodeLimits limits;
+    limits.cancel = &cancel;
+    TDecodeSinks sinks;
+    sinks.annotation = [&](const TAnnotation&) { started = true; };
+    const TStack stack = {{"ruva_loops", {}, {{"d", 0}}}};
+    DecodeStream(std::vector<TStack>{stack}, EdgeInput(samples), sinks, limits);
+    done = true;
+  });
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The decode hangs until cancelled: an answer now did not wait for it.
+  EXPECT_EQ(std::get<TDecoderInfo>(Describe("uart")).id, "uart");
+  EXPECT_FALSE(done);
+  cancel = true;
+  decoding.join();
+}
+
 TEST(DecodeWorker, IsReplacedAfterItsShareOfDecodes) {
   const TAnalyzerState uart = UartCapture("N");
   const std::vector<TStack> stacks{kUart};
