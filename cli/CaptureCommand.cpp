@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <ostream>
 
 #include "analyzer/acquisition/CaptureSession.h"
@@ -38,7 +39,8 @@ constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"c
                                     {"output", true},     {"help", false},   {"until", true},
                                     {"report", true},     {"until-change", false},
                                     {"glitch", true},     {"dead-line", true}, {"max", true},
-                                    {"keep", false},      {"P", true}};
+                                    {"keep", false},      {"P", true},
+                                    {"decode-timeout", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
@@ -46,7 +48,7 @@ constexpr const char* kUsage =
     "         [--remark TEXT] [--count N] [--timeout SECONDS] -o OUT.DAT\n"
     "       ruva-cli capture ... (--until REGEX [--report i2c|lcd]... [-P STACK]... |\n"
     "         --until-change [--report i2c|lcd]... [-P STACK]... | --glitch CH:N |\n"
-    "         --dead-line CH) [--max N] [--keep] -o OUT.DAT\n"
+    "         --dead-line CH) [--max N] [--keep] [--decode-timeout SECONDS] -o OUT.DAT\n"
     "  Arms the instrument as the analyzer's START does and writes the capture file.\n"
     "  WORD: 0, 1 or X per channel, CH 7 first (default XXXXXXXX). TEXT as the lists\n"
     "  show it: --clock \"1 ms\" (EXT., 2 us .. 16 ms; default 10 us), --pretrigger\n"
@@ -69,7 +71,9 @@ constexpr const char* kUsage =
     "  annotation, ordered by first sample: \"uart-1: 41\", \"i2c-1: Address read:\n"
     "  50\". The lines ruva-cli decode prints, and those the window's report pane\n"
     "  shows after the sample and time; AUTO-REPT's condition reads the same. A\n"
-    "  decode that fails ends the run with the decoder's message and exit 5.\n";
+    "  decode that fails ends the run with the decoder's message and exit 5;\n"
+    "  --decode-timeout SECONDS stops a decode of -P that runs longer, and so\n"
+    "  ends the run too.\n";
 
 // What the break procedure found, for the message after a stop.
 std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
@@ -91,10 +95,11 @@ std::optional<int> TimeoutTicks(std::string text) {
 }
 
 // The -P decoders' lines of a capture, by the rule the window's AUTO-REPT
-// reads them with; a decode that fails is the condition's error.
-ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks) {
-  return [stacks = std::move(stacks)](const TAnalyzerState& s) -> ruva::TResult<std::vector<std::string>> {
-    auto lines = srd::DecodeLines(s, stacks, {}, false);
+// reads them with; a decode that fails or is stopped by its limit is the
+// condition's error.
+ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks, srd::TDecodeLimits limits) {
+  return [stacks = std::move(stacks), limits](const TAnalyzerState& s) -> ruva::TResult<std::vector<std::string>> {
+    auto lines = srd::DecodeLines(s, stacks, {}, false, limits);
     if (!lines) return ruva::Fail(lines.Error());
     return srd::LineTexts(lines.Value());
   };
@@ -198,7 +203,15 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   auto& stacks = std::get<std::vector<srd::TStack>>(stacksOr);
   if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
     return fail("-P goes with --until or --until-change", kExitUsage);
-  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport() : DecoderReport(stacks));
+  srd::TDecodeLimits decodeLimits;
+  if (const auto t = a.Last("decode-timeout")) {
+    const auto seconds = DecodeTimeoutOf(*t);
+    if (!seconds) return fail("--decode-timeout takes seconds, more than 0 and at most 86400", kExitUsage);
+    if (stacks.empty()) return fail("--decode-timeout goes with -P", kExitUsage);
+    decodeLimits.timeoutSeconds = *seconds;
+  }
+  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport()
+                                               : DecoderReport(stacks, decodeLimits));
   if (auto* message = std::get_if<std::string>(&untilOr)) return fail(*message, kExitUsage);
   auto& until = std::get<std::optional<TUntilRequest>>(untilOr);
   if (until && a.Has("count")) return fail("--count does not go with a condition; --max limits it", kExitUsage);
@@ -287,9 +300,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       if (!verdict) {  // a decoder failed: the condition cannot be decided
         serial.Close();
         progress.Clear();
-        return fail("capture " + std::to_string(current) + ": the condition could not be decided: " +
-                        verdict.Error(),
-                    kExitDecoder);
+        return fail("capture " + std::to_string(current) + ": " + verdict.Error(), kExitDecoder);
       }
       met = std::move(verdict).Value();
       if (!met && !until->keep) continue;

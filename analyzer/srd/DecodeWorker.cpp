@@ -30,6 +30,10 @@ using protocol::TFrame;
 using protocol::TWriter;
 using TClock = std::chrono::steady_clock;
 
+// A catalogue or a description that takes longer comes from a decoder that
+// hangs as it loads.
+constexpr double kLoadSeconds = 30;
+
 // Chunks of a stream go to the worker in frames of at most this many bytes.
 constexpr std::size_t kChunkBytes = 1u << 20;
 
@@ -124,6 +128,8 @@ std::string Start(TWorker& w) {
   ::posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_adddup2(&files, sv[1], 3);
+  // Nothing else of the program's (its serial port, its files) goes along.
+  ::posix_spawn_file_actions_addclosefrom_np(&files, 4);
   // Its own process group: the terminal's Ctrl+C is the program's to handle.
   sigset_t none, defaults;
   sigemptyset(&none);
@@ -216,6 +222,9 @@ std::string Failure(TWorker& w, TEnd end, const std::string& what) {
     case TEnd::kMalformed:
       Stop(w, true);
       return "the decoder process gave a malformed answer " + what;
+    case TEnd::kTimedOut:
+      Stop(w, true);
+      return "the decoder process gave no answer in " + Seconds(kLoadSeconds) + " " + what;
     default:
       Stop(w, true);
       return "the decoder process was stopped " + what;
@@ -243,7 +252,7 @@ TOrError<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::s
         }
         return true;
       },
-      {});
+      TDecodeLimits{kLoadSeconds, nullptr});
   if (end != TEnd::kAnswered || !answer) return Failure(w, end, what);
   return std::move(*answer);
 }
@@ -371,6 +380,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
 }
 
 bool Started() { return Worker().everStarted; }
+
+void Retire() { Stop(Worker(), true); }
 
 std::optional<pid_t> RunningPid() {
   const TWorker& w = Worker();

@@ -31,6 +31,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
 // Whether a worker was ever started, and the running one's process id.
 bool Started();
 std::optional<pid_t> RunningPid();
+// Ends the running worker; the next call starts a fresh one.
+void Retire();
 
 // Where the worker program is: beside the running program, then in
 // ../libexec/ruva, then (for a program of the build tree) the build's own.

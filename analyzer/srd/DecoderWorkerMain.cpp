@@ -15,6 +15,12 @@
 #include "analyzer/srd/SrdLibrary.h"
 #include "analyzer/srd/WorkerProtocol.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A decoder's crash is the decoder's: it ends this process by its signal, as
+// without the sanitizer, so that the program names it alike.
+extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_sigbus=0"; }
+#endif
+
 namespace {
 
 namespace srd = ruva::analyzer::srd;
@@ -22,14 +28,38 @@ namespace protocol = srd::protocol;
 
 constexpr int kSocket = 3;
 
+// Frames wait here until the worker is about to wait itself (for the next
+// chunk, or with the result), or for at most kFlushEvery: one write for many
+// annotations, and those before a decoder that hangs still reach the program.
+// A crash loses at most the last kFlushEvery of them.
+std::mutex g_outLock;
+std::string g_out;
+constexpr std::size_t kFlushBytes = 1u << 16;
+constexpr auto kFlushEvery = std::chrono::milliseconds(10);
+
 // Ends the process on any failure to write: the program is gone.
-void Send(protocol::TWriter& w) {
-  const std::string& frame = w.Frame();
-  for (std::size_t at = 0; at < frame.size();) {
-    const ssize_t n = ::send(kSocket, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
+void WriteAll(const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const ssize_t n = ::send(kSocket, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) ::_exit(0);
     at += static_cast<std::size_t>(n);
+  }
+}
+
+void Flush() {
+  std::lock_guard guard(g_outLock);
+  if (g_out.empty()) return;
+  WriteAll(g_out);
+  g_out.clear();
+}
+
+void Send(protocol::TWriter& w) {
+  std::lock_guard guard(g_outLock);
+  g_out += w.Frame();
+  if (g_out.size() >= kFlushBytes) {
+    WriteAll(g_out);
+    g_out.clear();
   }
 }
 
@@ -37,6 +67,7 @@ class TInput {
  public:
   // The next frame; the end of the socket ends the process.
   protocol::TFrame Next() {
+    Flush();
     for (;;) {
       if (auto f = m_buffer.Take()) return std::move(*f);
       if (m_buffer.Bad()) ::_exit(3);
@@ -117,6 +148,12 @@ int main() {
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       if (::getppid() != parent) ::_exit(0);
+    }
+  }).detach();
+  std::thread([] {
+    for (;;) {
+      std::this_thread::sleep_for(kFlushEvery);
+      Flush();
     }
   }).detach();
   TInput in;

@@ -13,13 +13,15 @@ namespace ruva::analyzer::srd {
 namespace {
 
 // What the program knows of the decoders, asked of the worker once: the
-// catalogue and each decoder described lives as long as the program.
+// catalogue and each decoder described live as long as the program. What is
+// known is answered under its own lock, so that a window thread asking for
+// a described decoder never waits for another thread's decode.
 struct TClient {
-  // Recursive: a decode's sinks may describe the decoders of its stacks.
-  std::recursive_mutex lock;
-  bool inDecode = false;
+  std::mutex cacheLock;
   std::optional<std::vector<TDecoderInfo>> catalogue;
   std::map<std::string, TDecoderInfo, std::less<>> described;
+  // One question to the worker at a time.
+  std::mutex workerLock;
 };
 
 TClient& Client() {
@@ -27,38 +29,52 @@ TClient& Client() {
   return *client;
 }
 
+// Set on the thread of a decode, whose sinks may only be answered from what
+// is known: the worker is busy with the decode.
+thread_local bool tInDecode = false;
+
+std::optional<TDecoderInfo> Known(TClient& c, std::string_view id) {
+  std::lock_guard guard(c.cacheLock);
+  if (auto it = c.described.find(id); it != c.described.end()) return it->second;
+  return std::nullopt;
+}
+
 }  // namespace
 
 TOrError<std::vector<TDecoderInfo>> Catalogue() {
   TClient& c = Client();
-  std::lock_guard guard(c.lock);
-  if (!c.catalogue) {
-    if (c.inDecode) return std::string("the decoders cannot be listed during a decode");
-    auto all = worker::Catalogue();
-    if (auto* message = std::get_if<std::string>(&all)) return *message;
-    c.catalogue = std::get<std::vector<TDecoderInfo>>(std::move(all));
-    for (const TDecoderInfo& d : *c.catalogue) c.described.emplace(d.id, d);
+  {
+    std::lock_guard guard(c.cacheLock);
+    if (c.catalogue) return *c.catalogue;
   }
+  if (tInDecode) return std::string("the decoders cannot be listed during a decode");
+  std::lock_guard worker(c.workerLock);
+  auto all = worker::Catalogue();
+  if (auto* message = std::get_if<std::string>(&all)) return *message;
+  std::lock_guard guard(c.cacheLock);
+  c.catalogue = std::get<std::vector<TDecoderInfo>>(std::move(all));
+  for (const TDecoderInfo& d : *c.catalogue) c.described.emplace(d.id, d);
   return *c.catalogue;
 }
 
 TOrError<TDecoderInfo> Describe(std::string_view id) {
   TClient& c = Client();
-  std::lock_guard guard(c.lock);
-  if (auto it = c.described.find(id); it != c.described.end()) return it->second;
-  if (c.inDecode)
+  if (auto known = Known(c, id)) return std::move(*known);
+  if (tInDecode)
     return "decoder \"" + std::string(id) + "\" cannot be described during a decode";
+  std::lock_guard worker(c.workerLock);
+  if (auto known = Known(c, id)) return std::move(*known);  // another thread asked meanwhile
   auto one = worker::Describe(id);
   if (auto* message = std::get_if<std::string>(&one)) return *message;
+  std::lock_guard guard(c.cacheLock);
   return c.described.emplace(std::string(id), std::get<TDecoderInfo>(std::move(one))).first->second;
 }
 
 TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
                            const TDecodeSinks& sinks, const TDecodeLimits& limits) {
   TClient& c = Client();
-  std::lock_guard guard(c.lock);
   TStreamResult result;
-  if (c.inDecode) {
+  if (tInDecode) {
     result.error = "a decode cannot start inside another";
     return result;
   }
@@ -73,15 +89,16 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
         result.error = *message;
         return result;
       }
-  c.inDecode = true;
+  std::lock_guard worker(c.workerLock);
+  tInDecode = true;
   struct TLeave {
-    TClient& c;
-    ~TLeave() { c.inDecode = false; }
-  } leave{c};
+    ~TLeave() { tInDecode = false; }
+  } leave;
   return worker::DecodeStream(stacks, input, sinks, limits);
 }
 
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input, const TDecodeLimits& limits) {
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
+                     const TDecodeLimits& limits) {
   TDecodeResult result;
   TStreamInput stream;
   stream.sampleRate = input.sampleRate;
@@ -97,6 +114,8 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input, 
   TStreamResult r = DecodeStream(stacks, stream, sinks, limits);
   result.error = std::move(r.error);
   result.instances = std::move(r.instances);
+  result.timedOut = r.timedOut;
+  result.cancelled = r.cancelled;
   return result;
 }
 
@@ -123,7 +142,7 @@ TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors) {
 
 bool LibraryStarted() {
   TClient& c = Client();
-  std::lock_guard guard(c.lock);
+  std::lock_guard worker(c.workerLock);
   return worker::Started() || library::Started();
 }
 

@@ -23,8 +23,9 @@ constexpr const char* kSleepingDecoderId = "ruva_sleeps";
 constexpr const char* kLoopingDecoderId = "ruva_loops";
 constexpr const char* kAbortingDecoderId = "ruva_aborts";
 
-// Before any test starts the decoder library: decoders that, after their
-// first annotation, sleep 1.5 s, loop for ever, or abort the process.
+// Before any test starts the decoder library: the tests' decoders that loop
+// for ever or abort their process after the first edge, and one that sleeps
+// 1.5 s there.
 class SlowDecoderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -32,12 +33,9 @@ class SlowDecoderEnvironment : public ::testing::Environment {
     ruva::test::WriteEdgeDecoder(m_dir, kSleepingDecoderId, "import time\nimport sigrokdecode as srd\n", "Sleeps",
                                  "Sleeps after the first edge", "A decoder that takes its time.",
                                  "        time.sleep(1.5)\n");
-    ruva::test::WriteEdgeDecoder(m_dir, kLoopingDecoderId, "import sigrokdecode as srd\n", "Loops",
-                                 "Loops after the first edge", "A decoder that never returns.",
-                                 "        while True:\n            pass\n");
-    ruva::test::WriteEdgeDecoder(m_dir, kAbortingDecoderId, "import os\nimport sigrokdecode as srd\n", "Aborts",
-                                 "Aborts after the first edge", "A decoder that ends its process.",
-                                 "        os.abort()\n");
+    for (const char* id : {kLoopingDecoderId, kAbortingDecoderId})
+      std::filesystem::copy(std::filesystem::path(RUVA_TEST_DATA) / "decoders" / id, m_dir / id,
+                            std::filesystem::copy_options::recursive);
     ::setenv("SIGROKDECODE_DIR", m_dir.c_str(), 1);
   }
   void TearDown() override {
