@@ -136,7 +136,8 @@ TCaptureEntry EntryOfState(const TAnalyzerState& s, ECaptureSource source, std::
   e.samples = s.Samples;
   e.remarks = s.Remarks.Str();
   std::string telling = I2cFrames(s);
-  if (telling.empty()) telling = FirstDecodedLine(decoderLines);
+  // The decoders write UTF-8; an entry's summary is in the files' code page.
+  if (telling.empty()) telling = files::Utf8ToCp1252(FirstDecodedLine(decoderLines));
   if (telling.size() > kMaxSummary + 4) telling = telling.substr(0, kMaxSummary) + " ...";
   e.summary = EntrySummary(e, telling);
   return e;

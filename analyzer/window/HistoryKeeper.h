@@ -75,7 +75,10 @@ class THistoryKeeper : public QObject {
 
   // The capture just arrived in the window (or loaded, imported): into the
   // history; while AUTO-REPT is on, the condition is decided on it and, when
-  // met, AUTO-REPT turns off and the entry and the LED's hint say why.
+  // met, AUTO-REPT turns off and the entry and the LED's hint say why. A
+  // condition that cannot be decided (a decoder failed, ran past the limit or
+  // was stopped by BREAK) turns AUTO-REPT off too, with the message in the
+  // hint, the History window and a box; the capture is kept all the same.
   void Keep(history::ECaptureSource source);
 
   // Shows the entry in the window as Load does, the cursors and view kept,
