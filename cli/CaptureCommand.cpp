@@ -217,7 +217,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   TStopSignals signals;
   TPosixSerialPort serial;
   if (!serial.Open(device, ruva::link::kAnalyzerSerialSettings))
-    return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);
+    return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitNoPort);
   TProgress progress(err, limitTicks != ruva::analyzer::kNoLimit);
   int current = 1;
   int sinceArm = 0;  // bytes received since the last arm, up to more than a reply
@@ -260,23 +260,23 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       progress.Clear();
       const std::string outcome = lost ? device + " went away" : StopOutcome(stopped, shortNote);
       if (end == ECaptureEnd::TimedOut)
-        return fail("no capture within " + limitText + " s; " + outcome, kExitFailed);
+        return fail("no capture within " + limitText + " s; " + outcome, kExitNotMet);
       err << "ruva-cli: " << StoppedBy(signo) << "; " << outcome << "\n";
       return 128 + signo;
     }
     if (end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
       progress.Clear();
-      return fail(device + " went away during the capture", kExitFailed);
+      return fail(device + " went away during the capture", kExitNoPort);
     }
     // A device that sends more than a reply is not the instrument, or not
     // alone on the line: its samples cannot be trusted.
     if (serial.DroppedBytes() > 0 || sinceArm > ruva::link::kMostBytesPerArm) {
       progress.Clear();
-      return fail(device + ": " + ruva::link::kFloodText + "; no capture written", kExitFailed);
+      return fail(device + ": " + ruva::link::kFloodText + "; no capture written", kExitNoPort);
     }
     if (end == ECaptureEnd::NotDone) {
       progress.Clear();
-      return fail(session.ReplyNote(), kExitFailed);
+      return fail(session.ReplyNote(), kExitNoPort);
     }
     std::optional<std::string> met;
     if (until) {
@@ -292,7 +292,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (const auto failure = WriteWholeFile(
             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
       progress.Clear();
-      return fail(*failure, kExitFailed);
+      return fail(*failure, kExitFile);
     }
     progress.Done(path);
     if (met) {
@@ -303,7 +303,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   serial.Close();
   if (until)
-    return fail("the condition was not met in " + std::to_string(until->max) + " captures", kExitFailed);
+    return fail("the condition was not met in " + std::to_string(until->max) + " captures", kExitNotMet);
   return kExitOk;
 }
 

@@ -154,7 +154,7 @@ int List(std::ostream& out, std::ostream& err) {
   auto catalogue = srd::Catalogue();
   if (auto* message = std::get_if<std::string>(&catalogue)) {
     err << "ruva-cli: " << *message << "\n";
-    return kExitFailed;
+    return kExitDecoder;
   }
   for (const srd::TDecoderInfo& d : std::get<std::vector<srd::TDecoderInfo>>(catalogue)) {
     std::string id = d.id;
@@ -162,7 +162,7 @@ int List(std::ostream& out, std::ostream& err) {
     out << id << " " << d.longname << "\n";
   }
   out.flush();
-  return out ? kExitOk : kExitFailed;
+  return out ? kExitOk : kExitFile;
 }
 
 void ShowChannels(std::ostream& out, const char* title, const std::vector<srd::TChannelInfo>& cs) {
@@ -203,7 +203,7 @@ int Show(const std::string& id, std::ostream& out, std::ostream& err) {
     out << "  " << r.id << " (" << r.desc << "): " << Joined(classes) << "\n";
   }
   out.flush();
-  return out ? kExitOk : kExitFailed;
+  return out ? kExitOk : kExitFile;
 }
 
 void PrintCsv(std::ostream& out, const srd::TAnnotation& a,
@@ -295,7 +295,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     auto loaded = LoadCaptureFile(path);
     if (auto* message = std::get_if<std::string>(&loaded)) {
       err << "ruva-cli: " << *message << "\n";
-      status = kExitFailed;
+      status = kExitFile;
       continue;
     }
     TLoadedCapture& capture = std::get<TLoadedCapture>(loaded);
@@ -316,11 +316,11 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     if (!result.Ok()) {
       out.flush();
       err << "ruva-cli: " << path << ": " << result.error << "\n";
-      status = kExitFailed;
+      status = kExitDecoder;
     }
   }
   out.flush();
-  return out ? status : kExitFailed;
+  return out ? status : kExitFile;
 }
 
 }  // namespace ruva::cli

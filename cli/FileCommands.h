@@ -2,7 +2,8 @@
 // The subcommands that read a capture file: i2c, lcd, dump, info, measure,
 // export. Each takes its arguments after the subcommand's name, prints its
 // result on `out` and a one-line message on `err` for bad input; the result is
-// the exit status (0 done, 1 a file could not be read or written, 2 bad usage).
+// the exit status (kExitOk, kExitFile for a file that could not be read or
+// written, kExitUsage).
 // All but export take several files: each report then follows a line
 // "==> FILE <==", with an empty line between reports; one file prints its
 // report alone. Texts of the file are printed as UTF-8.
@@ -17,6 +18,7 @@
 
 #include "analyzer/acquisition/AnalyzerState.h"
 #include "analyzer/files/CaptureRecord.h"
+#include "analyzer/files/ExportSigrok.h"
 #include "cli/Options.h"
 
 namespace ruva::cli {
@@ -29,6 +31,11 @@ struct TLoadedCapture {
 // Reads and checks the record; the message names the file and the fault
 // ("not a capture file: ..." for bytes that no capture file holds).
 std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& path);
+
+// --names: "i2c", "lcd" or a list for CH0, CH1, ... (see files::ChannelNamesOf),
+// no two channels with one name, since JSON output uses them as keys.
+std::variant<ruva::analyzer::files::TChannelNames, std::string> ChannelNamesOfOption(
+    std::string_view text);
 
 // "A,B": two sample numbers 0..2047 (--cursors, --view).
 std::optional<std::pair<int, int>> ParseSamplePair(std::string_view text);

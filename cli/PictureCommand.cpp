@@ -89,7 +89,7 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
   auto loaded = LoadCaptureFile(a.positional[0]);
   if (auto* message = std::get_if<std::string>(&loaded)) {
     err << "ruva-cli: " << *message << "\n";
-    return kExitFailed;
+    return kExitFile;
   }
   ruva::analyzer::TAnalyzerState& s = std::get<TLoadedCapture>(loaded).state;
   if (range) {
@@ -107,7 +107,7 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     auto decoded = ruva::analyzer::srd::SigrokTracks(s, stacks);
     if (!decoded.error.empty()) {
       err << "ruva-cli: " << decoded.error << "\n";
-      return kExitFailed;
+      return kExitDecoder;
     }
     model = std::move(decoded.tracks);
   }
@@ -117,7 +117,7 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
                                 : view::DecoderViewPng(s, model, style, width);
   if (const auto failure = WriteWholeFile(*output, bytes)) {
     err << "ruva-cli: " << *failure << "\n";
-    return kExitFailed;
+    return kExitFile;
   }
   return kExitOk;
 }
