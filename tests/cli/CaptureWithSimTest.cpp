@@ -236,20 +236,21 @@ struct TTimeoutCase {
   std::vector<std::string> simArgs;
   std::vector<std::string> args;
   const char* message;
+  int status;  // 1 for the time running out, 3 for a reply that is no capture
 };
 
 class CliCaptureGivesUp : public ::testing::TestWithParam<TTimeoutCase> {};
 
 // A capture that does not arrive in time is stopped like BREAK (a reset where
 // that is what BREAK comes to), and a reply that is no capture is named; each
-// exits 1 with one line and writes nothing.
-TEST_P(CliCaptureGivesUp, WithOneLineAndStatusOne) {
+// exits with its status and one line, and writes nothing.
+TEST_P(CliCaptureGivesUp, WithOneLineAndItsStatus) {
   TSimChild sim(GetParam().simArgs);
   ruva::test::TTempDir dir;
   std::vector<std::string> args{"capture", "--port", sim.Device(), "-o", dir.File("x.DAT")};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
   TChild cli(RUVA_CLI_PATH, args);
-  EXPECT_EQ(cli.Wait(10000), 1);
+  EXPECT_EQ(cli.Wait(10000), GetParam().status);
   EXPECT_EQ(cli.Err(), std::string("ruva-cli: ") + GetParam().message + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.DAT")));
 }
@@ -260,20 +261,21 @@ INSTANTIATE_TEST_SUITE_P(
         TTimeoutCase{"NoTrigger",
                      {},
                      {"--trigger", "11111100", "--timeout", "0.5"},
-                     "no capture within 0.5 s; the instrument stopped"},
+                     "no capture within 0.5 s; the instrument stopped", 1},
         TTimeoutCase{"Silent",
                      {"--fault", "silent"},
                      {"--timeout", "0,3"},
-                     "no capture within 0,3 s; no answer to the break; the instrument was reset"},
+                     "no capture within 0,3 s; no answer to the break; the instrument was reset", 1},
         TTimeoutCase{"ShortReply",
                      {"--fault", "short"},
                      {"--test-pattern", "aa55", "--timeout", "2"},
                      "no capture within 2 s; the instrument stopped after 1000 of 2048 samples; "
-                     "the instrument was reset"},
+                     "the instrument was reset",
+                     1},
         TTimeoutCase{"Junk",
                      {"--fault", "junk"},
                      {"--test-pattern", "aa55"},
-                     "the instrument answered 0x15 instead of D"}),
+                     "the instrument answered 0x15 instead of D", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // On a terminal the progress line says how an unbounded wait ends.

@@ -249,7 +249,7 @@ TEST_F(CliFiles, SeveralFilesEachReportUnderItsName) {
     EXPECT_EQ(both.out, "==> " + file + " <==\n" + a + "\n==> " + two + " <==\n" + b) << command;
 
     const auto gap = RunCli({command, file, "/nonexistent/x.DAT", two});
-    EXPECT_EQ(gap.status, 1) << command;
+    EXPECT_EQ(gap.status, 4) << command;
     EXPECT_EQ(gap.out, both.out);
     EXPECT_NE(gap.err.find("/nonexistent/x.DAT: cannot open"), std::string::npos) << gap.err;
   }

@@ -90,7 +90,7 @@ TEST_F(PictureCommand, RefusesBadInputAndWritesNothing) {
       {{"picture", file, "-o", dir.File("x.png"), "--cursors", "5"}, 2, "--cursors takes"},
       {{"picture", file, "-o", dir.File("x.png"), "--width", "10"}, 2, "--width takes"},
       {{"picture", file, file, "-o", dir.File("x.png")}, 2, "expected one capture file"},
-      {{"picture", dir.File("none.DAT"), "-o", dir.File("x.png")}, 1, "none.DAT"},
+      {{"picture", dir.File("none.DAT"), "-o", dir.File("x.png")}, 4, "none.DAT"},
   };
   for (const auto& c : cases) {
     const auto r = RunCli(c.args);
