@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Cp1252.h"
 #include "cli/ArmSettings.h"
+#include "cli/CaptureJson.h"
 #include "cli/FileCommands.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
@@ -37,7 +39,8 @@ constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"c
                                     {"output", true},     {"help", false},   {"until", true},
                                     {"report", true},     {"until-change", false},
                                     {"glitch", true},     {"dead-line", true}, {"max", true},
-                                    {"keep", false},      {"P", true}};
+                                    {"keep", false},      {"P", true},         {"format", true},
+                                    {"names", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
@@ -62,7 +65,15 @@ constexpr const char* kUsage =
     "  shorter than N samples on CH, or no edge at all on CH. It writes that\n"
     "  capture to OUT.DAT, says on stdout why it stopped and exits 0. --keep also\n"
     "  writes every capture before it, OUT0001.DAT on. --max N gives up after N\n"
-    "  captures and exits 1, as --timeout does.\n";
+    "  captures and exits 1, as --timeout does.\n"
+    "  -o - writes the capture file to stdout (not to a terminal); -o DIR/ writes\n"
+    "  every capture to DIR as Save all... in the history does, CAPTURE0001.DAT on.\n"
+    "  --format json prints one JSON object a line, one after each capture: the\n"
+    "  file written (null when none), the capture number, the status byte, the\n"
+    "  condition, whether it was met, why and the matching line, the seconds\n"
+    "  since the start, the source mode, the sample time and the channel names.\n"
+    "  --names NAMES names the channels (i2c, lcd or a list such as SCL,SDA);\n"
+    "  without it --report and the -P channels name them.\n";
 
 // What the break procedure found, for the message after a stop.
 std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
@@ -202,6 +213,18 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   // Captures at most, and the count the progress line shows (0: no limit).
   const int shownCount = until ? until->max : count;
   if (until) count = until->max > 0 ? until->max : std::numeric_limits<int>::max() - 1;
+  const auto outputOr = CaptureOutputOf(*output, a, ::isatty(STDOUT_FILENO) == 1);
+  if (auto* message = std::get_if<std::string>(&outputOr)) return fail(*message, kExitUsage);
+  const TCaptureOutput& sink = std::get<TCaptureOutput>(outputOr);
+  bool json = false;
+  if (const auto format = a.Last("format")) {
+    json = SameWord(*format, "json");
+    if (!json && !SameWord(*format, "text")) return fail("--format takes text or json", kExitUsage);
+  }
+  const auto namesOr = CaptureChannelNames(a, stacks);
+  if (auto* message = std::get_if<std::string>(&namesOr)) return fail(*message, kExitUsage);
+  const auto& names = std::get<ruva::analyzer::files::TChannelNames>(namesOr);
+  const auto began = std::chrono::steady_clock::now();
   // The file's character set, one byte a character; a line break is CR LF.
   const std::string remark = files::RemarkOfUtf8(a.Last("remark").value_or(""));
   if (remark.size() > files::kRemarkCapacity)
@@ -238,6 +261,15 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
 
   using ruva::analyzer::ECaptureEnd;
   const std::uint8_t modeByte = request.testPattern.value_or(s.SourceMode);
+  // --format json: the line of capture `current`, written or not.
+  auto report = [&](std::optional<std::string> file, const std::optional<std::string>& met) {
+    if (!json) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+    out << CaptureJsonLine({std::move(file), current, &s, until ? &until->watch : nullptr, met, elapsed.count()},
+                           names)
+        << "\n"
+        << std::flush;
+  };
   for (; current <= count; ++current) {
     if (const int signo = TStopSignals::Caught()) {  // between two captures: nothing to stop
       serial.Close();
@@ -281,23 +313,37 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     std::optional<std::string> met;
     if (until) {
       met = until->watch.Next(s);
-      if (!met && !until->keep) continue;
+      if (!met && !until->keep) {
+        report(std::nullopt, met);
+        continue;
+      }
     }
     TAnalyzerState saved = s;
     if (request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern
     const auto bytes = files::BuildCaptureRecord(saved, files::SettingsOfState(saved));
     // With a condition: the match is OUT.DAT, the captures before it (--keep) numbered.
-    const std::string path = until ? (met ? *output : NumberedPath(*output, current, 2))
-                                   : NumberedPath(*output, current, count);
-    if (const auto failure = WriteWholeFile(
-            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    const std::string path = sink.kind == TCaptureOutput::EKind::Folder ? FolderCaptureName(sink.path, current)
+                             : sink.kind == TCaptureOutput::EKind::Stdout ? sink.path
+                             : until ? (met ? *output : NumberedPath(*output, current, 2))
+                                     : NumberedPath(*output, current, count);
+    const std::string_view record(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (sink.kind == TCaptureOutput::EKind::Stdout) {
+      out.write(record.data(), static_cast<std::streamsize>(record.size()));
+      out.flush();
+      if (!out) {
+        progress.Clear();
+        return kExitFile;  // the caller says why
+      }
+    } else if (const auto failure = WriteWholeFile(path, record)) {
       progress.Clear();
       return fail(*failure, kExitFile);
     }
     progress.Done(path);
+    report(path, met);
     if (met) {
       serial.Close();
-      out << path << ": capture " << current << " met " << *met << "\n";
+      // On stdout the capture file itself goes; the reason then on stderr.
+      if (!json) (sink.kind == TCaptureOutput::EKind::Stdout ? err : out) << path << ": capture " << current << " met " << *met << "\n";
       return kExitOk;
     }
   }
