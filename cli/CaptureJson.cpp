@@ -122,7 +122,7 @@ std::string CaptureJsonLine(const TCaptureReport& r, const files::TChannelNames&
   ruva::analyzer::TAnalyzerState shown = s;
   shown.SourceMode = mode;
   if (const std::int32_t us = files::SamplePeriodUs(shown); us > 0)
-    w.Number(us * 1e-6);
+    w.Number(us / 1e6);
   else
     w.Null();
   w.Key("channels").BeginArray();

@@ -19,17 +19,12 @@ using ruva::analyzer::TAnalyzerState;
 
 namespace {
 
-// Seconds per sample, none without a sample time.
-std::optional<double> SecondsPerSample(const TAnalyzerState& s) {
-  const std::int32_t us = files::SamplePeriodUs(s);
-  if (us <= 0) return std::nullopt;
-  return us * 1e-6;
-}
-
+// Divided last, so that whole microseconds print as short decimals (0.0018,
+// not 0.0018000000000000002).
 void Seconds(TJsonWriter& w, std::string_view key, const TAnalyzerState& s, double samples) {
   w.Key(key);
-  if (const auto t = SecondsPerSample(s))
-    w.Number(samples * *t);
+  if (const std::int32_t us = files::SamplePeriodUs(s); us > 0)
+    w.Number(samples * us / 1e6);
   else
     w.Null();
 }
@@ -205,15 +200,15 @@ std::string MeasureJson(const TJsonContext& at, const TLoadedCapture& c) {
       w.Number(*m.periodSamples);
     else
       w.Null();
-    const auto perSample = SecondsPerSample(s);
-    w.Key("period_s");
-    if (m.periodSamples && perSample)
-      w.Number(*m.periodSamples * *perSample);
-    else
-      w.Null();
+    const std::int32_t us = files::SamplePeriodUs(s);
+    if (m.periodSamples) {
+      Seconds(w, "period_s", s, *m.periodSamples);
+    } else {
+      w.Key("period_s").Null();
+    }
     w.Key("frequency_hz");
-    if (m.periodSamples && perSample && *m.periodSamples > 0)
-      w.Number(1.0 / (*m.periodSamples * *perSample));
+    if (m.periodSamples && us > 0 && *m.periodSamples > 0)
+      w.Number(1e6 / (*m.periodSamples * us));
     else
       w.Null();
     w.Key("duty");
