@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
     } else if (!programs.empty()) {
       programs.back().argv.push_back(a);
     } else {
-      std::fprintf(stderr, "usage: ruva_startup_timer [--runs N] [--mapped] NAME -- PROGRAM [ARGS...] ...\n");
+      std::fprintf(
+          stderr,
+          "usage: ruva_startup_timer [--runs N] [--mapped] NAME -- PROGRAM [ARGS...] ...\n");
       return 2;
     }
   }

@@ -39,8 +39,9 @@ constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"c
                                     {"output", true},     {"help", false},   {"until", true},
                                     {"report", true},     {"until-change", false},
                                     {"glitch", true},     {"dead-line", true}, {"max", true},
-                                    {"keep", false},      {"P", true},         {"format", true},
-                                    {"names", true}};
+                                    {"keep", false},      {"P", true},
+                                    // --format json, --names: the lines for scripts (CaptureJson.h)
+                                    {"format", true},     {"names", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
@@ -265,7 +266,8 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   auto report = [&](std::optional<std::string> file, const std::optional<std::string>& met) {
     if (!json) return;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
-    out << CaptureJsonLine({std::move(file), current, &s, until ? &until->watch : nullptr, met, elapsed.count()},
+    out << CaptureJsonLine({std::move(file), current, &s, until ? &until->watch : nullptr, met,
+                            elapsed.count()},
                            names)
         << "\n"
         << std::flush;
@@ -322,7 +324,8 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern
     const auto bytes = files::BuildCaptureRecord(saved, files::SettingsOfState(saved));
     // With a condition: the match is OUT.DAT, the captures before it (--keep) numbered.
-    const std::string path = sink.kind == TCaptureOutput::EKind::Folder ? FolderCaptureName(sink.path, current)
+    const std::string path = sink.kind == TCaptureOutput::EKind::Folder
+                                 ? FolderCaptureName(sink.path, current)
                              : sink.kind == TCaptureOutput::EKind::Stdout ? sink.path
                              : until ? (met ? *output : NumberedPath(*output, current, 2))
                                      : NumberedPath(*output, current, count);
@@ -343,13 +346,16 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (met) {
       serial.Close();
       // On stdout the capture file itself goes; the reason then on stderr.
-      if (!json) (sink.kind == TCaptureOutput::EKind::Stdout ? err : out) << path << ": capture " << current << " met " << *met << "\n";
+      if (!json)
+        (sink.kind == TCaptureOutput::EKind::Stdout ? err : out)
+            << path << ": capture " << current << " met " << *met << "\n";
       return kExitOk;
     }
   }
   serial.Close();
   if (until)
-    return fail("the condition was not met in " + std::to_string(until->max) + " captures", kExitNotMet);
+    return fail("the condition was not met in " + std::to_string(until->max) + " captures",
+                kExitNotMet);
   return kExitOk;
 }
 

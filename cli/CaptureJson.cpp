@@ -15,8 +15,8 @@ namespace files = ruva::analyzer::files;
 namespace hist = ruva::analyzer::history;
 namespace srd = ruva::analyzer::srd;
 
-std::variant<files::TChannelNames, std::string> CaptureChannelNames(const TParsedArgs& a,
-                                                                    const std::vector<srd::TStack>& stacks) {
+std::variant<files::TChannelNames, std::string> CaptureChannelNames(
+    const TParsedArgs& a, const std::vector<srd::TStack>& stacks) {
   if (const auto given = a.Last("names")) return ChannelNamesOfOption(*given);
   files::TChannelNames names = files::DefaultChannelNames();
   auto name = [&names](std::size_t ch, const std::string& text) {
@@ -24,23 +24,27 @@ std::variant<files::TChannelNames, std::string> CaptureChannelNames(const TParse
   };
   for (const auto& [option, value] : a.options) {
     if (option != "report") continue;
-    if (const auto wiring = files::ChannelNamesOf(value); wiring && (SameWord(value, "i2c") || SameWord(value, "lcd")))
+    if (const auto wiring = files::ChannelNamesOf(value);
+        wiring && (SameWord(value, "i2c") || SameWord(value, "lcd")))
       for (std::size_t ch = 0; ch < names.size(); ++ch)
         if ((*wiring)[ch] != "CH" + std::to_string(ch)) name(ch, (*wiring)[ch]);
   }
   for (const srd::TStack& stack : stacks)
     for (const srd::TDecoderSetup& setup : stack)
       for (const auto& [channel, index] : setup.channels)
-        if (index >= 0 && index < static_cast<int>(names.size())) name(static_cast<std::size_t>(index), channel);
+        if (index >= 0 && index < static_cast<int>(names.size()))
+          name(static_cast<std::size_t>(index), channel);
   return names;
 }
 
-std::variant<TCaptureOutput, std::string> CaptureOutputOf(const std::string& o, const TParsedArgs& a,
+std::variant<TCaptureOutput, std::string> CaptureOutputOf(const std::string& o,
+                                                          const TParsedArgs& a,
                                                           bool stdoutIsTerminal) {
   if (o == "-") {
     if (stdoutIsTerminal)
-      return std::string("-o - writes the capture file to standard output, which is a terminal here; "
-                         "redirect it to a file or a pipe");
+      return std::string(
+          "-o - writes the capture file to standard output, which is a terminal here; "
+          "redirect it to a file or a pipe");
     if (a.Has("format") && SameWord(*a.Last("format"), "json"))
       return std::string("-o - and --format json would mix on stdout; write the capture to a file");
     if (a.Has("keep")) return std::string("--keep writes numbered files and cannot go with -o -");
@@ -63,10 +67,14 @@ namespace {
 
 const char* ConditionName(hist::EStopKind kind) {
   switch (kind) {
-    case hist::EStopKind::ReportMatch: return "until";
-    case hist::EStopKind::Change: return "until-change";
-    case hist::EStopKind::Glitch: return "glitch";
-    case hist::EStopKind::DeadLine: return "dead-line";
+    case hist::EStopKind::ReportMatch:
+      return "until";
+    case hist::EStopKind::Change:
+      return "until-change";
+    case hist::EStopKind::Glitch:
+      return "glitch";
+    case hist::EStopKind::DeadLine:
+      return "dead-line";
   }
   return "";
 }
@@ -117,7 +125,8 @@ std::string CaptureJsonLine(const TCaptureReport& r, const files::TChannelNames&
   const std::uint8_t mode =
       ruva::analyzer::IsCaptureMode(ruva::analyzer::SourceModeOf(s.SourceMode)) ? s.SourceMode : 0;
   w.Key("source_mode").Int(mode);
-  w.Key("source_mode_name").String(ruva::analyzer::SourceModeName(ruva::analyzer::SourceModeOf(mode)));
+  w.Key("source_mode_name")
+      .String(ruva::analyzer::SourceModeName(ruva::analyzer::SourceModeOf(mode)));
   w.Key("sample_time_s");
   ruva::analyzer::TAnalyzerState shown = s;
   shown.SourceMode = mode;

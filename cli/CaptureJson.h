@@ -33,7 +33,8 @@ struct TCaptureOutput {
 // "-", a path ending in "/" or an existing folder, else a file. "-" is
 // refused where standard output is a terminal, and beside --format json or
 // --keep; a folder that does not exist is refused.
-std::variant<TCaptureOutput, std::string> CaptureOutputOf(const std::string& o, const TParsedArgs& a,
+std::variant<TCaptureOutput, std::string> CaptureOutputOf(const std::string& o,
+                                                          const TParsedArgs& a,
                                                           bool stdoutIsTerminal);
 
 // The name in a folder of capture `number`: CAPTURE0001.DAT on, as the
@@ -46,8 +47,8 @@ struct TCaptureReport {
   int number = 0;                   // 1 on
   const ruva::analyzer::TAnalyzerState* state = nullptr;
   const ruva::analyzer::history::TCaptureWatch* watch = nullptr;  // with a stop condition
-  std::optional<std::string> met;  // why the condition was met
-  double elapsedSeconds = 0;       // since the command began
+  std::optional<std::string> met;                                 // why the condition was met
+  double elapsedSeconds = 0;                                      // since the command began
 };
 
 // One line of --format json: "file", "capture", "status" (the status byte)
@@ -55,6 +56,7 @@ struct TCaptureReport {
 // "line" (the report line that matched --until), "elapsed_s", and the members
 // every document has: "source_mode", "source_mode_name", "sample_time_s",
 // "channels".
-std::string CaptureJsonLine(const TCaptureReport& r, const ruva::analyzer::files::TChannelNames& names);
+std::string CaptureJsonLine(const TCaptureReport& r,
+                            const ruva::analyzer::files::TChannelNames& names);
 
 }  // namespace ruva::cli

@@ -39,12 +39,12 @@ constexpr TOptionSpec kLcdOptions[] = {{"cursors", true}, {"screen", false}, {"g
 constexpr TOptionSpec kInfoOptions[] = {{"format", true}, {"names", true}, {"help", false}};
 
 // The end of every report command's --help.
-#define RUVA_FORMAT_HELP                                                            \
-  "  --format json: one JSON document per file, each on one line, instead of\n"    \
-  "  the text; it names the file, the source mode, the sample time and the\n"      \
-  "  channels, and gives times in seconds beside the sample numbers.\n"            \
-  "  --names NAMES: the channel names it uses as keys: i2c (SCL, SDA), lcd (E,\n"  \
-  "  RS, RW, D4..D7) or a list such as TX,RX for CH0, CH1, ...; CH0..CH7\n"        \
+#define RUVA_FORMAT_HELP                                                          \
+  "  --format json: one JSON document per file, each on one line, instead of\n"   \
+  "  the text; it names the file, the source mode, the sample time and the\n"     \
+  "  channels, and gives times in seconds beside the sample numbers.\n"           \
+  "  --names NAMES: the channel names it uses as keys: i2c (SCL, SDA), lcd (E,\n" \
+  "  RS, RW, D4..D7) or a list such as TX,RX for CH0, CH1, ...; CH0..CH7\n"       \
   "  otherwise (i2c and lcd name their channels).\n"
 constexpr TOptionSpec kExportOptions[] = {
     {"vcd", true}, {"csv", true}, {"sr", true}, {"names", true}, {"help", false}};
@@ -56,7 +56,9 @@ std::variant<files::TChannelNames, std::string> ChannelNamesOfOption(std::string
   if (!names) return std::string("--names takes i2c, lcd or up to eight names");
   for (std::size_t i = 0; i < names->size(); ++i)
     for (std::size_t j = i + 1; j < names->size(); ++j)
-      if ((*names)[i] == (*names)[j]) return "--names: CH" + std::to_string(i) + " and CH" + std::to_string(j) + " are both named " + (*names)[i];
+      if ((*names)[i] == (*names)[j])
+        return "--names: CH" + std::to_string(i) + " and CH" + std::to_string(j) +
+               " are both named " + (*names)[i];
   return *names;
 }
 
@@ -66,12 +68,13 @@ namespace {
 struct TFileRequest {
   TParsedArgs args;
   std::optional<std::pair<std::int16_t, std::int16_t>> cursors;  // --cursors A,B
-  bool json = false;                                              // --format json
-  files::TChannelNames names = files::DefaultChannelNames();      // --names
+  bool json = false;                                             // --format json
+  files::TChannelNames names = files::DefaultChannelNames();     // --names
 };
 
 // The report of one file: its lines, or with --format json its document.
-using TReportOf = std::function<std::vector<std::string>(const TLoadedCapture&, const TJsonContext&)>;
+using TReportOf =
+    std::function<std::vector<std::string>(const TLoadedCapture&, const TJsonContext&)>;
 
 // Parses the arguments and checks --cursors, --format, --names and the count
 // of files (one, or with manyFiles at least one). defaultNames: the --names
@@ -298,7 +301,8 @@ int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& e
       "  The I2C report (SCL = CH0, SDA = CH1) of the samples from the lower to\n"
       "  the higher cursor, as the analyzer's report pane shows it. The cursors\n"
       "  default to the file's.\n" RUVA_FORMAT_HELP,
-      "i2c", [](const TLoadedCapture& c) { return ruva::analyzer::decoders::I2cReportLines(c.state); },
+      "i2c",
+      [](const TLoadedCapture& c) { return ruva::analyzer::decoders::I2cReportLines(c.state); },
       I2cJson);
 }
 
@@ -328,7 +332,8 @@ int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& e
   const bool screen = a.Has("screen");
   const bool json = request->json;
   return ReportEach(*request, out, err, [&](const TLoadedCapture& c, const TJsonContext& at) {
-    if (json) return std::vector<std::string>{screen ? LcdScreenJson(at, c, *geometry) : LcdJson(at, c)};
+    if (json)
+      return std::vector<std::string>{screen ? LcdScreenJson(at, c, *geometry) : LcdJson(at, c)};
     if (!screen) return decoders::LcdReportLines(c.state);
     const decoders::TLcdReplay replay = decoders::ReplayLcd(c.state);
     auto rows = decoders::ScreenText(replay.controller, *geometry);
@@ -370,12 +375,11 @@ int RunMeasure(std::span<const std::string> args, std::ostream& out, std::ostrea
 
 int RunInfo(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  const auto request =
-      ParseFileRequest(args, kInfoOptions,
-                       "usage: ruva-cli info FILE.DAT... [--format json] [--names NAMES]\n"
-                       "  The settings, cursors, view and remark stored in a capture file.\n"
-                       RUVA_FORMAT_HELP,
-                       /*manyFiles=*/true, out, err, status);
+  const auto request = ParseFileRequest(
+      args, kInfoOptions,
+      "usage: ruva-cli info FILE.DAT... [--format json] [--names NAMES]\n"
+      "  The settings, cursors, view and remark stored in a capture file.\n" RUVA_FORMAT_HELP,
+      /*manyFiles=*/true, out, err, status);
   if (!request) return status;
   const bool json = request->json;
   return ReportEach(*request, out, err, [json](const TLoadedCapture& c, const TJsonContext& at) {

@@ -125,7 +125,8 @@ std::string LcdScreenJson(const TJsonContext& at, const TLoadedCapture& c,
   return Finished(w);
 }
 
-std::string DumpJson(const TJsonContext& at, const TLoadedCapture& c, const std::string& triggerText) {
+std::string DumpJson(const TJsonContext& at, const TLoadedCapture& c,
+                     const std::string& triggerText) {
   const TAnalyzerState& s = c.state;
   TJsonWriter w = Head(at, c);
   w.Key("trigger_word").String(triggerText);
@@ -149,8 +150,8 @@ std::string DumpJson(const TJsonContext& at, const TLoadedCapture& c, const std:
   return Finished(w);
 }
 
-std::string InfoJson(const TJsonContext& at, const TLoadedCapture& c, const std::string& triggerText,
-                     const std::string& remark) {
+std::string InfoJson(const TJsonContext& at, const TLoadedCapture& c,
+                     const std::string& triggerText, const std::string& remark) {
   const files::TCaptureRecord& r = c.record;
   TJsonWriter w = Head(at, c);
   w.Key("trigger_word").String(triggerText);
@@ -182,7 +183,8 @@ std::string MeasureJson(const TJsonContext& at, const TLoadedCapture& c) {
     Seconds(w, "high_s", s, m.highSamples);
     w.Key("low_samples").Int(m.lowSamples);
     Seconds(w, "low_s", s, m.lowSamples);
-    for (const auto& [name, pulse] : {std::pair("high_pulse", m.highPulse), std::pair("low_pulse", m.lowPulse)}) {
+    for (const auto& [name, pulse] :
+         {std::pair("high_pulse", m.highPulse), std::pair("low_pulse", m.lowPulse)}) {
       w.Key(name);
       if (!pulse) {
         w.Null();

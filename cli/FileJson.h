@@ -32,10 +32,11 @@ std::string LcdJson(const TJsonContext& at, const TLoadedCapture& c);
 std::string LcdScreenJson(const TJsonContext& at, const TLoadedCapture& c,
                           ruva::analyzer::decoders::TLcdGeometry geometry);
 // "samples" between the cursors, each with its "levels" keyed by channel name.
-std::string DumpJson(const TJsonContext& at, const TLoadedCapture& c, const std::string& triggerText);
+std::string DumpJson(const TJsonContext& at, const TLoadedCapture& c,
+                     const std::string& triggerText);
 // The settings, view and remark of the file.
-std::string InfoJson(const TJsonContext& at, const TLoadedCapture& c, const std::string& triggerText,
-                     const std::string& remark);
+std::string InfoJson(const TJsonContext& at, const TLoadedCapture& c,
+                     const std::string& triggerText, const std::string& remark);
 // "measure": per channel name the edges, totals, pulses, period, frequency, duty.
 std::string MeasureJson(const TJsonContext& at, const TLoadedCapture& c);
 

@@ -53,7 +53,7 @@ inline constexpr int kLcdCycles = 10;
 
 inline constexpr TNanos kCounterStepNs = 20'000;
 
-inline constexpr int kBoardBaud = 10'000;  // one bit = four I2C quanta
+inline constexpr int kBoardBaud = 10'000;                  // one bit = four I2C quanta
 inline constexpr std::size_t kBoardUartStartQuantum = 20;  // within each cycle
 
 // The varying scene is the I2C scene, different from capture to capture:

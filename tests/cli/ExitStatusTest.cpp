@@ -2,12 +2,7 @@
 // table reaches each, the whole program run as a script runs it.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
-
-#include <chrono>
-#include <fstream>
-#include <thread>
 
 #include "analyzer/decoders/BusWriter.h"
 #include "cli/CliFixture.h"
@@ -17,21 +12,9 @@
 namespace ruva::cli {
 namespace {
 
+using ruva::test::Catches;
 using ruva::test::TChild;
 using ruva::test::TSimChild;
-
-// Whether the process has its handler for the signal in place yet.
-bool Catches(pid_t pid, int signo) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signo - 1) & 1))
-        return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 struct TStatusCase {
   const char* name;
@@ -50,8 +33,9 @@ TEST_P(CliExitStatus, EachListedStatusHasItsCase) {
   dir.Write("c.DAT", ruva::test::CaptureFileBytes(ruva::analyzer::test::StateWith(
                          std::vector<std::uint8_t>(ruva::analyzer::kSampleCount, 1), 0, 2047)));
   // STATE: a sample has no time, so a decoder that needs a rate fails.
-  dir.Write("s.DAT", ruva::test::CaptureFileBytes(ruva::analyzer::test::StateWith(
-                         std::vector<std::uint8_t>(ruva::analyzer::kSampleCount, 1), 0, 2047, 5, 1)));
+  dir.Write("s.DAT",
+            ruva::test::CaptureFileBytes(ruva::analyzer::test::StateWith(
+                std::vector<std::uint8_t>(ruva::analyzer::kSampleCount, 1), 0, 2047, 5, 1)));
   std::vector<std::string> args = c.args;
   for (std::string& a : args) {
     if (a == "SIM") a = sim.Device();
@@ -77,17 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CliExitStatus,
     ::testing::Values(
         TStatusCase{"Ok", {"info", "FILE"}, kExitOk, ""},
-        TStatusCase{"ConditionMet", {"capture", "--port", "SIM", "--glitch", "CH0:2048", "-o", "OUT"}, kExitOk, ""},
+        TStatusCase{"ConditionMet",
+                    {"capture", "--port", "SIM", "--glitch", "CH0:2048", "-o", "OUT"},
+                    kExitOk,
+                    ""},
         TStatusCase{"MaxRanOut",
                     {"capture", "--port", "SIM", "--dead-line", "CH0", "--max", "2", "-o", "OUT"},
                     kExitNotMet,
                     "not met in 2 captures"},
-        TStatusCase{"TimeoutRanOut",
-                    {"capture", "--port", "SIM", "--trigger", "11111100", "--timeout", "0.3", "-o",
-                     "OUT"},
-                    kExitNotMet,
-                    "no capture within 0.3 s"},
-        TStatusCase{"BadArguments", {"i2c", "FILE", "--cursors", "9,9999"}, kExitUsage, "--cursors"},
+        TStatusCase{
+            "TimeoutRanOut",
+            {"capture", "--port", "SIM", "--trigger", "11111100", "--timeout", "0.3", "-o", "OUT"},
+            kExitNotMet,
+            "no capture within 0.3 s"},
+        TStatusCase{
+            "BadArguments", {"i2c", "FILE", "--cursors", "9,9999"}, kExitUsage, "--cursors"},
         TStatusCase{"NoPort",
                     {"capture", "--port", "/nonexistent/tty", "-o", "OUT"},
                     kExitNoPort,

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -35,7 +34,8 @@ using ruva::test::RunCli;
 QJsonObject Parsed(const std::string& line) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << " in " << line;
+  EXPECT_EQ(error.error, QJsonParseError::NoError)
+      << error.errorString().toStdString() << " in " << line;
   EXPECT_TRUE(doc.isObject()) << line;
   return doc.object();
 }
@@ -130,7 +130,8 @@ TEST_P(CliJson, OneDocumentAFileNamingItAndHoldingTheTextsFigures) {
 
 std::vector<TJsonCase> Cases() {
   return {
-      {"I2c", {"i2c"},
+      {"I2c",
+       {"i2c"},
        [](const QJsonObject& doc, const std::string& text) {
          EXPECT_EQ(Str(doc["channels"].toArray()[0]), "SCL");
          EXPECT_EQ(Str(doc["channels"].toArray()[1]), "SDA");
@@ -147,13 +148,15 @@ std::vector<TJsonCase> Cases() {
              EXPECT_NE(line.find(e["ack"].toBool() ? "ACK" : "NACK"), std::string::npos) << line;
            } else {
              // "... at 1234us": the time in microseconds, or the sample number in STATE.
-             const double t = e["time_s"].isNull() ? e["sample"].toInt() : e["time_s"].toDouble() * 1e6;
+             const double t =
+                 e["time_s"].isNull() ? e["sample"].toInt() : e["time_s"].toDouble() * 1e6;
              const std::string shown = std::to_string(static_cast<long>(std::lround(t)));
              EXPECT_NE(line.find(shown), std::string::npos) << line << " vs " << shown;
            }
          }
        }},
-      {"Lcd", {"lcd"},
+      {"Lcd",
+       {"lcd"},
        [](const QJsonObject& doc, const std::string& text) {
          EXPECT_EQ(Str(doc["channels"].toArray()[1]), "RS");
          const QJsonArray strobes = doc["strobes"].toArray();
@@ -165,12 +168,14 @@ std::vector<TJsonCase> Cases() {
            EXPECT_NE(line.find("0123456789ABCDEF"[s["nibble"].toInt()]), std::string::npos) << line;
            const int byte = s["byte"].isNull() ? -1 : s["byte"].toInt();
            if (byte >= 0x20 && byte < 0x7F)
-             EXPECT_EQ(line.substr(line.size() - 3), std::string("\"") + static_cast<char>(byte) + "\"");
+             EXPECT_EQ(line.substr(line.size() - 3),
+                       std::string("\"") + static_cast<char>(byte) + "\"");
            else
              EXPECT_NE(line.back(), '"') << line;
          }
        }},
-      {"LcdScreen", {"lcd", "--screen", "--geometry", "20x4"},
+      {"LcdScreen",
+       {"lcd", "--screen", "--geometry", "20x4"},
        [](const QJsonObject& doc, const std::string& text) {
          EXPECT_EQ(Str(doc["geometry"]), "20x4");
          std::vector<std::string> rows;
@@ -178,7 +183,8 @@ std::vector<TJsonCase> Cases() {
          if (!doc["display_on"].toBool()) rows.push_back("display off");
          EXPECT_EQ(ruva::test::Printed(rows), text);
        }},
-      {"Dump", {"dump", "--cursors", "1000,990"},
+      {"Dump",
+       {"dump", "--cursors", "1000,990"},
        [](const QJsonObject& doc, const std::string& text) {
          const QJsonArray samples = doc["samples"].toArray();
          const auto body = BodyLines(text);
@@ -191,22 +197,28 @@ std::vector<TJsonCase> Cases() {
            std::snprintf(line, sizeof line, "%04d\t%03d", s["sample"].toInt(), s["value"].toInt());
            EXPECT_EQ(body[static_cast<std::size_t>(i)], line);
            int value = 0;
-           for (int ch = 0; ch < 8; ++ch) value |= s["levels"].toObject()["CH" + QString::number(ch)].toInt() << ch;
+           for (int ch = 0; ch < 8; ++ch)
+             value |= s["levels"].toObject()["CH" + QString::number(ch)].toInt() << ch;
            EXPECT_EQ(value, s["value"].toInt());
-           if (!s["time_s"].isNull()) EXPECT_DOUBLE_EQ(s["time_s"].toDouble(), s["sample"].toInt() * 5e-6);
+           if (!s["time_s"].isNull())
+             EXPECT_DOUBLE_EQ(s["time_s"].toDouble(), s["sample"].toInt() * 5e-6);
          }
        }},
-      {"Info", {"info"},
+      {"Info",
+       {"info"},
        [](const QJsonObject& doc, const std::string& text) {
          EXPECT_NE(text.find("cursors:      5, 1900\n"), std::string::npos);
          EXPECT_EQ(doc["cursors"].toArray()[1].toInt(), 1900);
-         EXPECT_NE(text.find("(trigger at sample " + std::to_string(doc["trigger_sample"].toInt()) + ")"),
+         EXPECT_NE(
+             text.find("(trigger at sample " + std::to_string(doc["trigger_sample"].toInt()) + ")"),
+             std::string::npos);
+         EXPECT_NE(text.find("sample clock: " + Str(doc["sample_clock"]) + "\n"),
                    std::string::npos);
-         EXPECT_NE(text.find("sample clock: " + Str(doc["sample_clock"]) + "\n"), std::string::npos);
          EXPECT_EQ(Str(doc["remark"]), "bench \"7\"\nline two");
          EXPECT_NE(text.find("  bench \"7\"\n  line two\n"), std::string::npos);
        }},
-      {"Measure", {"measure", "--names", "SCL,SDA"},
+      {"Measure",
+       {"measure", "--names", "SCL,SDA"},
        [](const QJsonObject& doc, const std::string& text) {
          const QJsonObject m = doc["measure"].toObject();
          ASSERT_EQ(m.size(), 8);
@@ -216,7 +228,8 @@ std::vector<TJsonCase> Cases() {
          std::set<int> seen;
          for (const std::string& line : Lines(text)) {
            int ch = -1, rises = -1, falls = -1;
-           if (std::sscanf(line.c_str(), "CH %d %d %d", &ch, &rises, &falls) != 3 || !seen.insert(ch).second)
+           if (std::sscanf(line.c_str(), "CH %d %d %d", &ch, &rises, &falls) != 3 ||
+               !seen.insert(ch).second)
              continue;
            const QString key = ch == 0 ? "SCL" : ch == 1 ? "SDA" : "CH" + QString::number(ch);
            EXPECT_EQ(m[key].toObject()["rises"].toInt(), rises) << line;
@@ -243,13 +256,16 @@ TEST(CliJsonNames, NamesAreOneOptionOnEveryCommandAndMustDiffer) {
   ruva::test::TTempDir dir;
   dir.Write("c.DAT", CaptureFileBytes(Capture(0)));
   const std::string file = dir.File("c.DAT");
-  const auto named = RunCli({"dump", file, "--cursors", "0,0", "--format", "json", "--names", "TX,,RX"});
+  const auto named =
+      RunCli({"dump", file, "--cursors", "0,0", "--format", "json", "--names", "TX,,RX"});
   ASSERT_EQ(named.status, 0) << named.err;
   const QJsonArray channels = Parsed(Lines(named.out)[0])["channels"].toArray();
   EXPECT_EQ(Str(channels[0]), "TX");
   EXPECT_EQ(Str(channels[1]), "CH1") << "an empty name stays CHn";
   EXPECT_EQ(Str(channels[2]), "RX");
-  EXPECT_TRUE(Parsed(Lines(named.out)[0])["samples"].toArray()[0].toObject()["levels"].toObject().contains("RX"));
+  EXPECT_TRUE(
+      Parsed(Lines(named.out)[0])["samples"].toArray()[0].toObject()["levels"].toObject().contains(
+          "RX"));
   for (const char* command : {"i2c", "lcd", "dump", "info", "measure"}) {
     const auto twice = RunCli({command, file, "--names", "A,B,A"});
     EXPECT_EQ(twice.status, 2) << command;
@@ -257,7 +273,8 @@ TEST(CliJsonNames, NamesAreOneOptionOnEveryCommandAndMustDiffer) {
     EXPECT_EQ(RunCli({command, file, "--names", "1,2,3,4,5,6,7,8,9"}).status, 2) << command;
     EXPECT_EQ(RunCli({command, file, "--format", "xml"}).status, 2) << command;
     // The text stays as it was, --names or not.
-    EXPECT_EQ(RunCli({command, file, "--names", "X,Y", "--format", "text"}).out, RunCli({command, file}).out);
+    EXPECT_EQ(RunCli({command, file, "--names", "X,Y", "--format", "text"}).out,
+              RunCli({command, file}).out);
   }
 }
 
@@ -269,7 +286,9 @@ TEST(CliJsonWriter, EscapesWhatJsonNeedsAndKeepsUtf8) {
       .Key("utf8")
       .String("\xC3\xA4\xE2\x82\xAC")  // a-umlaut, euro sign
       .Key("bad")
-      .String("a\xFF" "b\xC3")
+      .String(
+          "a\xFF"
+          "b\xC3")
       .Key("n")
       .BeginArray()
       .Int(-3)
@@ -283,7 +302,8 @@ TEST(CliJsonWriter, EscapesWhatJsonNeedsAndKeepsUtf8) {
       .EndArray()
       .EndObject();
   EXPECT_EQ(w.Text(),
-            "{\"q\\\"b\\\\\":\"tab\\tcr\\rlf\\nbell\\u0007 del\\u007f\",\"utf8\":\"\xC3\xA4\xE2\x82\xAC\","
+            "{\"q\\\"b\\\\\":\"tab\\tcr\\rlf\\nbell\\u0007 "
+            "del\\u007f\",\"utf8\":\"\xC3\xA4\xE2\x82\xAC\","
             "\"bad\":\"a\\ufffdb\\ufffd\",\"n\":[-3,0.1,null,null,true,null,{}]}");
   const QJsonObject doc = Parsed(w.Text());
   EXPECT_EQ(doc["utf8"].toString(), QString::fromUtf8("\xC3\xA4\xE2\x82\xAC"));
@@ -298,8 +318,8 @@ using ruva::test::TSimChild;
 TEST(CliCaptureJson, ALinePerCaptureNamingTheFileAndItsNumber) {
   TSimChild sim({"--no-pacing"});
   ruva::test::TTempDir dir;
-  const auto r = RunCli({"capture", "--port", sim.Device(), "--test-pattern", "counter", "--count", "3", "-o",
-                         dir.Path() + "/", "--format", "json", "--names", "i2c"});
+  const auto r = RunCli({"capture", "--port", sim.Device(), "--test-pattern", "counter", "--count",
+                         "3", "-o", dir.Path() + "/", "--format", "json", "--names", "i2c"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -327,9 +347,9 @@ TEST(CliCaptureJson, ALinePerCaptureNamingTheFileAndItsNumber) {
 TEST(CliCaptureJson, TheConditionMetWithItsLineAndTheChannelsTheDecodersName) {
   TSimChild sim({"--scene", "board", "--no-pacing"});
   ruva::test::TTempDir dir;
-  const auto r = RunCli({"capture", "--port", sim.Device(), "--until", "^uart-1: K$", "--report", "i2c", "-P",
-                         "uart:rx=3:baudrate=10000:format=ascii", "--max", "3", "--format", "json", "-o",
-                         dir.File("MET.DAT")});
+  const auto r = RunCli({"capture", "--port", sim.Device(), "--until", "^uart-1: K$", "--report",
+                         "i2c", "-P", "uart:rx=3:baudrate=10000:format=ascii", "--max", "3",
+                         "--format", "json", "-o", dir.File("MET.DAT")});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_FALSE(lines.empty());
@@ -348,16 +368,19 @@ TEST(CliCaptureJson, TheConditionMetWithItsLineAndTheChannelsTheDecodersName) {
 TEST(CliCaptureJson, TheCaptureFileOnStdoutIsTheFileItself) {
   TSimChild sim({"--no-pacing"});
   ruva::test::TTempDir dir;
-  const auto r = RunCli({"capture", "--port", sim.Device(), "--test-pattern", "aa55", "--count", "2", "-o", "-"});
+  const auto r = RunCli(
+      {"capture", "--port", sim.Device(), "--test-pattern", "aa55", "--count", "2", "-o", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 2 * ruva::analyzer::files::kCaptureRecordSize);
   const std::string first = r.out.substr(0, ruva::analyzer::files::kCaptureRecordSize);
-  const auto parsed = ruva::analyzer::files::ParseCaptureRecord(std::vector<std::uint8_t>(first.begin(), first.end()));
+  const auto parsed = ruva::analyzer::files::ParseCaptureRecord(
+      std::vector<std::uint8_t>(first.begin(), first.end()));
   ASSERT_TRUE(parsed.Record);
   EXPECT_EQ(parsed.Record->Samples[0], 0xAA);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing written beside it";
   for (const std::vector<std::string>& refused :
-       {std::vector<std::string>{"--format", "json"}, std::vector<std::string>{"--until-change", "--keep"}}) {
+       {std::vector<std::string>{"--format", "json"},
+        std::vector<std::string>{"--until-change", "--keep"}}) {
     std::vector<std::string> args{"capture", "--port", sim.Device(), "-o", "-"};
     args.insert(args.end(), refused.begin(), refused.end());
     const auto no = RunCli(args);
