@@ -152,12 +152,8 @@ class TProgress {
 
 std::string NumberedPath(const std::string& path, int k, int count) {
   if (count <= 1) return path;
-  const auto slash = path.find_last_of('/');
-  auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
-  char number[8];
-  std::snprintf(number, sizeof number, "%04d", k);
-  return path.substr(0, dot) + number + path.substr(dot);
+  // The names the history's Save all... gives.
+  return ruva::analyzer::history::NumberedFileName(path, static_cast<std::uint64_t>(k));
 }
 
 int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostream& err) {

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +28,7 @@
 #include "analyzer/files/CaptureRecord.h"
 #include "cli/CliFixture.h"
 #include "cli/Json.h"
+#include "cli/Options.h"
 #include "cli/Spawn.h"
 
 namespace ruva::cli {
@@ -388,6 +395,41 @@ TEST(CliCaptureJson, TheCaptureFileOnStdoutIsTheFileItself) {
     EXPECT_EQ(no.out, "");
   }
   EXPECT_EQ(RunCli({"capture", "--port", sim.Device(), "-o", dir.File("none") + "/"}).status, 2);
+}
+
+// Binary bytes on a terminal would garble it, and no one reads them there.
+TEST(CliCaptureJson, TheCaptureFileIsNotWrittenToATerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 1);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  std::vector<std::string> args{RUVA_CLI_PATH, "capture", "--port", "/nonexistent/tty", "-o", "-"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, RUVA_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  std::string shown;
+  for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 100) > 0;) {
+    char buffer[512];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitUsage) << "refused before the port is opened";
+  EXPECT_NE(shown.find("which is a terminal here"), std::string::npos) << shown;
 }
 
 }  // namespace
