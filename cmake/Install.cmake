@@ -78,7 +78,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # measured with Liberation Sans and Mono, DejaVu where a glyph lacks; without
 # them captions are clipped, so the fonts are dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libsigrokdecode4 (which holds the decoders) is opened at run time, so
-# shlibdeps cannot see it; what is opened that way is listed here.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4")
+# libsigrokdecode4 (which holds the decoders) is opened at run time, and so
+# may the zip library of the session files be: shlibdeps cannot see what is
+# opened that way, so it is listed here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libzip4")
 include(CPack)

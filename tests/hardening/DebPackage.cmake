@@ -24,9 +24,10 @@ if(NOT n EQUAL 1)
 endif()
 
 Run(depends dpkg-deb --field ${debs} Depends)
-# The libraries linked, and those opened at run time (the decoder library).
+# The libraries linked, and those opened at run time (the decoder and zip
+# libraries).
 foreach(lib libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libqt6network6
-    "libstdc\\+\\+6" libsigrokdecode4)
+    "libstdc\\+\\+6" libsigrokdecode4 libzip4)
   if(NOT depends MATCHES "(^|, )${lib}( |,|$)")
     message(FATAL_ERROR "the package does not depend on ${lib}: ${depends}")
   endif()
