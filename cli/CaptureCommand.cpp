@@ -15,6 +15,7 @@
 #include "analyzer/files/Cp1252.h"
 #include "cli/ArmSettings.h"
 #include "cli/CaptureJson.h"
+#include "cli/ChannelNames.h"
 #include "cli/FileCommands.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
@@ -218,7 +219,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     json = SameWord(*format, "json");
     if (!json && !SameWord(*format, "text")) return fail("--format takes text or json", kExitUsage);
   }
-  const auto namesOr = CaptureChannelNames(a, stacks);
+  const auto namesOr = ChannelNamesOfArgs(a, stacks);
   if (auto* message = std::get_if<std::string>(&namesOr)) return fail(*message, kExitUsage);
   const auto& names = std::get<ruva::analyzer::files::TChannelNames>(namesOr);
   const auto began = std::chrono::steady_clock::now();

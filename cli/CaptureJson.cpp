@@ -6,7 +6,6 @@
 
 #include "analyzer/acquisition/SourceMode.h"
 #include "analyzer/files/Export.h"
-#include "cli/FileCommands.h"
 #include "cli/Json.h"
 
 namespace ruva::cli {
@@ -14,28 +13,6 @@ namespace ruva::cli {
 namespace files = ruva::analyzer::files;
 namespace hist = ruva::analyzer::history;
 namespace srd = ruva::analyzer::srd;
-
-std::variant<files::TChannelNames, std::string> CaptureChannelNames(
-    const TParsedArgs& a, const std::vector<srd::TStack>& stacks) {
-  if (const auto given = a.Last("names")) return ChannelNamesOfOption(*given);
-  files::TChannelNames names = files::DefaultChannelNames();
-  auto name = [&names](std::size_t ch, const std::string& text) {
-    if (std::find(names.begin(), names.end(), text) == names.end()) names[ch] = text;
-  };
-  for (const auto& [option, value] : a.options) {
-    if (option != "report") continue;
-    if (const auto wiring = files::ChannelNamesOf(value);
-        wiring && (SameWord(value, "i2c") || SameWord(value, "lcd")))
-      for (std::size_t ch = 0; ch < names.size(); ++ch)
-        if ((*wiring)[ch] != "CH" + std::to_string(ch)) name(ch, (*wiring)[ch]);
-  }
-  for (const srd::TStack& stack : stacks)
-    for (const srd::TDecoderSetup& setup : stack)
-      for (const auto& [channel, index] : setup.channels)
-        if (index >= 0 && index < static_cast<int>(names.size()))
-          name(static_cast<std::size_t>(index), channel);
-  return names;
-}
 
 std::variant<TCaptureOutput, std::string> CaptureOutputOf(const std::string& o,
                                                           const TParsedArgs& a,

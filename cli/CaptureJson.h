@@ -17,13 +17,6 @@
 
 namespace ruva::cli {
 
-// The channel names of a capture: --names where given; else the wiring of the
-// --report analyzers (i2c: SCL, SDA) with the -P decoders' channels over it
-// ("uart:rx=2" names CH2 rx), CHn where neither names one. A name that two
-// channels would share stays CHn on the second.
-std::variant<ruva::analyzer::files::TChannelNames, std::string> CaptureChannelNames(
-    const TParsedArgs& a, const std::vector<ruva::analyzer::srd::TStack>& stacks);
-
 // Where -o sends the captures.
 struct TCaptureOutput {
   enum class EKind { File, Stdout, Folder } kind = EKind::File;

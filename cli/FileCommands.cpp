@@ -21,6 +21,7 @@
 #include "analyzer/files/Export.h"
 #include "analyzer/files/ExportSigrok.h"
 #include "analyzer/measure/Measurements.h"
+#include "cli/ChannelNames.h"
 #include "cli/FileJson.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
@@ -48,21 +49,6 @@ constexpr TOptionSpec kInfoOptions[] = {{"format", true}, {"names", true}, {"hel
   "  otherwise (i2c and lcd name their channels).\n"
 constexpr TOptionSpec kExportOptions[] = {
     {"vcd", true}, {"csv", true}, {"sr", true}, {"names", true}, {"help", false}};
-
-}  // namespace
-
-std::variant<files::TChannelNames, std::string> ChannelNamesOfOption(std::string_view text) {
-  const auto names = files::ChannelNamesOf(text);
-  if (!names) return std::string("--names takes i2c, lcd or up to eight names");
-  for (std::size_t i = 0; i < names->size(); ++i)
-    for (std::size_t j = i + 1; j < names->size(); ++j)
-      if ((*names)[i] == (*names)[j])
-        return "--names: CH" + std::to_string(i) + " and CH" + std::to_string(j) +
-               " are both named " + (*names)[i];
-  return *names;
-}
-
-namespace {
 
 // A file command's arguments, checked before any file is read.
 struct TFileRequest {

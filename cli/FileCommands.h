@@ -18,7 +18,6 @@
 
 #include "analyzer/acquisition/AnalyzerState.h"
 #include "analyzer/files/CaptureRecord.h"
-#include "analyzer/files/ExportSigrok.h"
 #include "cli/Options.h"
 
 namespace ruva::cli {
@@ -31,11 +30,6 @@ struct TLoadedCapture {
 // Reads and checks the record; the message names the file and the fault
 // ("not a capture file: ..." for bytes that no capture file holds).
 std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& path);
-
-// --names: "i2c", "lcd" or a list for CH0, CH1, ... (see files::ChannelNamesOf),
-// no two channels with one name, since JSON output uses them as keys.
-std::variant<ruva::analyzer::files::TChannelNames, std::string> ChannelNamesOfOption(
-    std::string_view text);
 
 // "A,B": two sample numbers 0..2047 (--cursors, --view).
 std::optional<std::pair<int, int>> ParseSamplePair(std::string_view text);
