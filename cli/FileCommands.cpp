@@ -347,7 +347,8 @@ int RunDump(std::span<const std::string> args, std::ostream& out, std::ostream& 
 int RunMeasure(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   return RunReport(
       args, out, err,
-      "usage: ruva-cli measure FILE.DAT... [--cursors A,B] [--format json] [--names NAMES]\n"
+      "usage: ruva-cli measure FILE.DAT... [--cursors A,B] [--format json]\n"
+      "         [--names NAMES]\n"
       "  Per channel between the cursors, as Analyze > Measure shows them: the\n"
       "  edges, period, frequency and duty, and the total, shortest and longest\n"
       "  time high and low (a glitch is the shortest pulse). Times count samples\n"
