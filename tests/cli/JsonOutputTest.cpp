@@ -207,8 +207,9 @@ std::vector<TJsonCase> Cases() {
            for (int ch = 0; ch < 8; ++ch)
              value |= s["levels"].toObject()["CH" + QString::number(ch)].toInt() << ch;
            EXPECT_EQ(value, s["value"].toInt());
-           if (!s["time_s"].isNull())
+           if (!s["time_s"].isNull()) {
              EXPECT_DOUBLE_EQ(s["time_s"].toDouble(), s["sample"].toInt() * 5e-6);
+           }
          }
        }},
       {"Info",
