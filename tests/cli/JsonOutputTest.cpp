@@ -284,6 +284,17 @@ TEST(CliJsonNames, NamesAreOneOptionOnEveryCommandAndMustDiffer) {
     EXPECT_EQ(RunCli({command, file, "--names", "X,Y", "--format", "text"}).out,
               RunCli({command, file}).out);
   }
+  // export --sr and picture take the same option, refused the same way.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", file, "--sr", dir.File("x.sr")},
+        std::vector<std::string>{"picture", file, "-o", dir.File("x.svg")}}) {
+    std::vector<std::string> twice = args;
+    twice.insert(twice.end(), {"--names", "A,B,A"});
+    const auto r = RunCli(twice);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("CH0 and CH2 are both named A"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(dir.Exists("x.sr") || dir.Exists("x.svg"));
 }
 
 TEST(CliJsonWriter, EscapesWhatJsonNeedsAndKeepsUtf8) {
