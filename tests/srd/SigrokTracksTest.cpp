@@ -145,7 +145,7 @@ TEST(PictureCommand, DrawsTheDecodersOfMinusP) {
   EXPECT_EQ(svg.find(">I2C "), std::string::npos) << "only the decoders asked for";
 
   for (const auto& [p, status] : {std::pair("no_such_decoder", 2), std::pair("uart:rx=9", 2),
-                                  std::pair("ruva_raises:d=2", 1)}) {
+                                  std::pair("ruva_raises:d=2", 5)}) {
     const std::string out = dir.File(std::string("bad-") + std::to_string(status) + ".png");
     const auto bad = ruva::test::RunCli({"picture", dir.File("uart.DAT"), "-o", out, "-P", p});
     EXPECT_EQ(bad.status, status) << p;
