@@ -360,7 +360,12 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   switch (end) {
     case TEnd::kAnswered:
       if (!inputError.empty()) result.error = inputError;
-      if (++w.decodes >= kDecodesPerWorker) Stop(w, true);
+      if (++w.decodes >= kDecodesPerWorker) {
+        // Its successor starts now and readies itself while the program
+        // does other things.
+        Stop(w, true);
+        Start(w);
+      }
       break;
     case TEnd::kTimedOut:
       Stop(w, true);

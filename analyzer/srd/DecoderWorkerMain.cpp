@@ -156,6 +156,9 @@ int main() {
       Flush();
     }
   }).detach();
+  // The interpreter starts before the first question: a worker started
+  // ahead of need is ready when it comes.
+  srd::library::Open();
   TInput in;
   for (;;) {
     const protocol::TFrame f = in.Next();

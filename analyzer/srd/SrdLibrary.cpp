@@ -660,6 +660,12 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   return result;
 }
 
+void Open() {
+  TLibrary& lib = Library();
+  std::lock_guard guard(lib.lock);
+  Start(lib);
+}
+
 bool Started() {
   TLibrary& lib = Library();
   std::lock_guard guard(lib.lock);
