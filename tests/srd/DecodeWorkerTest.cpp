@@ -22,13 +22,6 @@ namespace {
 
 using namespace ruva::analyzer::test;
 
-TAnalyzerState UartCapture(const std::string& text) {
-  TLineWriter w(0, 10);
-  w.Hold(true, 200);
-  for (char c : text) w.UartByte(static_cast<std::uint8_t>(c), 9600);
-  return CaptureOf(w.Samples(), 3);
-}
-
 const TStack kUart = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 0}}}};
 
 std::vector<std::string> UartData(const TDecodeResult& r) {
