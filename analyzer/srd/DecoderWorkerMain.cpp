@@ -108,8 +108,8 @@ void Decode(TInput& in, protocol::TReader& request) {
       return std::span<const std::uint8_t>{};
     }
     if (chunk.kind != protocol::kChunk) ::_exit(3);
-    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(chunk.payload.data()),
-                                         chunk.payload.size());
+    return std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(chunk.payload.data()), chunk.payload.size());
   };
   srd::TDecodeSinks sinks;
   sinks.annotation = [](const srd::TAnnotation& a) {

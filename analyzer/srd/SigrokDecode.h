@@ -113,9 +113,9 @@ struct TAnnotation {
 using TInstanceIds = std::vector<std::vector<std::string>>;
 
 struct TDecodeResult {
-  std::vector<TAnnotation> annotations;  // as far as the decode came
-  std::string error;                     // empty when it ran through
-  TInstanceIds instances;                // as far as the setup came
+  std::vector<TAnnotation> annotations;      // as far as the decode came
+  std::string error;                         // empty when it ran through
+  TInstanceIds instances;                    // as far as the setup came
   bool timedOut = false, cancelled = false;  // stopped by its limits
   bool Ok() const { return error.empty(); }
 };
