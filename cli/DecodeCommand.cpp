@@ -38,8 +38,8 @@ constexpr const char* kUsage =
     "  named, and of them only the classes or rows named. The output is\n"
     "  sigrok-cli's (\"uart-1: 48\"); --csv prints start sample, end sample,\n"
     "  start time in seconds, decoder, row, class and text instead. --timeout\n"
-    "  SECONDS stops a decode that runs longer (a decoder that never returns),\n"
-    "  names the decoder and exits 5.\n";
+    "  SECONDS stops a file's decode that runs longer (a decoder that never\n"
+    "  returns) with a message naming the decoder; the exit status is then 5.\n";
 
 std::optional<int> ParseChannel(std::string_view t) {
   if (t.size() == 3 && (t[0] == 'C' || t[0] == 'c') && (t[1] == 'H' || t[1] == 'h'))
