@@ -1,6 +1,8 @@
 #include "analyzer/view/NativeTracks.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 
 #include "analyzer/decoders/I2cDecoder.h"
@@ -29,13 +31,32 @@ TAnnotation Box(int first, int last, int cls, std::vector<std::string> texts) {
 
 }  // namespace
 
-TRgb ClassColour(int annotationClass) {
-  static constexpr TRgb kPalette[] = {
-      {252, 175, 62}, {138, 226, 52},  {114, 159, 207}, {239, 101, 101},
-      {252, 233, 79}, {173, 127, 168}, {233, 185, 110}, {136, 218, 200},
+TRgb ClassColour(int decoder, int annotationClass) {
+  // Hues apart on the wheel, in the order a few decoders are told apart best.
+  static constexpr double kHues[] = {210, 30, 120, 285, 0, 55, 175, 330};
+  // Lightness per class, neighbours far apart, all readable under black text.
+  static constexpr double kShades[] = {0.72, 0.58, 0.82, 0.64, 0.76, 0.54};
+  const auto pick = [](const auto& list, int i) {
+    const int n = static_cast<int>(std::size(list));
+    return list[((i % n) + n) % n];
   };
-  constexpr int n = static_cast<int>(std::size(kPalette));
-  return kPalette[((annotationClass % n) + n) % n];
+  const double h = std::fmod(pick(kHues, decoder) + 8.0 * pick(std::array{0, 1, -1}, annotationClass) + 360.0, 360.0);
+  const double l = pick(kShades, annotationClass);
+  const double sat = 0.62;
+  // HSL to RGB.
+  const double c = (1 - std::abs(2 * l - 1)) * sat;
+  const double hp = h / 60;
+  const double x = c * (1 - std::abs(std::fmod(hp, 2) - 1));
+  double r = 0, g = 0, b = 0;
+  if (hp < 1) r = c, g = x;
+  else if (hp < 2) r = x, g = c;
+  else if (hp < 3) g = c, b = x;
+  else if (hp < 4) g = x, b = c;
+  else if (hp < 5) r = x, b = c;
+  else r = c, b = x;
+  const double m = l - c / 2;
+  const auto byte = [m](double v) { return static_cast<std::uint8_t>(std::lround((v + m) * 255)); };
+  return {byte(r), byte(g), byte(b)};
 }
 
 std::vector<TAnnotationRef> AllAnnotations(const TAnnotationModel& m) {

@@ -1,5 +1,9 @@
 #include "analyzer/view/Picture.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "analyzer/view/Diagram.h"
 #include "analyzer/view/Png.h"
 #include "analyzer/view/SvgCanvas.h"
 
@@ -21,7 +25,7 @@ std::string CsvField(const std::string& text) {
 template <class TCanvas>
 TCanvas Drawn(const TAnalyzerState& s, const TAnnotationModel& m, TDecoderViewStyle style,
               int width) {
-  style.scale = 1;
+  style.scrollY = 0;
   const TDecoderViewLayout layout(s, m, style, width);
   TCanvas canvas(width, layout.NaturalHeight());
   DrawDecoderView(s, m, layout, canvas);
@@ -46,13 +50,47 @@ std::string DecoderViewSvg(const TAnalyzerState& s, const TAnnotationModel& m,
   return Drawn<TSvgCanvas>(s, m, style, width).Document();
 }
 
+TRasterCanvas ChartPicture(const TAnalyzerState& s, const TRasterCanvas& chart,
+                           const std::vector<std::string>& names) {
+  constexpr int kNames = 72;
+  const int ruler = kRulerHeight;
+  TRasterCanvas c(kNames + chart.Width(), ruler + chart.Height());
+  c.CopyFrom(chart, kNames, ruler);
+  TDecoderViewStyle style;
+  style.channelNames = names;
+  const double px = kLabelPx;
+  for (int ch = 0; ch < 8; ++ch) {
+    const int mid = ruler + (ChannelLowY(ch) + ChannelHighY(ch)) / 2;
+    c.DrawLabel(4, mid + 4, Elided(c, ChannelName(style, ch), px, kNames - 8), kLabelColour, px);
+  }
+  const auto ticks = RulerTicks(s, SafeView(s), kNames, chart.Width(), 1);
+  DrawRulerBand(s, ticks, ruler, kNames, 1, c);
+  return c;
+}
+
+std::string SecondsText(const TAnalyzerState& s, long long samples) {
+  if (!HasSampleTime(ModeOf(s)) || s.SampleTime <= 0) return {};
+  const long long us = samples * s.SampleTime;
+  char text[40];
+  std::snprintf(text, sizeof text, "%s%lld.%06lld", us < 0 ? "-" : "", std::llabs(us) / 1000000,
+                std::llabs(us) % 1000000);
+  return text;
+}
+
 std::string AnnotationCsv(const TAnalyzerState& s, const TAnnotationModel& m) {
-  std::string csv = "sample,time,decoder,row,text\n";
-  for (const TAnnotationRef& r : AllAnnotations(m)) {
+  const std::vector<TAnnotationRef> all = AllAnnotations(m);
+  return AnnotationCsv(s, m, all);
+}
+
+std::string AnnotationCsv(const TAnalyzerState& s, const TAnnotationModel& m,
+                          std::span<const TAnnotationRef> refs) {
+  std::string csv = "start sample,end sample,start s,end s,decoder,row,text\n";
+  for (const TAnnotationRef& r : refs) {
     const TAnnotation& a = Get(m, r);
     const TDecoderTrack& t = m[static_cast<std::size_t>(r.track)];
-    csv += std::to_string(a.start) + "," + CsvField(SampleTimeText(s, a.start)) + "," +
-           CsvField(t.name) + "," + CsvField(t.rows[static_cast<std::size_t>(r.row)].name) + "," +
+    csv += std::to_string(a.start) + "," + std::to_string(a.end) + "," + SecondsText(s, a.start) +
+           "," + SecondsText(s, a.end + 1) + "," + CsvField(t.name) + "," +
+           CsvField(t.rows[static_cast<std::size_t>(r.row)].name) + "," +
            CsvField(a.texts.empty() ? std::string() : a.texts.front()) + "\n";
   }
   return csv;

@@ -56,10 +56,15 @@ class DecoderViewWindow : public ruva::test::FilesFixture {
     std::copy(samples.begin(), samples.end(), f.State.Samples.begin());
     f.RedrawView(f.State.ViewFirst, f.State.ViewLast);
   }
-  TDecoderViewWindow& Open() {
+  // The window as the menu opens it, with both native analyzers switched on.
+  TDecoderViewWindow& Open(bool analyzers = true) {
     f.DecoderView1->trigger();
     auto* w = f.findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
     EXPECT_NE(w, nullptr);
+    if (analyzers) {
+      w->ShowI2c->setChecked(true);
+      w->ShowLcd->setChecked(true);
+    }
     return *w;
   }
   static std::vector<std::string> FrameTexts(const TDecoderViewWindow& w) {
@@ -73,10 +78,10 @@ class DecoderViewWindow : public ruva::test::FilesFixture {
   // The canvas point, in widget pixels, over sample i of the row k (-1: a trace).
   static QPoint PointAt(TDecoderViewWindow& w, int i, int row = -1) {
     const view::TDecoderViewLayout l = w.Canvas->Layout();
-    const int s = l.Scale();
+    const double s = l.Scale();
     const int x = (l.XOfSample(i) + l.XOfSample(i + 1)) / 2;
     const int y = row < 0 ? l.TraceTop(0) + 4 * s : l.RowTop(row) + 3 * s;
-    return {x / s, y / s};
+    return {static_cast<int>(x / s), static_cast<int>(y / s)};
   }
 };
 
@@ -88,11 +93,18 @@ TEST_F(DecoderViewWindow, OpensFromTheMenuWithTheAnalyzersRowsAndTable) {
   EXPECT_EQ(items.indexOf(f.DecoderView1), items.indexOf(f.ProtocolDecoder1) + 1);
   EXPECT_EQ(f.DecoderView1->text(), "Decoder View");
   EXPECT_EQ(f.ExportPicture1->text(), "Export Picture...");
-  TDecoderViewWindow& w = Open();
+  TDecoderViewWindow& w = Open(false);
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(w.isWindow());
   EXPECT_EQ(w.windowTitle(), "Decoder View");
   EXPECT_NE(w.maximumWidth(), w.minimumWidth()) << "resizable";
+  // The native analyzers read fixed channels: off until switched on.
+  EXPECT_FALSE(w.ShowI2c->isChecked());
+  EXPECT_FALSE(w.ShowLcd->isChecked());
+  EXPECT_TRUE(w.Model().empty());
+  EXPECT_EQ(w.Canvas->Layout().RowCount(), 0);
+  w.ShowI2c->setChecked(true);
+  w.ShowLcd->setChecked(true);
   ASSERT_EQ(w.Model().size(), 2u);
   EXPECT_EQ(w.Model()[0].name, "I2C");
   EXPECT_EQ(w.Model()[1].name, "LCD");
@@ -100,10 +112,14 @@ TEST_F(DecoderViewWindow, OpensFromTheMenuWithTheAnalyzersRowsAndTable) {
             (std::vector<std::string>{"Start", "Address write: A0", "Data write: 3F", "Stop"}));
   EXPECT_EQ(w.Table->model()->rowCount(), Annotations(w));
   // The pixels shown are those the drawing made: a box of the address frame.
+  w.resize(1000, 900);
+  QApplication::processEvents();
   const view::TDecoderViewLayout l = w.Canvas->Layout();
   const auto& address = w.Model()[0].rows[1].boxes[1];
   const int x = l.XOfSample(address.start) + 2;
-  EXPECT_EQ(w.Canvas->Pixels().At(x, l.RowTop(1) + 2), view::ClassColour(4));
+  EXPECT_EQ(w.Canvas->Pixels().At(x, l.RowTop(1) + 2), view::ClassColour(0, 4))
+      << x << " " << l.RowTop(1) << " " << w.Canvas->Pixels().Width() << "x"
+      << w.Canvas->Pixels().Height() << " rows " << l.RowCount() << " start " << address.start;
   EXPECT_FALSE(srd::LibraryStarted()) << "no decoder chosen: the decoder library stays unloaded";
   // Only the LCD analyzer: the I2C rows go.
   w.ShowI2c->setChecked(false);
@@ -169,12 +185,14 @@ TEST_F(DecoderViewWindow, ClicksPlaceTheMainCursorsAndTheWheelZoomsAroundThePoin
   EXPECT_NEAR(w.Canvas->Layout().SampleAt(at.x() * l.Scale()), 512, 1);
 }
 
-TEST_F(DecoderViewWindow, ATableRowCentresTheMainViewAndPlacesCursorOne) {
+TEST_F(DecoderViewWindow, ATableRowCentresTheMainViewAndMarksTheAnnotation) {
   PutSamples(I2cBus(0xA0, 20));
   f.State.ViewFirst = 0;
   f.State.ViewLast = 255;
   f.RedrawView(0, 255);
   TDecoderViewWindow& w = Open();
+  w.resize(1000, 900);
+  QApplication::processEvents();
   // Filtered to the data byte, which lies beyond the view.
   w.Filter->setText("data WRITE");
   ASSERT_EQ(w.Table->model()->rowCount(), 1);
@@ -182,11 +200,27 @@ TEST_F(DecoderViewWindow, ATableRowCentresTheMainViewAndPlacesCursorOne) {
   ASSERT_GT(start, 400);
   const QModelIndex cell = w.Table->model()->index(0, 4);
   EXPECT_EQ(cell.data().toString(), "Data write: 3F");
+  f.State.Cursor1 = 7;
+  f.State.Cursor2 = 9;
   QTest::mouseClick(w.Table->viewport(), Qt::LeftButton, {}, w.Table->visualRect(cell).center());
-  EXPECT_EQ(f.State.Cursor1, start);
+  EXPECT_EQ(f.State.Cursor1, 7) << "a report between the cursors keeps its range";
+  EXPECT_EQ(f.State.Cursor2, 9);
   EXPECT_EQ(f.State.ViewLast - f.State.ViewFirst + 1, 256);
   EXPECT_NEAR((f.State.ViewFirst + f.State.ViewLast) / 2.0, start, 1.0);
   EXPECT_EQ(w.Canvas->Layout().View().first, f.State.ViewFirst) << "the view followed";
+  // Marked: framed in white in the drawing.
+  ASSERT_TRUE(w.Marked());
+  EXPECT_EQ(view::Get(w.Model(), *w.Marked()).start, start);
+  {
+    const view::TDecoderViewLayout l = w.Canvas->Layout();
+    EXPECT_EQ(w.Canvas->Pixels().At(l.XOfSample(start) - 1, l.RowTop(1) + 4), view::kMarkColour);
+  }
+  // Ctrl+click: the cursors on the annotation's start and end.
+  const int end = w.Model()[0].rows[1].boxes[2].end;
+  QTest::mouseClick(w.Table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    w.Table->visualRect(cell).center());
+  EXPECT_EQ(f.State.Cursor1, start);
+  EXPECT_EQ(f.State.Cursor2, end);
 
   // Sorting by sample, last first.
   w.Filter->clear();
@@ -208,24 +242,21 @@ TEST_F(DecoderViewWindow, TheCsvExportHoldsEveryAnnotation) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(csv, line);) lines.push_back(line);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "sample,time,decoder,row,text");
+  EXPECT_EQ(lines[0], "start sample,end sample,start s,end s,decoder,row,text");
   ASSERT_EQ(static_cast<int>(lines.size()) - 1, Annotations(w));
+  ASSERT_EQ(f.State.SampleTime, 10);
+  auto seconds = [](int sample) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", sample * 10 / 1e6);
+    return std::string(text);
+  };
   std::multiset<std::string> expected, written(lines.begin() + 1, lines.end());
   for (std::size_t t = 0; t < w.Model().size(); ++t)
     for (const auto& row : w.Model()[t].rows)
       for (const auto& b : row.boxes)
-        expected.insert(std::to_string(b.start) + "," + std::to_string(b.start * 10) + " us," +
-                        w.Model()[t].name + "," + row.name + "," + b.texts.front());
-  // Times above a millisecond print in ms: compare those lines by their other fields.
-  for (auto it = expected.begin(); it != expected.end();) {
-    const std::string e = *it;
-    const int sample = std::stoi(e);
-    if (sample * 10 >= 1000) {
-      it = expected.erase(it);
-      continue;
-    }
-    ++it;
-  }
+        expected.insert(std::to_string(b.start) + "," + std::to_string(b.end) + "," +
+                        seconds(b.start) + "," + seconds(b.end + 1) + "," + w.Model()[t].name +
+                        "," + row.name + "," + b.texts.front());
   for (const std::string& e : expected) EXPECT_EQ(written.count(e), expected.count(e)) << e;
   EXPECT_NE(ReadAll(dir.File("notes.csv")).find("Address read: 51"), std::string::npos);
 }
@@ -236,15 +267,33 @@ TEST_F(DecoderViewWindow, ThePngOfTheChartIsTheWindowsChartPixels) {
   f.State.ViewFirst = 0;
   f.State.ViewLast = 511;
   f.RedrawView(0, 511);
+  // The analyzers' rows switched on, the window not shown.
+  DecoderViewWindowOf(f).ShowI2c->setChecked(true);
+  ASSERT_FALSE(DecoderViewWindowOf(f).isVisible());
   dialogs.answers.push_back(QString::fromStdString(dir.File("chart.png")));
   f.ExportPicture1->trigger();
   QImage image(QString::fromStdString(dir.File("chart.png")));
   ASSERT_FALSE(image.isNull());
   const view::TRasterCanvas& chart = f.ChartHost().ChartPixels();
-  ASSERT_EQ(image.size(), QSize(chart.Width(), chart.Height()));
+  // The chart's pixels under the ruler, right of the channel names.
+  const int left = image.width() - chart.Width();
+  const int top = image.height() - chart.Height();
+  ASSERT_GT(left, 40);
+  ASSERT_EQ(top, view::kRulerHeight);
   for (int y = 0; y < chart.Height(); ++y)
     for (int x = 0; x < chart.Width(); ++x)
-      ASSERT_EQ(image.pixel(x, y), chart.Pixel(x, y)) << x << "," << y;
+      ASSERT_EQ(image.pixel(left + x, top + y), chart.Pixel(x, y)) << x << "," << y;
+  // A name beside every trace, and ruler labels above.
+  auto ink = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += qGray(image.pixel(x, y)) > 120;
+    return n;
+  };
+  for (int ch = 0; ch < 8; ++ch)
+    EXPECT_GT(ink(0, top + view::ChannelHighY(ch) - 2, left, top + view::ChannelLowY(ch) + 2), 10)
+        << "CH" << ch;
+  EXPECT_GT(ink(left, 0, image.width(), top - 8), 40) << "ruler labels";
 
   // A name ending in .svg takes the decoder view, with its text as text.
   dialogs.answers.push_back(QString::fromStdString(dir.File("view.svg")));
@@ -286,13 +335,15 @@ TEST_F(DecoderViewWindow, TheHoverNamesEveryTextAndTheSpan) {
                                    time(address.end) + ")\nLength: " + std::to_string(length) +
                                    " samples (" + time(length) + ")");
   EXPECT_EQ(time(100), "1.000 ms");
-  EXPECT_EQ(w.ToolTipAt({l.PlotLeft() + 1, l.TraceTop(0)}), "") << "no box there";
+  EXPECT_EQ(w.ToolTipAt({l.XOfSample(2040), l.RowTop(1) + 3}), "") << "no box there";
+  // The label column names a row whole.
+  EXPECT_EQ(w.ToolTipAt({4, l.RowTop(1) + 3}).toStdString(), "I2C Frames");
 }
 
 TEST_F(DecoderViewWindow, RemembersItsSizeAndChoicesInTheWorkingFolder) {
   {
     TDecoderViewWindow& w = Open();
-    w.resize(900, 500);
+    w.resize(700, 450);
     w.AllChannels->setChecked(true);
     w.ShowLcd->setChecked(false);
     QApplication::processEvents();
@@ -304,7 +355,7 @@ TEST_F(DecoderViewWindow, RemembersItsSizeAndChoicesInTheWorkingFolder) {
   again.DecoderView1->trigger();
   auto* w = again.findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->size(), QSize(900, 500));
+  EXPECT_EQ(w->size(), QSize(700, 450));
   EXPECT_TRUE(w->AllChannels->isChecked());
   EXPECT_FALSE(w->ShowLcd->isChecked());
   EXPECT_EQ(w->Canvas->Layout().Channels().size(), 8u);
