@@ -132,19 +132,20 @@ double NiceStep(double v, int& mantissa) {
   return 10 * p;
 }
 
-std::string TickLabel(double value, double step, bool timed) {
+// value, step and largest (the view's far end) in µs; one unit for the
+// whole ruler, picked by the largest time it shows, so that labels read alike.
+std::string TickLabel(double value, double step, double largest, bool timed) {
   char text[48];
   if (!timed) {
     std::snprintf(text, sizeof text, "%.0f", value);
     return text;
   }
-  // value and step in µs; the unit follows the step, so that labels read alike.
   double div = 1;
   const char* unit = "\xC2\xB5s";
-  if (step >= 1e6 * (1 - 1e-9)) {
+  if (largest >= 1e6) {
     div = 1e6;
     unit = "s";
-  } else if (step >= 1e3 * (1 - 1e-9)) {
+  } else if (largest >= 1e3) {
     div = 1e3;
     unit = "ms";
   }
@@ -317,7 +318,7 @@ std::vector<TRulerTick> RulerTicks(const TAnalyzerState& s, TSampleRange view, i
     const int x = plotLeft + static_cast<int>(std::floor((u - firstUnit) * pxPerUnit));
     if (x >= plotLeft + width) break;
     const bool major = k % minors == 0;
-    ticks.push_back({x, major, major ? TickLabel(u, step, timed) : std::string()});
+    ticks.push_back({x, major, major ? TickLabel(u, step, lastUnit, timed) : std::string()});
   }
   return ticks;
 }
