@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -340,9 +339,8 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
             if (now.isValid() && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
               RowClicked(now.row());
           });
-  auto* copy = new QShortcut(QKeySequence::Copy, Table);
-  copy->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(copy, &QShortcut::activated, this, &TDecoderViewWindow::CopySelectedRows);
+  // The table's own Ctrl+C copies one cell: the rows are taken first.
+  Table->installEventFilter(this);
   connect(ExportCsv, &QPushButton::clicked, this, &TDecoderViewWindow::ExportCsvClick);
   connect(ExportPicture, &QPushButton::clicked, this, &TDecoderViewWindow::ExportPictureClick);
   connect(Fit, &QPushButton::clicked, this, &TDecoderViewWindow::ZoomToFit);
@@ -351,6 +349,15 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
     if (v != State().ViewFirst) PanTo(v);
   });
   connect(VerticalBar, &QScrollBar::valueChanged, this, [this] { Canvas->Redraw(); });
+}
+
+bool TDecoderViewWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Table && e->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(e)->matches(QKeySequence::Copy)) {
+    CopySelectedRows();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 TDecoderViewWindow::~TDecoderViewWindow() {

@@ -157,6 +157,7 @@ class TDecoderViewWindow : public QWidget {
  protected:
   void hideEvent(QHideEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend class TDecoderViewCanvas;

@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "analyzer/ChartHost.h"
@@ -22,7 +26,10 @@
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/SigrokDecode.h"
+#include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Picture.h"
+#include "support/TempDir.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -359,6 +366,286 @@ TEST_F(DecoderViewWindow, RemembersItsSizeAndChoicesInTheWorkingFolder) {
   EXPECT_TRUE(w->AllChannels->isChecked());
   EXPECT_FALSE(w->ShowLcd->isChecked());
   EXPECT_EQ(w->Canvas->Layout().Channels().size(), 8u);
+}
+
+// The rows the layout shows, by name.
+std::vector<std::string> ShownRows(TDecoderViewWindow& w) {
+  std::vector<std::string> names;
+  const view::TDecoderViewLayout l = w.Canvas->Layout();
+  for (int k = 0; k < l.RowCount(); ++k) {
+    const auto [t, r] = l.RowOf(k);
+    names.push_back(view::RowKey(w.Model()[t], w.Model()[t].rows[r]));
+  }
+  return names;
+}
+
+TEST_F(DecoderViewWindow, EmptyRowsHiddenRowsSwitchedOffAndTheLastDecoderRemoved) {
+  PutSamples(I2cBus(0xA0));
+  srd::TDecoderChoice choice;
+  choice.stack.push_back({"i2c", {}, {{"scl", 0}, {"sda", 1}}});
+  ASSERT_EQ(srd::WriteChoiceFile(f.DecoderChoicePath(), choice), "");
+  TDecoderViewWindow& w = Open(false);
+  ASSERT_EQ(w.Model().size(), 1u);
+  int filled = 0, all = 0;
+  for (const auto& row : w.Model()[0].rows) {
+    filled += !row.boxes.empty();
+    ++all;
+  }
+  ASSERT_LT(filled, all) << "the decoder declares rows this capture leaves empty";
+  EXPECT_EQ(static_cast<int>(ShownRows(w).size()), filled);
+  w.AllRows->setChecked(true);
+  EXPECT_EQ(static_cast<int>(ShownRows(w).size()), all);
+  w.AllRows->setChecked(false);
+  // A row switched off in the menu goes from the view and from its pictures.
+  const std::string first = ShownRows(w).front();
+  QAction* action = nullptr;
+  for (QAction* a : w.RowsMenu->actions())
+    if (a->text().toStdString() == first) action = a;
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->isChecked());
+  action->trigger();
+  EXPECT_EQ(static_cast<int>(ShownRows(w).size()), filled - 1);
+  EXPECT_EQ(w.HiddenRows(), std::vector<std::string>{first});
+  dialogs.answers.push_back(QString::fromStdString(dir.File("view.svg")));
+  w.ExportPicture->click();
+  EXPECT_EQ(ReadAll(dir.File("view.svg")).find(">" + first + "</text>"), std::string::npos);
+  action->trigger();
+  EXPECT_EQ(static_cast<int>(ShownRows(w).size()), filled);
+  // The choice emptied in the dialog: no decoder row is left anywhere.
+  ASSERT_EQ(srd::WriteChoiceFile(f.DecoderChoicePath(), {}), "");
+  f.RedrawView(f.State.ViewFirst, f.State.ViewLast);
+  EXPECT_TRUE(w.Model().empty());
+  EXPECT_EQ(w.Canvas->Layout().RowCount(), 0);
+  EXPECT_TRUE(w.RowsMenu->isEmpty());
+  EXPECT_EQ(w.Table->model()->rowCount(), 0);
+}
+
+TEST_F(DecoderViewWindow, KeyboardSelectionMovesTheViewAndCopyTakesTheSelectedRows) {
+  PutSamples(I2cBus(0xA0, 20));
+  f.State.ViewFirst = 0;
+  f.State.ViewLast = 255;
+  f.State.Cursor1 = 5;
+  f.RedrawView(0, 255);
+  TDecoderViewWindow& w = Open();
+  w.Filter->setText("write: ");  // the address and the data frame
+  ASSERT_EQ(w.Table->model()->rowCount(), 2);
+  w.Table->setFocus();
+  const QModelIndex firstRow = w.Table->model()->index(0, 0);
+  w.Table->selectionModel()->setCurrentIndex(
+      firstRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const int a = w.Table->model()->index(0, 0).data().toInt();
+  const int b = w.Table->model()->index(1, 0).data().toInt();
+  EXPECT_NEAR((f.State.ViewFirst + f.State.ViewLast) / 2.0, std::max(a, 128), 1.0);
+  QTest::keyClick(w.Table, Qt::Key_Down);
+  EXPECT_NEAR((f.State.ViewFirst + f.State.ViewLast) / 2.0, b, 1.0) << "Down followed";
+  EXPECT_EQ(f.State.Cursor1, 5);
+  ASSERT_TRUE(w.Marked());
+  EXPECT_EQ(view::Get(w.Model(), *w.Marked()).start, b);
+  QTest::keyClick(w.Table, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(w.Table->selectionModel()->selectedRows().size(), 2);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(w.Table, Qt::Key_C, Qt::ControlModifier);
+  const QStringList lines = QApplication::clipboard()->text().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].split('\t').at(0).toInt(), a);
+  EXPECT_EQ(lines[0].split('\t').at(4), "Address write: A0");
+  EXPECT_EQ(lines[1].split('\t').at(4), "Data write: 3F");
+  // The CSV holds what the filter shows, in its order.
+  dialogs.answers.push_back(QString::fromStdString(dir.File("filtered.csv")));
+  w.ExportCsv->click();
+  const std::string csv = ReadAll(dir.File("filtered.csv"));
+  EXPECT_EQ(csv, "start sample,end sample,start s,end s,decoder,row,text\n" +
+                     std::to_string(a) + "," + std::to_string(w.Model()[0].rows[1].boxes[1].end) +
+                     "," + view::SecondsText(f.State, a) + "," +
+                     view::SecondsText(f.State, w.Model()[0].rows[1].boxes[1].end + 1) +
+                     ",I2C,Frames,Address write: A0\n" + std::to_string(b) + "," +
+                     std::to_string(w.Model()[0].rows[1].boxes[2].end) + "," +
+                     view::SecondsText(f.State, b) + "," +
+                     view::SecondsText(f.State, w.Model()[0].rows[1].boxes[2].end + 1) +
+                     ",I2C,Frames,Data write: 3F\n");
+}
+
+TEST_F(DecoderViewWindow, DragScrollBarWheelKeysAndZoomsMoveTheMainView) {
+  PutSamples(I2cBus(0xA0));
+  TDecoderViewWindow& w = Open();
+  w.resize(1000, 700);
+  f.State.Cursor1 = 300;
+  f.State.Cursor2 = 700;
+  f.State.ViewFirst = 400;
+  f.State.ViewLast = 655;
+  f.RedrawView(400, 655);
+  QApplication::processEvents();
+  const view::TDecoderViewLayout l = w.Canvas->Layout();
+  const double plot = l.Width() - l.PlotLeft();
+  // A drag of 200 pixels to the left shows what lay right of the window.
+  const QPoint from = PointAt(w, 500);
+  QTest::mousePress(w.Canvas, Qt::LeftButton, {}, from);
+  for (int dx = 20; dx <= 200; dx += 20) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(from.x() - dx, from.y()),
+                     w.Canvas->mapToGlobal(QPointF(from.x() - dx, from.y())), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(w.Canvas, &move);
+  }
+  QTest::mouseRelease(w.Canvas, Qt::LeftButton, {}, QPoint(from.x() - 200, from.y()));
+  EXPECT_NEAR(f.State.ViewFirst, 400 + 200 * l.Scale() * 256 / plot, 1.0);
+  EXPECT_EQ(f.State.ViewLast - f.State.ViewFirst + 1, 256);
+  EXPECT_EQ(f.State.Cursor1, 300) << "a drag is no click";
+  EXPECT_EQ(f.Label22->text().toInt(), f.State.ViewFirst) << "the main window moved with it";
+  EXPECT_EQ(w.HorizontalBar->value(), f.State.ViewFirst);
+  EXPECT_EQ(w.HorizontalBar->pageStep(), 256);
+  // The scroll bar moves the view.
+  w.HorizontalBar->setValue(1000);
+  EXPECT_EQ(f.State.ViewFirst, 1000);
+  EXPECT_EQ(f.State.ViewLast, 1255);
+  // Shift+wheel pans by an eighth, it does not zoom.
+  const QPoint at = PointAt(w, 1100);
+  QWheelEvent wheel(at, w.Canvas->mapToGlobal(at), {}, {0, 120}, Qt::NoButton,
+                    Qt::ShiftModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w.Canvas, &wheel);
+  EXPECT_EQ(f.State.ViewFirst, 968);
+  EXPECT_EQ(f.State.ViewLast - f.State.ViewFirst + 1, 256);
+  // The keys.
+  w.Canvas->setFocus();
+  QTest::keyClick(w.Canvas, Qt::Key_Right);
+  EXPECT_EQ(f.State.ViewFirst, 1000);
+  QTest::keyClick(w.Canvas, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(f.State.ViewFirst, 744);
+  QTest::keyClick(w.Canvas, Qt::Key_End);
+  EXPECT_EQ(f.State.ViewLast, 2047);
+  EXPECT_EQ(f.State.ViewFirst, 2048 - 256);
+  QTest::keyClick(w.Canvas, Qt::Key_Home);
+  EXPECT_EQ(f.State.ViewFirst, 0);
+  // Zoom to the cursors, then to fit.
+  w.ToCursors->click();
+  EXPECT_EQ(f.State.ViewFirst, 300);
+  EXPECT_EQ(f.State.ViewLast, 700);
+  EXPECT_EQ(f.Label23->text().toInt(), 700);
+  w.Fit->click();
+  EXPECT_EQ(f.State.ViewFirst, 0);
+  EXPECT_EQ(f.State.ViewLast, 2047);
+}
+
+TEST_F(DecoderViewWindow, RowsBelowTheWindowScrollUnderTheRuler) {
+  PutSamples(I2cBus(0xA0));
+  TDecoderViewWindow& w = Open();
+  w.AllChannels->setChecked(true);
+  w.AllRows->setChecked(true);
+  w.resize(900, 420);
+  QApplication::processEvents();
+  ASSERT_TRUE(w.VerticalBar->isEnabled());
+  ASSERT_GT(w.VerticalBar->maximum(), 0);
+  w.VerticalBar->setValue(w.VerticalBar->maximum());
+  const view::TDecoderViewLayout l = w.Canvas->Layout();
+  const int last = l.RowCount() - 1;
+  EXPECT_LE(l.RowTop(last) + l.RowHeight(), w.Canvas->Pixels().Height()) << "the last row shows";
+  EXPECT_LT(l.TraceTop(0), l.RulerBottom()) << "the first trace went up under the ruler";
+  // The ruler stays on top.
+  EXPECT_EQ(w.Canvas->Pixels().At(2, 2), view::kRulerBackground);
+}
+
+TEST_F(DecoderViewWindow, ThePulseUnderThePointerAndTheCursorsAreReadOut) {
+  std::vector<std::uint8_t> square(kSampleCount, 0);
+  for (int i = 100; i < 1900; ++i) square[i] = (i - 100) % 10 < 3 ? 1 : 0;
+  PutSamples(square);
+  f.State.ViewFirst = 380;
+  f.State.ViewLast = 443;
+  f.State.Cursor1 = 400;
+  f.State.Cursor2 = 420;
+  f.RedrawView(380, 443);
+  TDecoderViewWindow& w = Open(false);
+  w.AllChannels->setChecked(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.Readout->text().startsWith(QString::fromUtf8("\u0394t 200 \u00B5s   1/\u0394t 5 kHz")))
+      << w.Readout->text().toStdString();
+  QTest::mouseMove(w.Canvas, PointAt(w, 405));
+  const QString low = QString::fromUtf8(
+      "CH0 low 70 \u00B5s (7 samples)  \u00B7  period 100 \u00B5s (10 kHz)  \u00B7  duty 30.0 %");
+  EXPECT_TRUE(w.Readout->text().endsWith(low)) << w.Readout->text().toStdString();
+  EXPECT_EQ(w.ToolTipAt(w.Canvas->DevicePoint(PointAt(w, 405))), low);
+  QTest::mouseMove(w.Canvas, PointAt(w, 411));
+  EXPECT_TRUE(w.Readout->text().contains(QString::fromUtf8("CH0 high 30 \u00B5s (3 samples)")))
+      << w.Readout->text().toStdString();
+}
+
+// The bounding box of the pixels that differ between two pictures.
+QRect Difference(const QImage& a, const QImage& b) {
+  QRect box;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+QImage RenderSvg(const ruva::test::TTempDir& dir, const std::string& name, const std::string& svg) {
+  const std::string in = dir.File(name + ".svg"), out = dir.File(name + ".png");
+  std::ofstream(in, std::ios::binary) << svg;
+  const std::string command = "rsvg-convert '" + in + "' -o '" + out + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(DecoderViewWindow, PictureTextIsReadBackFromTheSvgAndThePng) {
+  PutSamples(I2cBus(0xA0));
+  f.State.ViewFirst = 0;
+  f.State.ViewLast = 300;
+  const view::TAnnotationModel with = {view::I2cTrack(f.State)};
+  view::TAnnotationModel without = with;
+  const std::string text = "Address write: A0";
+  ASSERT_EQ(without[0].rows[1].boxes[1].texts.front(), text);
+  // A space: the box stays, its text goes.
+  without[0].rows[1].boxes[1].texts = {" "};
+  const view::TDecoderViewLayout l(f.State, with, {}, 1200);
+  const auto& box = with[0].rows[1].boxes[1];
+  const QRect boxRect(QPoint(l.XOfSample(box.start), l.RowTop(1)),
+                      QPoint(l.XOfSample(box.end + 1) - 1, l.RowTop(1) + l.RowHeight() - 1));
+  view::TRasterCanvas measure(1, 1);
+  const int width = measure.LabelWidth(text, view::kBoxPx);
+
+  const std::string svg = view::DecoderViewSvg(f.State, with, {}, 1200);
+  EXPECT_NE(svg.find("font-family=\"DejaVu Sans, sans-serif\""), std::string::npos);
+  EXPECT_NE(svg.find(">" + text + "</text>"), std::string::npos);
+  const QRect fromSvg = Difference(RenderSvg(dir, "with", svg),
+                                   RenderSvg(dir, "without", view::DecoderViewSvg(f.State, without, {}, 1200)));
+  ASSERT_FALSE(fromSvg.isNull()) << "the renderer drew the text";
+  EXPECT_TRUE(boxRect.contains(fromSvg)) << "inside its box";
+  EXPECT_NEAR(fromSvg.width(), width, 4) << "in the font the layout measured";
+
+  const auto png = [&](const view::TAnnotationModel& m) {
+    const std::string bytes = view::DecoderViewPng(f.State, m, {}, 1200);
+    return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                            static_cast<int>(bytes.size()))
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage pngWith = png(with);
+  const QRect fromPng = Difference(pngWith, png(without));
+  ASSERT_FALSE(fromPng.isNull());
+  EXPECT_TRUE(boxRect.contains(fromPng));
+  EXPECT_NEAR(fromPng.width(), width, 3);
+  EXPECT_GE(fromPng.height(), 7) << "capitals of an 11-pixel font";
+  std::set<QRgb> shades;
+  for (int y = fromPng.top(); y <= fromPng.bottom(); ++y)
+    for (int x = fromPng.left(); x <= fromPng.right(); ++x) shades.insert(pngWith.pixel(x, y));
+  EXPECT_GT(shades.size(), 5u) << "anti-aliased";
+}
+
+TEST_F(DecoderViewWindow, OpensInsideTheScreenAndAPlaceOffTheScreensIsMovedOn) {
+  TDecoderViewWindow& w = Open(false);
+  QApplication::processEvents();
+  const QRect screen = w.screen()->availableGeometry();
+  EXPECT_LE(w.frameGeometry().width(), screen.width());
+  EXPECT_LE(w.frameGeometry().height(), screen.height());
+  EXPECT_TRUE(screen.intersects(w.frameGeometry()));
+  w.move(screen.right() + 3000, screen.bottom() + 3000);
+  QApplication::processEvents();
+  w.close();
+  form.reset();
+  TForm1& again = MakeFiles();
+  again.DecoderView1->trigger();
+  auto* reopened = again.findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(reopened, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(reopened->screen()->availableGeometry().intersects(reopened->frameGeometry()))
+      << reopened->frameGeometry().x() << "," << reopened->frameGeometry().y();
 }
 
 }  // namespace
