@@ -25,6 +25,9 @@ class DecoderViewSrd : public ruva::test::FormFixture {
     form->DecoderView1->trigger();
     auto* w = form->findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
     EXPECT_NE(w, nullptr);
+    // The native analyzers' rows, off until asked for.
+    w->ShowI2c->setChecked(true);
+    w->ShowLcd->setChecked(true);
     return *w;
   }
 };
