@@ -308,8 +308,8 @@ bool TDecoderViewWindow::ReadChoice() {
   auto choice = srd::ParseChoice(text);
   if (auto* message = std::get_if<std::string>(&choice))
     m_choiceError = *message;
-  else if (auto& stack = std::get<srd::TDecoderChoice>(choice).stack; !stack.empty())
-    m_stacks.push_back(stack);
+  else
+    m_stacks = std::get<srd::TDecoderChoice>(choice).Active();
   return true;
 }
 

@@ -31,6 +31,12 @@ int ProposedChannel(const std::string& id) {
   return -1;
 }
 
+// The first stack as decoded.
+srd::TStack Stack0(const srd::TDecoderChoice& c) {
+  const auto stacks = c.Active();
+  return stacks.empty() ? srd::TStack{} : stacks[0];
+}
+
 void ClearForm(QFormLayout* form) {
   while (form->rowCount() > 0) form->removeRow(0);
 }
@@ -85,12 +91,13 @@ TProtocolDecoderDialog::TProtocolDecoderDialog(const std::vector<srd::TDecoderIn
   });
   connect(Stacked, &QComboBox::currentIndexChanged, this, [this] { FillRows(nullptr); });
 
-  const std::string first = initial.stack.empty() ? std::string() : initial.stack[0].id;
+  const srd::TStack first = Stack0(initial);
+  const std::string firstId = first.empty() ? std::string() : first[0].id;
   for (int i = 0; i < Decoders->count(); ++i)
-    if (Decoders->item(i)->data(kIdRole).toString().toStdString() == first) {
+    if (Decoders->item(i)->data(kIdRole).toString().toStdString() == firstId) {
       const QSignalBlocker block(Decoders);
       Decoders->setCurrentRow(i);
-      ShowDecoder(first, &initial);
+      ShowDecoder(firstId, &initial);
     }
 }
 
@@ -118,8 +125,8 @@ void TProtocolDecoderDialog::ShowDecoder(const std::string& id,
   ClearForm(m_options);
   ChannelBoxes.clear();
   OptionFields.clear();
-  const srd::TDecoderSetup* setup =
-      initial && !initial->stack.empty() ? &initial->stack[0] : nullptr;
+  const srd::TStack initialStack = initial ? Stack0(*initial) : srd::TStack{};
+  const srd::TDecoderSetup* setup = initialStack.empty() ? nullptr : &initialStack[0];
   std::vector<srd::TChannelInfo> all = d->channels;
   all.insert(all.end(), d->optionalChannels.begin(), d->optionalChannels.end());
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -169,8 +176,8 @@ void TProtocolDecoderDialog::ShowDecoder(const std::string& id,
             return std::find(up.inputs.begin(), up.inputs.end(), out) != up.inputs.end();
           }))
         Stacked->addItem(Q(up.id + " - " + up.longname), Q(up.id));
-    if (initial && initial->stack.size() > 1) {
-      const int at = Stacked->findData(Q(initial->stack[1].id));
+    if (initialStack.size() > 1) {
+      const int at = Stacked->findData(Q(initialStack[1].id));
       if (at >= 0) Stacked->setCurrentIndex(at);
     }
   }
@@ -198,7 +205,7 @@ void TProtocolDecoderDialog::FillRows(const srd::TDecoderChoice* initial) {
 srd::TOrError<srd::TDecoderChoice> TProtocolDecoderDialog::Choice() const {
   const srd::TDecoderInfo* d = Find(m_current);
   if (!d) return std::string("Choose a decoder from the list.");
-  srd::TDecoderChoice c;
+  srd::TStack stack;
   srd::TDecoderSetup setup{d->id, {}, {}};
   for (const auto& [id, box] : ChannelBoxes)
     if (const int ch = box->currentData().toInt(); ch >= 0) setup.channels.emplace_back(id, ch);
@@ -210,9 +217,10 @@ srd::TOrError<srd::TDecoderChoice> TProtocolDecoderDialog::Choice() const {
     if (auto* message = std::get_if<std::string>(&v)) return *message;
     setup.options.emplace_back(o.id, std::get<srd::TOptionValue>(v));
   }
-  c.stack.push_back(std::move(setup));
+  stack.push_back(std::move(setup));
   if (const QString up = Stacked->currentData().toString(); !up.isEmpty())
-    c.stack.push_back({up.toStdString(), {}, {}});
+    stack.push_back({up.toStdString(), {}, {}});
+  srd::TDecoderChoice c = srd::ChoiceOf({std::move(stack)});
   for (int i = 0; i < Rows->count(); ++i)
     if (Rows->item(i)->checkState() == Qt::Checked) {
       const QStringList parts = Rows->item(i)->data(kIdRole).toString().split('\t');

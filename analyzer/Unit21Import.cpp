@@ -77,9 +77,10 @@ void TForm1::ExportSR1Click() {
     // The chosen decoder's channels by the names it looks for (rx, scl, cs...),
     // in capitals as the field writes them; reading the choice needs no library.
     const auto choice = srd::ReadChoiceFile(DecoderChoicePath());
-    if (const auto* c = std::get_if<srd::TDecoderChoice>(&choice); c && !c->stack.empty())
-      for (const auto& [id, ch] : c->stack.front().channels)
-        if (ch >= 0 && ch < 8) names[static_cast<std::size_t>(ch)] = QString::fromStdString(id).toUpper().toStdString();
+    if (const auto* c = std::get_if<srd::TDecoderChoice>(&choice))
+      for (const srd::TStack& stack : c->Active())
+        for (const auto& [id, ch] : stack.front().channels)
+          if (ch >= 0 && ch < 8) names[static_cast<std::size_t>(ch)] = QString::fromStdString(id).toUpper().toStdString();
   }
   auto bytes = files::SigrokSessionBytes(State, names);
   if (const auto* why = std::get_if<std::string>(&bytes)) {

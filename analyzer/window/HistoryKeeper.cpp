@@ -100,7 +100,7 @@ history::TExtraReport THistoryKeeper::DecoderReport() const {
     auto choice = srd::ReadChoiceFile(path);
     if (auto* why = std::get_if<std::string>(&choice)) return {"* DECODERS: " + *why};
     const auto& c = std::get<srd::TDecoderChoice>(choice);
-    if (c.stack.empty()) return {};
+    if (c.Active().empty()) return {};
     auto lines = srd::DecoderReportLines(s, c);
     if (auto* why = std::get_if<std::string>(&lines)) return {"* DECODERS: " + *why};
     return std::get<std::vector<std::string>>(std::move(lines));

@@ -37,8 +37,8 @@ TEST_F(DecoderViewSrd, ShowsTheChosenDecodersAndTheirFailure) {
   const TAnalyzerState s = CaptureOf(line.Samples(), 3);
   form->State.Samples = s.Samples;
   form->RedrawView(form->State.ViewFirst, form->State.ViewLast);
-  srd::TDecoderChoice choice;
-  choice.stack = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}};
+  srd::TDecoderChoice choice =
+      srd::ChoiceOf({{{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}}});
   ASSERT_EQ(srd::WriteChoiceFile(dir.File(srd::kChoiceFileName), choice), "");
 
   TDecoderViewWindow& w = Open();

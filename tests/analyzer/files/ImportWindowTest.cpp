@@ -175,8 +175,7 @@ TEST_F(ImportWindow, SessionOpensInSigrokWithRateNamesAndTheSameI2cDecode) {
 
 TEST_F(ImportWindow, SessionNamesTheChannelsOfTheChosenProtocolDecoder) {
   TForm1& f = Make();
-  srd::TDecoderChoice choice;
-  choice.stack.push_back({"uart", {}, {{"rx", 2}, {"tx", 5}}});
+  srd::TDecoderChoice choice = srd::ChoiceOf({{{"uart", {}, {{"rx", 2}, {"tx", 5}}}}});
   ASSERT_EQ(srd::WriteChoiceFile(dir.File(srd::kChoiceFileName), choice), "");
   f.SetLastBus(TForm1::EBusNames::Decoder);  // as a decode from Protocol Decoder... leaves it
   dialogs.answers.push_back(QString::fromStdString(dir.File("uart.sr")));
