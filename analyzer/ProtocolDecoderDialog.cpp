@@ -13,6 +13,7 @@
 
 #include "analyzer/DecoderViewWindow.h"
 #include "analyzer/Unit21.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/ReportPane.h"
 
 namespace ruva::analyzer {
@@ -230,30 +231,26 @@ srd::TOrError<srd::TDecoderChoice> TProtocolDecoderDialog::Choice() const {
 }
 
 void ProtocolDecoderCommand(TForm1& f) {
-  const std::string path = f.DecoderChoicePath();
+  TDecoderChoiceStore& store = f.DecoderChoices();
   auto fault = [&f](const std::string& message) {
     f.Boxes().Show(&f, Q(message), "Protocol Decoder", ruva::platform::TBoxIcon::Error);
   };
-  auto saved = srd::ReadChoiceFile(path);
-  if (auto* message = std::get_if<std::string>(&saved)) {
-    fault(*message);
-    saved = srd::TDecoderChoice{};
-  }
+  if (!store.LoadProblem().empty()) fault(store.LoadProblem());
   auto catalogue = srd::Catalogue();
   if (auto* message = std::get_if<std::string>(&catalogue)) return fault(*message);
   TProtocolDecoderDialog dialog(std::get<std::vector<srd::TDecoderInfo>>(catalogue),
-                                std::get<srd::TDecoderChoice>(saved), &f);
+                                store.Choice(), &f);
   if (dialog.exec() != QDialog::Accepted) return;
   auto choice = dialog.Choice();
   if (auto* message = std::get_if<std::string>(&choice)) return fault(*message);
   const srd::TDecoderChoice& c = std::get<srd::TDecoderChoice>(choice);
   auto lines = srd::DecoderReportLines(f.State, c);
   if (auto* message = std::get_if<std::string>(&lines)) return fault(*message);
-  if (const std::string why = srd::WriteChoiceFile(path, c); !why.empty()) fault(why);
+  // An open decoder view follows the shared choice at once.
+  if (const std::string why = store.Set(c); !why.empty()) fault(why);
   f.SetLastBus(TForm1::EBusNames::Decoder);
   files::PrepareReportPane(f);
   files::AppendPaneLines(f, std::get<std::vector<std::string>>(lines));
-  FollowDecoderView(f);  // an open decoder view shows the new choice at once
 }
 
 }  // namespace ruva::analyzer
