@@ -39,6 +39,7 @@
 #include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
 #include "analyzer/view/Readout.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "link/AtomicFile.h"
 
@@ -328,6 +329,9 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
 
   for (QCheckBox* box : {AllChannels, AllRows, ShowI2c, ShowLcd})
     connect(box, &QCheckBox::toggled, this, [this] { ChoicesChanged(); });
+  connect(&form.DecoderChoices(), &TDecoderChoiceStore::Changed, this, [this] {
+    if (isVisible()) Follow();
+  });
   connect(Filter, &QLineEdit::textChanged, m_filtered,
           &QSortFilterProxyModel::setFilterFixedString);
   connect(Table, &QTableView::clicked, this, [this](const QModelIndex& i) {
@@ -516,16 +520,12 @@ void TDecoderViewWindow::FillTable() {
 }
 
 bool TDecoderViewWindow::ReadChoice() {
-  std::string text = srd::ReadChoiceText(m_choiceFile);
+  const TDecoderChoiceStore& store = m_form.DecoderChoices();
+  std::string text = srd::ChoiceText(store.Choice()) + store.LoadProblem();
   if (m_choiceText && *m_choiceText == text) return false;
   m_choiceText = text;
-  m_stacks.clear();
-  m_choiceError.clear();
-  auto choice = srd::ParseChoice(text);
-  if (auto* message = std::get_if<std::string>(&choice))
-    m_choiceError = *message;
-  else if (auto& stack = std::get<srd::TDecoderChoice>(choice).stack; !stack.empty())
-    m_stacks.push_back(stack);
+  m_stacks = store.Choice().Active();
+  m_choiceError = store.LoadProblem();
   return true;
 }
 

@@ -24,9 +24,9 @@
 // window, and always inside a screen.
 //
 // Besides the I2C and LCD analyzers it shows the protocol decoders chosen
-// under Analyze > "Protocol Decoder..." (RUVA.DEC beside RUVA.CFG): the file
-// is read again on every follow, and the decoder library starts only when it
-// names a decoder. A decoder's failure shows as a line above the drawing.
+// under Analyze > "Protocol Decoder...", as the form's shared choice holds
+// them (TDecoderChoiceStore), and follows its changes; the decoder library
+// starts only when it names a decoder. A decoder's failure shows as a line above the drawing.
 
 #include <QWidget>
 #include <array>

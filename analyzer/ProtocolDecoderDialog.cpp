@@ -13,6 +13,7 @@
 
 #include "analyzer/DecoderViewWindow.h"
 #include "analyzer/Unit21.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/ReportPane.h"
 
 namespace ruva::analyzer {
@@ -29,6 +30,12 @@ int ProposedChannel(const std::string& id) {
   if (id == "scl" || id == "rx") return 0;
   if (id == "sda" || id == "tx") return 1;
   return -1;
+}
+
+// The first stack as decoded.
+srd::TStack Stack0(const srd::TDecoderChoice& c) {
+  const auto stacks = c.Active();
+  return stacks.empty() ? srd::TStack{} : stacks[0];
 }
 
 void ClearForm(QFormLayout* form) {
@@ -85,12 +92,13 @@ TProtocolDecoderDialog::TProtocolDecoderDialog(const std::vector<srd::TDecoderIn
   });
   connect(Stacked, &QComboBox::currentIndexChanged, this, [this] { FillRows(nullptr); });
 
-  const std::string first = initial.stack.empty() ? std::string() : initial.stack[0].id;
+  const srd::TStack first = Stack0(initial);
+  const std::string firstId = first.empty() ? std::string() : first[0].id;
   for (int i = 0; i < Decoders->count(); ++i)
-    if (Decoders->item(i)->data(kIdRole).toString().toStdString() == first) {
+    if (Decoders->item(i)->data(kIdRole).toString().toStdString() == firstId) {
       const QSignalBlocker block(Decoders);
       Decoders->setCurrentRow(i);
-      ShowDecoder(first, &initial);
+      ShowDecoder(firstId, &initial);
     }
 }
 
@@ -118,8 +126,8 @@ void TProtocolDecoderDialog::ShowDecoder(const std::string& id,
   ClearForm(m_options);
   ChannelBoxes.clear();
   OptionFields.clear();
-  const srd::TDecoderSetup* setup =
-      initial && !initial->stack.empty() ? &initial->stack[0] : nullptr;
+  const srd::TStack initialStack = initial ? Stack0(*initial) : srd::TStack{};
+  const srd::TDecoderSetup* setup = initialStack.empty() ? nullptr : &initialStack[0];
   std::vector<srd::TChannelInfo> all = d->channels;
   all.insert(all.end(), d->optionalChannels.begin(), d->optionalChannels.end());
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -169,8 +177,8 @@ void TProtocolDecoderDialog::ShowDecoder(const std::string& id,
             return std::find(up.inputs.begin(), up.inputs.end(), out) != up.inputs.end();
           }))
         Stacked->addItem(Q(up.id + " - " + up.longname), Q(up.id));
-    if (initial && initial->stack.size() > 1) {
-      const int at = Stacked->findData(Q(initial->stack[1].id));
+    if (initialStack.size() > 1) {
+      const int at = Stacked->findData(Q(initialStack[1].id));
       if (at >= 0) Stacked->setCurrentIndex(at);
     }
   }
@@ -198,7 +206,7 @@ void TProtocolDecoderDialog::FillRows(const srd::TDecoderChoice* initial) {
 srd::TOrError<srd::TDecoderChoice> TProtocolDecoderDialog::Choice() const {
   const srd::TDecoderInfo* d = Find(m_current);
   if (!d) return std::string("Choose a decoder from the list.");
-  srd::TDecoderChoice c;
+  srd::TStack stack;
   srd::TDecoderSetup setup{d->id, {}, {}};
   for (const auto& [id, box] : ChannelBoxes)
     if (const int ch = box->currentData().toInt(); ch >= 0) setup.channels.emplace_back(id, ch);
@@ -210,9 +218,10 @@ srd::TOrError<srd::TDecoderChoice> TProtocolDecoderDialog::Choice() const {
     if (auto* message = std::get_if<std::string>(&v)) return *message;
     setup.options.emplace_back(o.id, std::get<srd::TOptionValue>(v));
   }
-  c.stack.push_back(std::move(setup));
+  stack.push_back(std::move(setup));
   if (const QString up = Stacked->currentData().toString(); !up.isEmpty())
-    c.stack.push_back({up.toStdString(), {}, {}});
+    stack.push_back({up.toStdString(), {}, {}});
+  srd::TDecoderChoice c = srd::ChoiceOf({std::move(stack)});
   for (int i = 0; i < Rows->count(); ++i)
     if (Rows->item(i)->checkState() == Qt::Checked) {
       const QStringList parts = Rows->item(i)->data(kIdRole).toString().split('\t');
@@ -222,30 +231,26 @@ srd::TOrError<srd::TDecoderChoice> TProtocolDecoderDialog::Choice() const {
 }
 
 void ProtocolDecoderCommand(TForm1& f) {
-  const std::string path = f.DecoderChoicePath();
+  TDecoderChoiceStore& store = f.DecoderChoices();
   auto fault = [&f](const std::string& message) {
     f.Boxes().Show(&f, Q(message), "Protocol Decoder", ruva::platform::TBoxIcon::Error);
   };
-  auto saved = srd::ReadChoiceFile(path);
-  if (auto* message = std::get_if<std::string>(&saved)) {
-    fault(*message);
-    saved = srd::TDecoderChoice{};
-  }
+  if (!store.LoadProblem().empty()) fault(store.LoadProblem());
   auto catalogue = srd::Catalogue();
   if (auto* message = std::get_if<std::string>(&catalogue)) return fault(*message);
   TProtocolDecoderDialog dialog(std::get<std::vector<srd::TDecoderInfo>>(catalogue),
-                                std::get<srd::TDecoderChoice>(saved), &f);
+                                store.Choice(), &f);
   if (dialog.exec() != QDialog::Accepted) return;
   auto choice = dialog.Choice();
   if (auto* message = std::get_if<std::string>(&choice)) return fault(*message);
   const srd::TDecoderChoice& c = std::get<srd::TDecoderChoice>(choice);
   auto lines = srd::DecoderReportLines(f.State, c);
   if (auto* message = std::get_if<std::string>(&lines)) return fault(*message);
-  if (const std::string why = srd::WriteChoiceFile(path, c); !why.empty()) fault(why);
+  // An open decoder view follows the shared choice at once.
+  if (const std::string why = store.Set(c); !why.empty()) fault(why);
   f.SetLastBus(TForm1::EBusNames::Decoder);
   files::PrepareReportPane(f);
   files::AppendPaneLines(f, std::get<std::vector<std::string>>(lines));
-  FollowDecoderView(f);  // an open decoder view shows the new choice at once
 }
 
 }  // namespace ruva::analyzer

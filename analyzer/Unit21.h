@@ -30,6 +30,7 @@ class QPushButton;
 namespace ruva::analyzer {
 
 class TChartHost;
+class TDecoderChoiceStore;
 class THistoryKeeper;
 class THistoryWindow;
 namespace files {
@@ -263,6 +264,8 @@ class TForm1 : public QMainWindow {
   const std::string& WorkDir() const { return m_files.workDir; }
   // RUVA.DEC, the decoders chosen under "Protocol Decoder...", beside RUVA.CFG.
   std::string DecoderChoicePath() const;
+  // The decoders chosen, shared by every window (read from RUVA.DEC at start).
+  TDecoderChoiceStore& DecoderChoices() { return *m_decoderChoices; }
   // The trigger field as a capture file and the history keep it (CP1252, cut).
   std::string TriggerFieldText() const;
   void History1Click();  // Unit21History.cpp
@@ -333,6 +336,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<files::IImportChooser> m_ownImportChooser;
   EBusNames m_lastBus = EBusNames::None;
   THistoryKeeper* m_history = nullptr;        // a child of the window
+  TDecoderChoiceStore* m_decoderChoices = nullptr;  // a child of the window
   THistoryWindow* m_historyWindow = nullptr;  // made on the first History...
   bool m_startupDone = false;
   bool m_exiting = false;

@@ -12,6 +12,7 @@
 #include "analyzer/files/ExportSigrok.h"
 #include "analyzer/files/Import.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/ImportDialog.h"
@@ -76,9 +77,8 @@ void TForm1::ExportSR1Click() {
   if (m_lastBus == EBusNames::Decoder) {
     // The chosen decoder's channels by the names it looks for (rx, scl, cs...),
     // in capitals as the field writes them; reading the choice needs no library.
-    const auto choice = srd::ReadChoiceFile(DecoderChoicePath());
-    if (const auto* c = std::get_if<srd::TDecoderChoice>(&choice); c && !c->stack.empty())
-      for (const auto& [id, ch] : c->stack.front().channels)
+    for (const srd::TStack& stack : DecoderChoices().Choice().Active())
+      for (const auto& [id, ch] : stack.front().channels)
         if (ch >= 0 && ch < 8) names[static_cast<std::size_t>(ch)] = QString::fromStdString(id).toUpper().toStdString();
   }
   auto bytes = files::SigrokSessionBytes(State, names);

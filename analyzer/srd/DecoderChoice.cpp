@@ -29,20 +29,47 @@ std::string TimeText(std::uint64_t sample, std::uint64_t rate) {
 
 }  // namespace
 
+std::vector<TStack> TDecoderChoice::Active() const {
+  std::vector<TStack> out;
+  for (const TChosenStack& st : stacks) {
+    if (!st.on) continue;
+    TStack run;
+    for (const TChosenDecoder& d : st.decoders) {
+      if (!d.on) break;
+      run.push_back(d.setup);
+    }
+    if (!run.empty()) out.push_back(std::move(run));
+  }
+  return out;
+}
+
+TDecoderChoice ChoiceOf(std::vector<TStack> stacks) {
+  TDecoderChoice c;
+  for (TStack& st : stacks) {
+    TChosenStack& chosen = c.stacks.emplace_back();
+    for (TDecoderSetup& d : st) chosen.decoders.push_back({std::move(d), true});
+  }
+  return c;
+}
+
 std::string ChoiceText(const TDecoderChoice& c) {
   std::string t;
-  for (const TDecoderSetup& d : c.stack) {
-    t += "decoder " + d.id + "\n";
-    for (const auto& [id, ch] : d.channels) t += "channel " + id + " " + std::to_string(ch) + "\n";
-    for (const auto& [id, v] : d.options) {
-      const char* type = v.index() == 0 ? "i" : v.index() == 1 ? "d" : "s";
-      std::string value = OptionText(v);
-      if (const auto* dv = std::get_if<double>(&v)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.17g", *dv);
-        value = text;
+  for (const TChosenStack& st : c.stacks) {
+    t += st.on ? "stack\n" : "stack off\n";
+    for (const TChosenDecoder& chosen : st.decoders) {
+      const TDecoderSetup& d = chosen.setup;
+      t += "decoder " + d.id + (chosen.on ? "\n" : " off\n");
+      for (const auto& [id, ch] : d.channels) t += "channel " + id + " " + std::to_string(ch) + "\n";
+      for (const auto& [id, v] : d.options) {
+        const char* type = v.index() == 0 ? "i" : v.index() == 1 ? "d" : "s";
+        std::string value = OptionText(v);
+        if (const auto* dv = std::get_if<double>(&v)) {
+          char text[64];
+          std::snprintf(text, sizeof text, "%.17g", *dv);
+          value = text;
+        }
+        t += "option " + id + " " + type + " " + value + "\n";
       }
-      t += "option " + id + " " + type + " " + value + "\n";
     }
   }
   for (const TShownRow& r : c.shown) t += "show " + r.decoder + " " + r.row + "\n";
@@ -53,6 +80,11 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
   TDecoderChoice c;
   std::istringstream in(text);
   int n = 0;
+  // The decoder the channel and option lines belong to.
+  auto current = [&c]() -> TDecoderSetup* {
+    if (c.stacks.empty() || c.stacks.back().decoders.empty()) return nullptr;
+    return &c.stacks.back().decoders.back().setup;
+  };
   for (std::string line; std::getline(in, line);) {
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -62,14 +94,24 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
     words >> kind >> id;
     const std::string bad =
         "line " + std::to_string(n) + " of the decoder choice: \"" + line + "\"";
+    std::string more;
+    if (kind == "stack") {
+      if ((!id.empty() && id != "off") || words >> more) return bad;
+      c.stacks.push_back({{}, id.empty()});
+      continue;
+    }
     if (!Word(id)) return bad;
     if (kind == "decoder") {
-      c.stack.push_back({id, {}, {}});
-    } else if (kind == "channel" && !c.stack.empty()) {
+      std::string state;
+      words >> state;
+      if ((!state.empty() && state != "off") || words >> more) return bad;
+      if (c.stacks.empty()) c.stacks.emplace_back();
+      c.stacks.back().decoders.push_back({{id, {}, {}}, state.empty()});
+    } else if (kind == "channel" && current()) {
       int ch = -1;
       if (!(words >> ch) || ch < 0 || ch > 7) return bad;
-      c.stack.back().channels.emplace_back(id, ch);
-    } else if (kind == "option" && !c.stack.empty()) {
+      current()->channels.emplace_back(id, ch);
+    } else if (kind == "option" && current()) {
       std::string type, value;
       words >> type;
       std::getline(words, value);
@@ -78,13 +120,13 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
       if (type == "i") {
         const long long v = std::strtoll(value.c_str(), &end, 10);
         if (value.empty() || *end) return bad;
-        c.stack.back().options.emplace_back(id, std::int64_t{v});
+        current()->options.emplace_back(id, std::int64_t{v});
       } else if (type == "d") {
         const double v = std::strtod(value.c_str(), &end);
         if (value.empty() || *end) return bad;
-        c.stack.back().options.emplace_back(id, v);
+        current()->options.emplace_back(id, v);
       } else if (type == "s") {
-        c.stack.back().options.emplace_back(id, value);
+        current()->options.emplace_back(id, value);
       } else {
         return bad;
       }
@@ -120,7 +162,8 @@ TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
 TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
                                                       const TDecoderChoice& c) {
   const TDecodeInput input = CaptureInput(s, true);
-  TDecodeResult r = Decode({&c.stack, 1}, input);
+  const std::vector<TStack> stacks = c.Active();
+  TDecodeResult r = Decode(stacks, input);
   if (!r.Ok()) return r.error;
   // In time order: a decoder puts a field's summary after its parts.
   std::stable_sort(r.annotations.begin(), r.annotations.end(),
@@ -140,7 +183,10 @@ TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
       }
   }
   std::string names;
-  for (const TDecoderSetup& d : c.stack) names += (names.empty() ? "" : " > ") + d.id;
+  for (const TStack& st : stacks) {
+    if (!names.empty()) names += "; ";
+    for (std::size_t i = 0; i < st.size(); ++i) names += (i ? " > " : "") + st[i].id;
+  }
   std::vector<std::string> lines = {
       "* Protocol decoder: " + names,
       "* Samples " + std::to_string(input.firstSample) + " to " +

@@ -1,13 +1,17 @@
 #pragma once
-// The window's chosen decoder stack and report rows, kept in a small text
+// The window's chosen decoder stacks and report rows, kept in a small text
 // file beside RUVA.CFG, and the report of a decode as the pane shows it.
 // Reading the file needs no decoder library: option values carry their type.
 //
 // The file, one item a line:
-//   decoder ID            a decoder of the stack, the first reads the samples
+//   stack [off]           begins a stack; "off": kept but not decoded
+//   decoder ID [off]      a decoder of the stack, the first reads the samples;
+//                         "off": it and the decoders above it are not run
 //   channel ID N          of the decoder above, N = 0..7
 //   option ID i|d|s VALUE of the decoder above: integer, number or text
 //   show ID ROW           a row of decoder ID in the report (none: all rows)
+// Decoders before the first "stack" line form one stack, so a file of the
+// times before several stacks reads as it was written.
 
 #include <string>
 #include <vector>
@@ -23,10 +27,28 @@ struct TShownRow {
   bool operator==(const TShownRow&) const = default;
 };
 
-struct TDecoderChoice {
-  TStack stack;
-  std::vector<TShownRow> shown;
+struct TChosenDecoder {
+  TDecoderSetup setup;
+  bool on = true;
 };
+
+struct TChosenStack {
+  std::vector<TChosenDecoder> decoders;  // the decoder of samples first
+  bool on = true;
+};
+
+// Any number of stacks of any depth; none at all is a choice too.
+struct TDecoderChoice {
+  std::vector<TChosenStack> stacks;
+  std::vector<TShownRow> shown;
+
+  // What is decoded: the stacks switched on, each up to its first decoder
+  // switched off (the ones above it have no input); stacks left empty dropped.
+  std::vector<TStack> Active() const;
+};
+
+// Every decoder switched on.
+TDecoderChoice ChoiceOf(std::vector<TStack> stacks);
 
 std::string ChoiceText(const TDecoderChoice& c);
 TOrError<TDecoderChoice> ParseChoice(const std::string& text);

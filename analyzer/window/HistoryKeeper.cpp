@@ -8,6 +8,7 @@
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Cp1252.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/window/ReportPane.h"
 
@@ -96,11 +97,11 @@ THistoryKeeper::THistoryKeeper(TForm1& f) : QObject(&f), m_f(f), m_model(this) {
 void THistoryKeeper::SetCondition(std::optional<hist::TCaptureWatch> watch) { m_watch = std::move(watch); }
 
 history::TExtraReport THistoryKeeper::DecoderReport() const {
-  return [path = m_f.DecoderChoicePath()](const TAnalyzerState& s) -> std::vector<std::string> {
-    auto choice = srd::ReadChoiceFile(path);
-    if (auto* why = std::get_if<std::string>(&choice)) return {"* DECODERS: " + *why};
-    const auto& c = std::get<srd::TDecoderChoice>(choice);
-    if (c.stack.empty()) return {};
+  // The choice as it is when the capture comes: an edit in the dialog counts from the next one.
+  return [store = &m_f.DecoderChoices()](const TAnalyzerState& s) -> std::vector<std::string> {
+    if (!store->LoadProblem().empty()) return {"* DECODERS: " + store->LoadProblem()};
+    const srd::TDecoderChoice& c = store->Choice();
+    if (c.Active().empty()) return {};
     auto lines = srd::DecoderReportLines(s, c);
     if (auto* why = std::get_if<std::string>(&lines)) return {"* DECODERS: " + *why};
     return std::get<std::vector<std::string>>(std::move(lines));

@@ -11,31 +11,75 @@ namespace {
 using namespace ruva::analyzer::test;
 
 TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
-  TDecoderChoice c;
-  c.stack = {
+  TDecoderChoice c = ChoiceOf({{
       {"uart",
        {{"baudrate", std::int64_t{31250}}, {"stop_bits", 1.5}, {"parity", std::string("odd")}},
        {{"rx", 3}}},
-      {"midi", {}, {}}};
+      {"midi", {}, {}}}});
   c.shown = {{"midi", "text-verbose"}};
   ruva::test::TTempDir dir;
   const std::string path = dir.File(kChoiceFileName);
   ASSERT_EQ(WriteChoiceFile(path, c), "");
   const auto back = std::get<TDecoderChoice>(ReadChoiceFile(path));
   EXPECT_EQ(ChoiceText(back), ChoiceText(c));
-  EXPECT_EQ(back.stack[0].options[1].second, TOptionValue(1.5));
+  EXPECT_EQ(back.stacks[0].decoders[0].setup.options[1].second, TOptionValue(1.5));
   EXPECT_EQ(back.shown, c.shown);
-  EXPECT_TRUE(std::get<TDecoderChoice>(ReadChoiceFile(dir.File("none"))).stack.empty());
+  EXPECT_TRUE(std::get<TDecoderChoice>(ReadChoiceFile(dir.File("none"))).stacks.empty());
   for (const char* bad :
        {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
-        "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1", "colour red"})
+        "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1", "colour red",
+        "stack on", "stack off now", "decoder uart of", "decoder uart off now", "stack\nchannel rx 0"})
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseChoice(bad))) << bad;
+}
+
+// A file of one stack, as it was written before there could be several.
+TEST(DecoderChoice, ReadsTheOneStackFileAsItWas) {
+  const auto c = std::get<TDecoderChoice>(ParseChoice(
+      "decoder i2c\nchannel scl 0\nchannel sda 1\ndecoder eeprom24xx\noption addr_counter i 0\n"
+      "show eeprom24xx warnings\n"));
+  ASSERT_EQ(c.stacks.size(), 1u);
+  ASSERT_EQ(c.stacks[0].decoders.size(), 2u);
+  EXPECT_TRUE(c.stacks[0].on && c.stacks[0].decoders[1].on);
+  EXPECT_EQ(c.stacks[0].decoders[0].setup.channels,
+            (std::vector<std::pair<std::string, int>>{{"scl", 0}, {"sda", 1}}));
+  EXPECT_EQ(c.stacks[0].decoders[1].setup.options.at(0).second, TOptionValue(std::int64_t{0}));
+  EXPECT_EQ(c.shown, (std::vector<TShownRow>{{"eeprom24xx", "warnings"}}));
+}
+
+// Stacks of any depth, the same decoder twice, and switches on stacks and decoders.
+TEST(DecoderChoice, KeepsManyStacksAndWhatIsSwitchedOff) {
+  TDecoderChoice c = ChoiceOf({{{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}},
+                               {{"uart", {{"baudrate", std::int64_t{115200}}}, {{"rx", 5}}}},
+                               {{"i2c", {}, {{"scl", 0}, {"sda", 1}}},
+                                {"eeprom24xx", {{"addr_counter", std::int64_t{1}}}, {}},
+                                {"ddc", {}, {}}}});
+  c.stacks[1].on = false;
+  c.stacks[2].decoders[1].on = false;
+  const auto back = std::get<TDecoderChoice>(ParseChoice(ChoiceText(c)));
+  EXPECT_EQ(ChoiceText(back), ChoiceText(c));
+  ASSERT_EQ(back.stacks.size(), 3u);
+  EXPECT_FALSE(back.stacks[1].on);
+  EXPECT_FALSE(back.stacks[2].decoders[1].on);
+  EXPECT_TRUE(back.stacks[2].decoders[2].on);
+  EXPECT_EQ(back.stacks[2].decoders[1].setup.options.at(0).second, TOptionValue(std::int64_t{1}));
+  // Decoded: the first stack whole, the second not at all, the third below the switched-off one.
+  const std::vector<TStack> active = back.Active();
+  ASSERT_EQ(active.size(), 2u);
+  EXPECT_EQ(active[0].at(0).channels.at(0).second, 2);
+  ASSERT_EQ(active[1].size(), 1u);
+  EXPECT_EQ(active[1][0].id, "i2c");
+  // A stack whose first decoder is off gives nothing to decode; so does an empty choice.
+  c.stacks[0].decoders[0].on = false;
+  c.stacks[2].decoders[0].on = false;
+  EXPECT_TRUE(c.Active().empty());
+  const auto empty = std::get<TDecoderChoice>(ParseChoice(ChoiceText(TDecoderChoice{})));
+  EXPECT_TRUE(empty.stacks.empty());
+  EXPECT_TRUE(empty.Active().empty());
 }
 
 TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
   TAnalyzerState s = CaptureOf(EepromSamples(), 3);
-  TDecoderChoice c;
-  c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+  TDecoderChoice c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
   const auto lines = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
   ASSERT_GE(lines.size(), 6u);

@@ -94,7 +94,7 @@ TEST_F(DecoderWindow, ChosenMappedStackedReportedAndKeptForTheNextStart) {
   EXPECT_FALSE(pane.contains("i2c-1:"));
   EXPECT_TRUE(pane.endsWith("* END"));
   EXPECT_EQ(ChoiceFile(),
-            "decoder i2c\nchannel scl 0\nchannel sda 1\noption address_format s shifted\n"
+            "stack\ndecoder i2c\nchannel scl 0\nchannel sda 1\noption address_format s shifted\n"
             "decoder eeprom24xx\nshow eeprom24xx ops\n");
 
   Make();  // the next start, in the same folder

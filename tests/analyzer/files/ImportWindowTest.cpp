@@ -14,6 +14,7 @@
 #include "analyzer/files/Export.h"
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/ImportDialog.h"
 #include "sim/Scenes.h"
 
@@ -175,9 +176,8 @@ TEST_F(ImportWindow, SessionOpensInSigrokWithRateNamesAndTheSameI2cDecode) {
 
 TEST_F(ImportWindow, SessionNamesTheChannelsOfTheChosenProtocolDecoder) {
   TForm1& f = Make();
-  srd::TDecoderChoice choice;
-  choice.stack.push_back({"uart", {}, {{"rx", 2}, {"tx", 5}}});
-  ASSERT_EQ(srd::WriteChoiceFile(dir.File(srd::kChoiceFileName), choice), "");
+  srd::TDecoderChoice choice = srd::ChoiceOf({{{"uart", {}, {{"rx", 2}, {"tx", 5}}}}});
+  ASSERT_EQ(f.DecoderChoices().Set(choice), "");
   f.SetLastBus(TForm1::EBusNames::Decoder);  // as a decode from Protocol Decoder... leaves it
   dialogs.answers.push_back(QString::fromStdString(dir.File("uart.sr")));
   f.ExportSR1->trigger();

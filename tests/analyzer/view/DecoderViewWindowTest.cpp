@@ -27,6 +27,7 @@
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Picture.h"
 #include "support/TempDir.h"
@@ -381,9 +382,7 @@ std::vector<std::string> ShownRows(TDecoderViewWindow& w) {
 
 TEST_F(DecoderViewWindow, EmptyRowsHiddenRowsSwitchedOffAndTheLastDecoderRemoved) {
   PutSamples(I2cBus(0xA0));
-  srd::TDecoderChoice choice;
-  choice.stack.push_back({"i2c", {}, {{"scl", 0}, {"sda", 1}}});
-  ASSERT_EQ(srd::WriteChoiceFile(f.DecoderChoicePath(), choice), "");
+  ASSERT_EQ(f.DecoderChoices().Set(srd::ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}})), "");
   TDecoderViewWindow& w = Open(false);
   ASSERT_EQ(w.Model().size(), 1u);
   int filled = 0, all = 0;
@@ -412,8 +411,7 @@ TEST_F(DecoderViewWindow, EmptyRowsHiddenRowsSwitchedOffAndTheLastDecoderRemoved
   action->trigger();
   EXPECT_EQ(static_cast<int>(ShownRows(w).size()), filled);
   // The choice emptied in the dialog: no decoder row is left anywhere.
-  ASSERT_EQ(srd::WriteChoiceFile(f.DecoderChoicePath(), {}), "");
-  f.RedrawView(f.State.ViewFirst, f.State.ViewLast);
+  ASSERT_EQ(f.DecoderChoices().Set({}), "");
   EXPECT_TRUE(w.Model().empty());
   EXPECT_EQ(w.Canvas->Layout().RowCount(), 0);
   EXPECT_TRUE(w.RowsMenu->isEmpty());
