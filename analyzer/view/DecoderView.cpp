@@ -286,8 +286,9 @@ void DrawRulerBand(const TAnalyzerState& s, const std::vector<TRulerTick>& ticks
     c.LineTo(t.x, bottom);
     if (t.label.empty()) continue;
     const int w = c.LabelWidth(t.label, size);
-    const int x = t.x - w / 2;
-    if (x < labelEnd || x + w > c.Width() - 2) continue;
+    // Centred over the tick, pushed inside at the plot's ends.
+    const int x = std::min(std::max(t.x - w / 2, labelEnd), c.Width() - 2 - w);
+    if (x > t.x || x + w < t.x || x < labelEnd) continue;
     c.DrawLabel(x, bottom - px(10), t.label, kLabelColour, size);
     labelEnd = x + w + px(6);
   }
