@@ -293,12 +293,12 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   top->addWidget(ShowLcd);
   top->addWidget(Rows);
   top->addStretch();
-  // Under the drawing: the moves, the readout, the exports.
+  // Under the drawing: the moves and the exports, then the readout.
   Readout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* under = new QHBoxLayout;
   under->addWidget(Fit);
   under->addWidget(ToCursors);
-  under->addWidget(Readout, 1);
+  under->addStretch();
   under->addWidget(ExportPicture);
   under->addWidget(ExportCsv);
   auto* upper = new QWidget(this);
@@ -308,7 +308,9 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   grid->addWidget(Canvas, 0, 0);
   grid->addWidget(VerticalBar, 0, 1);
   grid->addWidget(HorizontalBar, 1, 0);
-  grid->addLayout(under, 2, 0, 1, 2);
+  grid->addWidget(Readout, 2, 0, 1, 2);
+  grid->addLayout(under, 3, 0, 1, 2);
+  grid->setRowStretch(0, 1);
   auto* lower = new QWidget(this);
   auto* lowerLayout = new QVBoxLayout(lower);
   lowerLayout->setContentsMargins(0, 0, 0, 0);
@@ -741,11 +743,21 @@ void TDecoderViewWindow::Place() {
     }
   }
   const QRect form = m_form.frameGeometry();
-  const int outer = want.width() + decoration.width();
-  int x = form.right() + 1;  // beside it on the right, where there is room
-  if (x + outer > free.right() + 1) x = form.left() - outer;  // else on the left
-  if (x < free.left()) x = free.right() + 1 - outer;  // else as far right as it goes
-  x = std::max(x, free.left());
+  // Beside it where there is room for a useful width, narrowed to that room.
+  constexpr int kUseful = 640;
+  const int right = free.right() + 1 - (form.right() + 1) - decoration.width();
+  const int left = form.left() - free.left() - decoration.width();
+  int x = 0;
+  if (right >= std::min(kUseful, want.width())) {
+    want.setWidth(std::min(want.width(), right));
+    x = form.right() + 1;
+  } else if (left >= std::min(kUseful, want.width())) {
+    want.setWidth(std::min(want.width(), left));
+    x = form.left() - want.width() - decoration.width();
+  } else {
+    x = std::max(free.left(), free.right() + 1 - want.width() - decoration.width());
+  }
+  resize(want);
   const int y = std::clamp(form.top(), free.top(),
                            std::max(free.top(), free.bottom() + 1 - want.height() - decoration.height()));
   move(x, y);
