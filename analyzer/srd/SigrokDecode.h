@@ -4,9 +4,14 @@
 // first call that needs it, so a program that decodes nothing never loads it
 // or its Python interpreter. No GLib or Python type appears here.
 //
-// The library keeps global state; every call below takes one process-wide
-// lock, so decodes run one at a time. Errors come back as values with the
-// library's or the decoder's message; nothing is printed.
+// The library runs in a decode worker process of its own (ruva-decoder),
+// started on the first call that needs it: a decoder that crashes, aborts,
+// raises or never returns ends at most the worker, and the call gets a
+// message naming the decoder and the cause; the next call starts a fresh
+// worker. Every call below takes one process-wide lock, so decodes run one
+// at a time. Errors come back as values with the library's or the decoder's
+// message; nothing is printed. Catalogue and descriptions are kept in the
+// calling process once asked for.
 
 #include <atomic>
 #include <cstdint>
@@ -103,9 +108,15 @@ struct TAnnotation {
   std::vector<std::string> texts;  // long to short
 };
 
+// The instance ids the library gave each decoder: one list per stack, in
+// the stack's order ("uart-1", "uart-2" for two stacks of uart).
+using TInstanceIds = std::vector<std::vector<std::string>>;
+
 struct TDecodeResult {
   std::vector<TAnnotation> annotations;  // as far as the decode came
   std::string error;                     // empty when it ran through
+  TInstanceIds instances;                // as far as the setup came
+  bool timedOut = false, cancelled = false;  // stopped by its limits
   bool Ok() const { return error.empty(); }
 };
 
@@ -143,6 +154,7 @@ struct TDecodeLimits {
 struct TStreamResult {
   std::string error;  // empty when it ran through; names the decoder and the cause
   bool timedOut = false, cancelled = false;
+  TInstanceIds instances;  // as far as the setup came
   bool Ok() const { return error.empty(); }
 };
 
@@ -153,7 +165,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
 
 // Checks the stacks against the catalogue first (decoders, options and their
 // types and values, channels, stacking), then runs them in one session.
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input);
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
+                     const TDecodeLimits& limits = {});
 
 // The samples from the lower to the higher cursor, or all of them, and the
 // rate of the capture's clock (none under an external clock or in STATE mode).
