@@ -30,6 +30,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "analyzer/BinaryOutputWindow.h"
 #include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/srd/DecoderChoice.h"
@@ -251,6 +252,8 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   ExportPicture->setObjectName("ExportPicture");
   ExportCsv = new QPushButton(QStringLiteral("Export CSV..."), this);
   ExportCsv->setObjectName("ExportCsv");
+  Binary = new QPushButton(QStringLiteral("Binary Output..."), this);
+  Binary->setObjectName("Binary");
   Status = new QLabel(this);
   Status->setObjectName("Status");
   Status->setWordWrap(true);
@@ -299,6 +302,7 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   under->addWidget(Fit);
   under->addWidget(ToCursors);
   under->addStretch();
+  under->addWidget(Binary);
   under->addWidget(ExportPicture);
   under->addWidget(ExportCsv);
   auto* upper = new QWidget(this);
@@ -349,6 +353,7 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   Table->installEventFilter(this);
   connect(ExportCsv, &QPushButton::clicked, this, &TDecoderViewWindow::ExportCsvClick);
   connect(ExportPicture, &QPushButton::clicked, this, &TDecoderViewWindow::ExportPictureClick);
+  connect(Binary, &QPushButton::clicked, this, &TDecoderViewWindow::BinaryClick);
   connect(Fit, &QPushButton::clicked, this, &TDecoderViewWindow::ZoomToFit);
   connect(ToCursors, &QPushButton::clicked, this, &TDecoderViewWindow::ZoomToCursors);
   connect(HorizontalBar, &QScrollBar::valueChanged, this, [this](int v) {
@@ -663,6 +668,14 @@ void TDecoderViewWindow::ExportPictureClick() {
   WriteOrComplain(m_form, this, path,
                   EndsWithSvg(path) ? view::DecoderViewSvg(State(), m_model, style, width)
                                     : view::DecoderViewPng(State(), m_model, style, width));
+}
+
+void TDecoderViewWindow::BinaryClick() {
+  if (!m_binary) m_binary = new TBinaryOutputWindow(m_form, this);
+  ReadChoice();
+  m_binary->Refresh(m_stacks);
+  m_binary->show();
+  m_binary->raise();
 }
 
 // ---- Size, place and choices -------------------------------------------------

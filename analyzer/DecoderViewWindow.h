@@ -54,6 +54,7 @@ namespace ruva::analyzer {
 
 class TForm1;
 class TDecoderViewWindow;
+class TBinaryOutputWindow;
 
 inline constexpr const char* kDecoderViewFile = "RUVA.VIEW";
 
@@ -130,6 +131,8 @@ class TDecoderViewWindow : public QWidget {
   // Through the form's file dialogs and writer.
   void ExportCsvClick();
   void ExportPictureClick();
+  // Opens the binary output of the chosen decoders.
+  void BinaryClick();
   // The rows switched off, by view::RowKey.
   const std::vector<std::string>& HiddenRows() const { return m_hiddenRows; }
   void SetRowShown(const std::string& key, bool shown);
@@ -146,6 +149,7 @@ class TDecoderViewWindow : public QWidget {
   QPushButton* ToCursors = nullptr;
   QPushButton* ExportPicture = nullptr;
   QPushButton* ExportCsv = nullptr;
+  QPushButton* Binary = nullptr;  // the decoders' binary output as a hex dump
   QScrollBar* HorizontalBar = nullptr;
   QScrollBar* VerticalBar = nullptr;
   QLabel* Readout = nullptr;  // Δt between the cursors; the pulse under the pointer
@@ -188,6 +192,7 @@ class TDecoderViewWindow : public QWidget {
   std::uint8_t m_decodedMode = 0;
   std::int32_t m_decodedTime = 0;
   std::vector<std::string> m_hiddenRows;
+  TBinaryOutputWindow* m_binary = nullptr;
   std::optional<view::TAnnotationRef> m_marked;
   QString m_pointerText;
   bool m_restoredPlace = false;

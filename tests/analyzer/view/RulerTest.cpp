@@ -4,10 +4,15 @@
 // under the pointer, and proportional text at every scale.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "analyzer/view/DecoderView.h"
+#include "analyzer/view/HexDump.h"
 #include "analyzer/view/FakeViewHost.h"
 #include "analyzer/view/RasterCanvas.h"
 #include "analyzer/view/TextFace.h"
+#include "support/TempDir.h"
 
 namespace ruva::analyzer::view {
 namespace {
@@ -177,6 +182,25 @@ TEST(DecoderViewLabels, ChannelNamesOfTheStyle) {
   EXPECT_EQ(ChannelName(style, 1), "CH1");
   EXPECT_EQ(ChannelName(style, 2), "TX");
   EXPECT_EQ(ChannelName(style, 7), "CH7");
+}
+
+// The dump reads as `hexdump -C` prints the same bytes, its last offset line aside.
+TEST(HexDump, AsHexdumpPrintsIt) {
+  ruva::test::TTempDir dir;
+  for (std::size_t n : {0u, 1u, 8u, 15u, 16u, 17u, 40u}) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 9);
+    const std::string in = dir.File("b" + std::to_string(n));
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
+    const std::string out = in + ".txt";
+    ASSERT_EQ(std::system(("hexdump -C '" + in + "' > '" + out + "'").c_str()), 0);
+    std::ifstream text(out);
+    std::string expected, line;
+    while (std::getline(text, line))
+      if (line.find('|') != std::string::npos) expected += line + "\n";
+    EXPECT_EQ(HexDump(bytes), expected) << n;
+  }
 }
 
 }  // namespace
