@@ -76,5 +76,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # them captions are clipped, so the fonts are dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libsigrokdecode4 is opened at run time, so shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4")
+# libcairo2 draws the decoder view's text; it is opened with dlopen, so
+# dpkg-shlibdeps cannot find it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libcairo2")
 include(CPack)
