@@ -34,8 +34,7 @@
 #include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/srd/DecoderChoice.h"
-#include "analyzer/srd/SigrokTracks.h"
-#include "analyzer/view/NativeTracks.h"
+#include "analyzer/tracks/Tracks.h"
 #include "analyzer/view/Navigation.h"
 #include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
@@ -407,14 +406,9 @@ void TDecoderViewWindow::Decode() {
   const TAnalyzerState& s = State();
   m_model.clear();
   m_marked.reset();
-  if (ShowI2c->isChecked()) m_model.push_back(view::I2cTrack(s));
-  if (ShowLcd->isChecked()) m_model.push_back(view::LcdTrack(s));
-  std::string error = m_choiceError;
-  if (!m_stacks.empty()) {
-    srd::TSigrokTracks decoded = srd::SigrokTracks(s, m_stacks);
-    for (view::TDecoderTrack& t : decoded.tracks) m_model.push_back(std::move(t));
-    if (error.empty()) error = decoded.error;
-  }
+  tracks::TTracks built = tracks::BuildTracks(s, {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
+  m_model = std::move(built.model);
+  const std::string error = m_choiceError.empty() ? built.error : m_choiceError;
   Status->setText(error.empty()
                       ? QString()
                       : QStringLiteral("Protocol decoder: %1").arg(QString::fromStdString(error)));

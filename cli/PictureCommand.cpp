@@ -2,8 +2,7 @@
 
 #include <ostream>
 
-#include "analyzer/srd/SigrokTracks.h"
-#include "analyzer/view/NativeTracks.h"
+#include "analyzer/tracks/Tracks.h"
 #include "analyzer/view/Picture.h"
 #include "cli/DecodeCommand.h"
 #include "cli/FileCommands.h"
@@ -100,17 +99,14 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     s.Cursor1 = static_cast<std::int16_t>(cursors->first);
     s.Cursor2 = static_cast<std::int16_t>(cursors->second);
   }
-  view::TAnnotationModel model;
-  if (stacks.empty()) {
-    model = {view::I2cTrack(s), view::LcdTrack(s)};
-  } else {
-    auto decoded = ruva::analyzer::srd::SigrokTracks(s, stacks);
-    if (!decoded.error.empty()) {
-      err << "ruva-cli: " << decoded.error << "\n";
-      return kExitFailed;
-    }
-    model = std::move(decoded.tracks);
+  // Without -P the native analyzers' rows, as the window once showed them.
+  const bool native = stacks.empty();
+  auto built = ruva::analyzer::tracks::BuildTracks(s, {native, native, stacks});
+  if (!built.error.empty()) {
+    err << "ruva-cli: " << built.error << "\n";
+    return kExitFailed;
   }
+  const view::TAnnotationModel& model = built.model;
   const view::TDecoderViewStyle style{1, a.Has("all-channels")};
   const std::string bytes = EndsWith(*output, ".svg")
                                 ? view::DecoderViewSvg(s, model, style, width)
