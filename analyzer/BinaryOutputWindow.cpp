@@ -83,9 +83,10 @@ void TBinaryOutputWindow::SaveAsClick() {
   const int i = Stream->currentIndex();
   if (i < 0 || i >= static_cast<int>(m_streams.size())) return;
   const srd::TBinaryStream& s = m_streams[static_cast<std::size_t>(i)];
-  const QString preset = QStringLiteral("%1-%2.bin").arg(QString::fromStdString(s.instance)).arg(s.binaryClass);
-  const QString path =
-      m_form.FileDialogs().SaveFileName(this, QStringLiteral("Binary data (*.bin);;All files (*)"), preset);
+  const QString preset =
+      QStringLiteral("%1-%2.bin").arg(QString::fromStdString(s.instance)).arg(s.binaryClass);
+  const QString path = m_form.FileDialogs().SaveFileName(
+      this, QStringLiteral("Binary data (*.bin);;All files (*)"), preset);
   if (path.isEmpty()) return;
   const QString why = m_form.FileWriter().Write(path, {s.bytes.data(), s.bytes.size()});
   if (!why.isEmpty())

@@ -406,7 +406,8 @@ void TDecoderViewWindow::Decode() {
   const TAnalyzerState& s = State();
   m_model.clear();
   m_marked.reset();
-  tracks::TTracks built = tracks::BuildTracks(s, {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
+  tracks::TTracks built =
+      tracks::BuildTracks(s, {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
   m_model = std::move(built.model);
   const std::string error = m_choiceError.empty() ? built.error : m_choiceError;
   Status->setText(error.empty()
@@ -744,8 +745,10 @@ void TDecoderViewWindow::Place() {
       // Pulled back inside its screen where it reaches past an edge.
       QScreen* own = QGuiApplication::screenAt(frame.center());
       const QRect area = own ? own->availableGeometry() : free;
-      move(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())),
-           std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+      move(std::clamp(frame.left(), area.left(),
+                      std::max(area.left(), area.right() - frame.width())),
+           std::clamp(frame.top(), area.top(),
+                      std::max(area.top(), area.bottom() - frame.height())));
       return;
     }
   }
@@ -765,8 +768,9 @@ void TDecoderViewWindow::Place() {
     x = std::max(free.left(), free.right() + 1 - want.width() - decoration.width());
   }
   resize(want);
-  const int y = std::clamp(form.top(), free.top(),
-                           std::max(free.top(), free.bottom() + 1 - want.height() - decoration.height()));
+  const int y =
+      std::clamp(form.top(), free.top(),
+                 std::max(free.top(), free.bottom() + 1 - want.height() - decoration.height()));
   move(x, y);
 }
 

@@ -142,8 +142,8 @@ class TDecoderViewWindow : public QWidget {
   QCheckBox* AllRows = nullptr;
   QCheckBox* ShowI2c = nullptr;
   QCheckBox* ShowLcd = nullptr;
-  QLabel* Status = nullptr;  // the protocol decoders' failure, hidden when none
-  QPushButton* Rows = nullptr;   // a menu of every row, to switch each on or off
+  QLabel* Status = nullptr;     // the protocol decoders' failure, hidden when none
+  QPushButton* Rows = nullptr;  // a menu of every row, to switch each on or off
   QMenu* RowsMenu = nullptr;
   QPushButton* Fit = nullptr;
   QPushButton* ToCursors = nullptr;
@@ -171,7 +171,7 @@ class TDecoderViewWindow : public QWidget {
   void UpdateReadout();
   void Place();
   std::vector<view::TAnnotationRef> ShownRefs() const;  // the table's rows, as shown
-  bool ReadChoice();  // true when the chosen decoders changed
+  bool ReadChoice();                                    // true when the chosen decoders changed
   void FillTable();
   void Restore();
   void Save() const;

@@ -7,11 +7,10 @@
 //   `ruva-cli i2c`, the whole process: the text library is not loaded by a
 //     command that draws nothing (compare with a build before it).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,15 +37,20 @@ view::TAnnotationModel ThreeDecoders(int perDecoder) {
   const char* names[] = {"uart-1", "spi-1", "i2c-1"};
   const int bits = perDecoder * 7 / 10, bytes = perDecoder - bits;
   for (int d = 0; d < 3; ++d) {
-    view::TDecoderTrack t{names[d], {2 * d, 2 * d + 1}, {{"Bits", {}}, {"Data", {}}, {"Warnings", {}}}};
+    view::TDecoderTrack t{
+        names[d], {2 * d, 2 * d + 1}, {{"Bits", {}}, {"Data", {}}, {"Warnings", {}}}};
     for (int i = 0; i < bits; ++i) {
       const int at = i * 2040 / bits;
-      t.rows[0].boxes.push_back({at, at + std::max(1, 2040 / bits - 2), i % 2, {std::to_string(i % 2)}});
+      t.rows[0].boxes.push_back(
+          {at, at + std::max(1, 2040 / bits - 2), i % 2, {std::to_string(i % 2)}});
     }
     for (int i = 0; i < bytes; ++i) {
       const int at = i * 2040 / bytes;
-      t.rows[1].boxes.push_back({at, at + 2040 / bytes - 3, 2 + d,
-                                 {"Data write: " + std::to_string(i), "DW: " + std::to_string(i), "D"}});
+      t.rows[1].boxes.push_back(
+          {at,
+           at + 2040 / bytes - 3,
+           2 + d,
+           {"Data write: " + std::to_string(i), "DW: " + std::to_string(i), "D"}});
     }
     m.push_back(std::move(t));
   }
@@ -162,14 +166,15 @@ std::string CaptureFile() {
     s.ClockRange = 2;
     s.PreTriggerCode = 7;
     s.TimeUnit = "us";
-    const auto bytes = ruva::analyzer::files::BuildCaptureRecord(
-        s, ruva::analyzer::files::SettingsOfState(s));
+    const auto bytes =
+        ruva::analyzer::files::BuildCaptureRecord(s, ruva::analyzer::files::SettingsOfState(s));
     char name[] = "/tmp/ruva-bench-XXXXXX";
     const int fd = mkstemp(name);
     if (fd >= 0) close(fd);
     std::string file = std::string(name) + ".DAT";
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     std::remove(name);
     return file;
   }();
@@ -180,9 +185,9 @@ void BM_CliPictureThreeDecoders(benchmark::State& st) {
   const std::string file = CaptureFile();
   const std::string out = file + ".png";
   for (auto _ : st) {
-    const int status = RunQuietly({RUVA_CLI_PATH, "picture", file, "-o", out, "-P",
-                                   "uart:rx=0:baudrate=9600", "-P", "spi:clk=1:mosi=2:cs=3",
-                                   "-P", "i2c:scl=4:sda=5"});
+    const int status =
+        RunQuietly({RUVA_CLI_PATH, "picture", file, "-o", out, "-P", "uart:rx=0:baudrate=9600",
+                    "-P", "spi:clk=1:mosi=2:cs=3", "-P", "i2c:scl=4:sda=5"});
     if (status != 0) st.SkipWithError("ruva-cli picture failed");
   }
   std::remove(out.c_str());

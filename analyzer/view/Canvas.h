@@ -62,13 +62,14 @@ inline int DotScaleFor(double px) { return px < 15 ? 1 : static_cast<int>(px / 1
 
 inline constexpr int kGlyphColumns = 5;
 inline constexpr int kGlyphRows = 8;  // row 7 is always empty: room under the line
-inline constexpr int TextAdvance(int scale) { return (kGlyphColumns + 1) * (scale < 1 ? 1 : scale); }
+inline constexpr int TextAdvance(int scale) {
+  return (kGlyphColumns + 1) * (scale < 1 ? 1 : scale);
+}
 inline constexpr int TextHeight(int scale) { return kGlyphRows * (scale < 1 ? 1 : scale); }
 // The pixels from the first character's left edge to the last one's right
 // edge (no gap after it); 0 for no text.
 inline constexpr int TextWidth(std::size_t length, int scale) {
-  return length == 0 ? 0
-                     : static_cast<int>(length) * TextAdvance(scale) - (scale < 1 ? 1 : scale);
+  return length == 0 ? 0 : static_cast<int>(length) * TextAdvance(scale) - (scale < 1 ? 1 : scale);
 }
 
 // The dot rows of a character of the text font: bit 4 is the left column.

@@ -156,7 +156,9 @@ std::string TickLabel(double value, double step, double largest, bool timed) {
 
 }  // namespace
 
-std::string RowKey(const TDecoderTrack& t, const TAnnotationRow& r) { return t.name + " " + r.name; }
+std::string RowKey(const TDecoderTrack& t, const TAnnotationRow& r) {
+  return t.name + " " + r.name;
+}
 
 std::string ChannelName(const TDecoderViewStyle& style, int channel) {
   if (channel >= 0 && channel < static_cast<int>(style.channelNames.size()) &&

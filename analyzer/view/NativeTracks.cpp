@@ -7,6 +7,7 @@
 
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
+#include "analyzer/decoders/NativeWiring.h"
 #include "analyzer/decoders/ReportText.h"
 #include "analyzer/view/ViewMath.h"
 
@@ -21,6 +22,13 @@ TAnalyzerState WholeBuffer(const TAnalyzerState& s) {
   whole.Cursor1 = 0;
   whole.Cursor2 = static_cast<std::int16_t>(kLastSample);
   return whole;
+}
+
+template <std::size_t N>
+std::vector<int> Channels(const std::array<decoders::TWire, N>& wiring) {
+  std::vector<int> channels;
+  for (const decoders::TWire& w : wiring) channels.push_back(w.channel);
+  return channels;
 }
 
 TAnnotation Box(int first, int last, int cls, std::vector<std::string> texts) {
@@ -40,7 +48,8 @@ TRgb ClassColour(int decoder, int annotationClass) {
     const int n = static_cast<int>(std::size(list));
     return list[((i % n) + n) % n];
   };
-  const double h = std::fmod(pick(kHues, decoder) + 8.0 * pick(std::array{0, 1, -1}, annotationClass) + 360.0, 360.0);
+  const double h = std::fmod(
+      pick(kHues, decoder) + 8.0 * pick(std::array{0, 1, -1}, annotationClass) + 360.0, 360.0);
   const double l = pick(kShades, annotationClass);
   const double sat = 0.62;
   // HSL to RGB.
@@ -48,12 +57,18 @@ TRgb ClassColour(int decoder, int annotationClass) {
   const double hp = h / 60;
   const double x = c * (1 - std::abs(std::fmod(hp, 2) - 1));
   double r = 0, g = 0, b = 0;
-  if (hp < 1) r = c, g = x;
-  else if (hp < 2) r = x, g = c;
-  else if (hp < 3) g = c, b = x;
-  else if (hp < 4) g = x, b = c;
-  else if (hp < 5) r = x, b = c;
-  else r = c, b = x;
+  if (hp < 1)
+    r = c, g = x;
+  else if (hp < 2)
+    r = x, g = c;
+  else if (hp < 3)
+    g = c, b = x;
+  else if (hp < 4)
+    g = x, b = c;
+  else if (hp < 5)
+    r = x, b = c;
+  else
+    r = c, b = x;
   const double m = l - c / 2;
   const auto byte = [m](double v) { return static_cast<std::uint8_t>(std::lround((v + m) * 255)); };
   return {byte(r), byte(g), byte(b)};
@@ -73,7 +88,7 @@ std::vector<TAnnotationRef> AllAnnotations(const TAnnotationModel& m) {
 
 TDecoderTrack I2cTrack(const TAnalyzerState& s) {
   using decoders::EI2cEvent;
-  TDecoderTrack track{"I2C", {0, 1}, {{"Bits", {}}, {"Frames", {}}}};
+  TDecoderTrack track{"I2C", Channels(decoders::kI2cWiring), {{"Bits", {}}, {"Frames", {}}}};
   auto& bits = track.rows[0].boxes;
   auto& frames = track.rows[1].boxes;
   for (const decoders::TI2cEvent& e : decoders::DecodeI2c(WholeBuffer(s))) {
@@ -111,7 +126,7 @@ TDecoderTrack I2cTrack(const TAnalyzerState& s) {
 }
 
 TDecoderTrack LcdTrack(const TAnalyzerState& s) {
-  TDecoderTrack track{"LCD", {0, 1, 2, 4, 5, 6, 7}, {{"Nibbles", {}}, {"Bytes", {}}}};
+  TDecoderTrack track{"LCD", Channels(decoders::kLcdWiring), {{"Nibbles", {}}, {"Bytes", {}}}};
   for (const decoders::TLcdStrobe& strobe : decoders::DecodeLcd(WholeBuffer(s))) {
     const std::string nibble(1, decoders::HexDigit(strobe.nibble));
     const std::string reg = strobe.data ? "DATA" : "CTRL";

@@ -25,9 +25,7 @@ void Run(const TAnalyzerState& s, int channel, int i, int& first, int& last, boo
   whole = first > 0 && last < kLastSample;
 }
 
-std::string Samples(long long n) {
-  return std::to_string(n) + (n == 1 ? " sample" : " samples");
-}
+std::string Samples(long long n) { return std::to_string(n) + (n == 1 ? " sample" : " samples"); }
 
 }  // namespace
 

@@ -16,8 +16,8 @@ namespace ruva::analyzer::view {
 
 struct TPulse {
   bool high = false;
-  int first = 0, last = 0;   // the run, both included
-  bool whole = false;        // edges at both ends inside the buffer
+  int first = 0, last = 0;           // the run, both included
+  bool whole = false;                // edges at both ends inside the buffer
   std::optional<int> periodSamples;  // the cycle's length
   std::optional<int> highSamples;    // its high run
 };

@@ -94,8 +94,8 @@ struct TCairo {
       context = nullptr;
     }
     if (!context) {
-      surface = imageSurfaceForData(reinterpret_cast<unsigned char*>(b), CAIRO_FORMAT_RGB24, w, h,
-                                    w * 4);
+      surface =
+          imageSurfaceForData(reinterpret_cast<unsigned char*>(b), CAIRO_FORMAT_RGB24, w, h, w * 4);
       context = Prepared(create(surface));
       bits = b;
       width = w;
@@ -151,8 +151,8 @@ void TextFaceDraw(std::uint32_t* bits, int width, int height, double x, double b
   const int y0 = std::clamp(static_cast<int>(baseline - px * 1.1) - 1, 0, height);
   const int y1 = std::clamp(static_cast<int>(baseline + px * 0.4) + 2, 0, height);
   for (int y = y0; y < y1; ++y)
-    for (std::uint32_t* p = bits + static_cast<std::size_t>(y) * width + x0,
-                        *e = bits + static_cast<std::size_t>(y) * width + x1;
+    for (std::uint32_t *p = bits + static_cast<std::size_t>(y) * width + x0,
+                       *e = bits + static_cast<std::size_t>(y) * width + x1;
          p < e; ++p)
       *p |= 0xFF000000u;
 }

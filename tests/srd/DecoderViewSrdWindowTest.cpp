@@ -2,8 +2,8 @@
 // Decoder...": their tracks under the analyzers', in the table too; a choice
 // that fails shows its message and leaves the rest.
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>

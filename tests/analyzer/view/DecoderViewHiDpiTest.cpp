@@ -3,9 +3,9 @@
 // lines and text stay sharp instead of being stretched. The suite's own main
 // sets the screen's scale.
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QStyleFactory>
-#include <QCheckBox>
 #include <cmath>
 
 #include "analyzer/DecoderViewWindow.h"
@@ -42,7 +42,8 @@ TEST_F(DecoderViewHiDpi, DrawsInDevicePixelsAtTheScreensScale) {
   QApplication::processEvents();
   EXPECT_EQ(w->Canvas->Scale(), kScale);
   EXPECT_EQ(w->Canvas->Pixels().Width(), static_cast<int>(std::ceil(kScale * w->Canvas->width())));
-  EXPECT_EQ(w->Canvas->Pixels().Height(), static_cast<int>(std::ceil(kScale * w->Canvas->height())));
+  EXPECT_EQ(w->Canvas->Pixels().Height(),
+            static_cast<int>(std::ceil(kScale * w->Canvas->height())));
 
   // What the widget puts on the screen is its device-pixel drawing, 1:1.
   const QImage shown = w->Canvas->grab().toImage();

@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QScreen>
-#include <QScrollBar>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
@@ -25,11 +25,11 @@
 #include "analyzer/DecoderViewWindow.h"
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/files/FilesFixture.h"
-#include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/srd/DecoderChoice.h"
-#include "analyzer/window/DecoderChoiceStore.h"
+#include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Picture.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "support/TempDir.h"
 
 namespace ruva::analyzer {
@@ -452,9 +452,9 @@ TEST_F(DecoderViewWindow, KeyboardSelectionMovesTheViewAndCopyTakesTheSelectedRo
   dialogs.answers.push_back(QString::fromStdString(dir.File("filtered.csv")));
   w.ExportCsv->click();
   const std::string csv = ReadAll(dir.File("filtered.csv"));
-  EXPECT_EQ(csv, "start sample,end sample,start s,end s,decoder,row,text\n" +
-                     std::to_string(a) + "," + std::to_string(w.Model()[0].rows[1].boxes[1].end) +
-                     "," + view::SecondsText(f.State, a) + "," +
+  EXPECT_EQ(csv, "start sample,end sample,start s,end s,decoder,row,text\n" + std::to_string(a) +
+                     "," + std::to_string(w.Model()[0].rows[1].boxes[1].end) + "," +
+                     view::SecondsText(f.State, a) + "," +
                      view::SecondsText(f.State, w.Model()[0].rows[1].boxes[1].end + 1) +
                      ",I2C,Frames,Address write: A0\n" + std::to_string(b) + "," +
                      std::to_string(w.Model()[0].rows[1].boxes[2].end) + "," +
@@ -497,8 +497,8 @@ TEST_F(DecoderViewWindow, DragScrollBarWheelKeysAndZoomsMoveTheMainView) {
   EXPECT_EQ(f.State.ViewLast, 1255);
   // Shift+wheel pans by an eighth, it does not zoom.
   const QPoint at = PointAt(w, 1100);
-  QWheelEvent wheel(at, w.Canvas->mapToGlobal(at), {}, {0, 120}, Qt::NoButton,
-                    Qt::ShiftModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(at, w.Canvas->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::ShiftModifier,
+                    Qt::NoScrollPhase, false);
   QApplication::sendEvent(w.Canvas, &wheel);
   EXPECT_EQ(f.State.ViewFirst, 968);
   EXPECT_EQ(f.State.ViewLast - f.State.ViewFirst + 1, 256);
@@ -553,7 +553,8 @@ TEST_F(DecoderViewWindow, ThePulseUnderThePointerAndTheCursorsAreReadOut) {
   TDecoderViewWindow& w = Open(false);
   w.AllChannels->setChecked(true);
   QApplication::processEvents();
-  EXPECT_TRUE(w.Readout->text().startsWith(QString::fromUtf8("\u0394t 200 \u00B5s   1/\u0394t 5 kHz")))
+  EXPECT_TRUE(
+      w.Readout->text().startsWith(QString::fromUtf8("\u0394t 200 \u00B5s   1/\u0394t 5 kHz")))
       << w.Readout->text().toStdString();
   QTest::mouseMove(w.Canvas, PointAt(w, 405));
   const QString low = QString::fromUtf8(
@@ -602,8 +603,9 @@ TEST_F(DecoderViewWindow, PictureTextIsReadBackFromTheSvgAndThePng) {
   const std::string svg = view::DecoderViewSvg(f.State, with, {}, 1200);
   EXPECT_NE(svg.find("font-family=\"DejaVu Sans, sans-serif\""), std::string::npos);
   EXPECT_NE(svg.find(">" + text + "</text>"), std::string::npos);
-  const QRect fromSvg = Difference(RenderSvg(dir, "with", svg),
-                                   RenderSvg(dir, "without", view::DecoderViewSvg(f.State, without, {}, 1200)));
+  const QRect fromSvg =
+      Difference(RenderSvg(dir, "with", svg),
+                 RenderSvg(dir, "without", view::DecoderViewSvg(f.State, without, {}, 1200)));
   ASSERT_FALSE(fromSvg.isNull()) << "the renderer drew the text";
   EXPECT_TRUE(boxRect.contains(fromSvg)) << "inside its box";
   EXPECT_NEAR(fromSvg.width(), width, 4) << "in the font the layout measured";

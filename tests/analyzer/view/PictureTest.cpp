@@ -127,10 +127,9 @@ TEST(Svg, KeepsTextAsTextAndAnSvgRendererReadsIt) {
   TAnnotationModel m = {I2cTrack(s)};
   auto& frames = m[0].rows[1].boxes;
   const TAnnotation odd{100, 119, 7, {"<&\"quoted\">", "<&>"}};
-  frames.insert(std::upper_bound(frames.begin(), frames.end(), odd,
-                                 [](const TAnnotation& a, const TAnnotation& b) {
-                                   return a.start < b.start;
-                                 }),
+  frames.insert(std::upper_bound(
+                    frames.begin(), frames.end(), odd,
+                    [](const TAnnotation& a, const TAnnotation& b) { return a.start < b.start; }),
                 odd);
   const std::string svg = DecoderViewSvg(s, m, {1, false}, 1200);
   EXPECT_NE(svg.find(">Address write: A0</text>"), std::string::npos);

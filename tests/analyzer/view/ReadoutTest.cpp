@@ -49,8 +49,7 @@ TEST(PulseReadout, RunsToTheBufferEndsHaveNoWidthOrPeriod) {
   EXPECT_FALSE(start.periodSamples);
   EXPECT_EQ(start.first, 0);
   EXPECT_EQ(start.last, 99);
-  EXPECT_EQ(PulseText(s, start, "CH2"),
-            "CH2 low at least 1.000 ms (runs to the buffer's end)");
+  EXPECT_EQ(PulseText(s, start, "CH2"), "CH2 low at least 1.000 ms (runs to the buffer's end)");
   // The first high pulse: whole, but the low run before it reaches sample 0.
   const TPulse first = PulseAt(s, 2, 100);
   EXPECT_TRUE(first.whole);

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "analyzer/view/DecoderView.h"
-#include "analyzer/view/HexDump.h"
 #include "analyzer/view/FakeViewHost.h"
+#include "analyzer/view/HexDump.h"
 #include "analyzer/view/RasterCanvas.h"
 #include "analyzer/view/TextFace.h"
 #include "support/TempDir.h"
@@ -75,20 +75,36 @@ TEST_P(RulerZoom, LabelsInOneUnitAtAReadableSpacing) {
 INSTANTIATE_TEST_SUITE_P(
     Zooms, RulerZoom,
     ::testing::Values(
-        TZoom{0, 2047, 10, 0,
-              {"0 ms", "2 ms", "4 ms", "6 ms", "8 ms", "10 ms", "12 ms", "14 ms", "16 ms",
-               "18 ms", "20 ms"}},
+        TZoom{0,
+              2047,
+              10,
+              0,
+              {"0 ms", "2 ms", "4 ms", "6 ms", "8 ms", "10 ms", "12 ms", "14 ms", "16 ms", "18 ms",
+               "20 ms"}},
         TZoom{0, 255, 10, 0, {"0.0 ms", "0.5 ms", "1.0 ms", "1.5 ms", "2.0 ms", "2.5 ms"}},
-        TZoom{1000, 1015, 10, 0,
-              {"10.00 ms", "10.02 ms", "10.04 ms", "10.06 ms", "10.08 ms", "10.10 ms",
-               "10.12 ms", "10.14 ms"}},
-        TZoom{0, 63, 1, 0,
+        TZoom{1000,
+              1015,
+              10,
+              0,
+              {"10.00 ms", "10.02 ms", "10.04 ms", "10.06 ms", "10.08 ms", "10.10 ms", "10.12 ms",
+               "10.14 ms"}},
+        TZoom{0,
+              63,
+              1,
+              0,
               {"0 \xC2\xB5s", "10 \xC2\xB5s", "20 \xC2\xB5s", "30 \xC2\xB5s", "40 \xC2\xB5s",
                "50 \xC2\xB5s", "60 \xC2\xB5s"}},
-        TZoom{0, 2047, 1000000, 0, {"0 s", "200 s", "400 s", "600 s", "800 s", "1000 s",
-                                    "1200 s", "1400 s", "1600 s", "1800 s", "2000 s"}},
+        TZoom{0,
+              2047,
+              1000000,
+              0,
+              {"0 s", "200 s", "400 s", "600 s", "800 s", "1000 s", "1200 s", "1400 s", "1600 s",
+               "1800 s", "2000 s"}},
         // No sample time: sample numbers, whole samples only.
-        TZoom{0, 2047, 10, 1,
+        TZoom{0,
+              2047,
+              10,
+              1,
               {"0", "200", "400", "600", "800", "1000", "1200", "1400", "1600", "1800", "2000"}},
         TZoom{100, 115, 10, 1, {"100", "102", "104", "106", "108", "110", "112", "114"}}));
 
