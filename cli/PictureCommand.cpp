@@ -17,12 +17,13 @@ namespace view = ruva::analyzer::view;
 
 constexpr TOptionSpec kPictureOptions[] = {
     {"output", true},        {"view", true},  {"cursors", true}, {"P", true},
-    {"all-channels", false}, {"width", true}, {"help", false}};
+    {"all-channels", false}, {"width", true}, {"help", false},
+    {"all-rows", false},     {"hide-row", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli picture FILE.DAT -o OUT.png|OUT.svg [--view A,B] [--cursors A,B]\n"
     "                        [-P DECODER[:key=value...][,STACKED...]]... [--all-channels]\n"
-    "                        [--width PIXELS]\n"
+    "                        [--width PIXELS] [--all-rows] [--hide-row 'DECODER ROW']...\n"
     "  The decoder view of the capture: the traces of samples A..B (the file's\n"
     "  view by default) with the cursors and the trigger mark, and under them\n"
     "  the rows of the I2C and LCD analyzers, as Analyze > Decoder View shows\n"
@@ -30,6 +31,8 @@ constexpr const char* kUsage =
     "  ruva-cli decode (one stack each -P). The name's ending picks the format;\n"
     "  SVG keeps the text as text.\n"
     "  --all-channels: all eight traces, not only those the decoders read.\n"
+    "  --all-rows: the rows without annotations in this capture too.\n"
+    "  --hide-row: a row left out, named as its label shows it (\"I2C Bits\").\n"
     "  --width: the picture's width, 400..8000 (1200).\n";
 
 bool EndsWith(const std::string& text, std::string_view suffix) {
@@ -107,7 +110,10 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     return kExitFailed;
   }
   const view::TAnnotationModel& model = built.model;
-  const view::TDecoderViewStyle style{1, a.Has("all-channels")};
+  view::TDecoderViewStyle style{1, a.Has("all-channels")};
+  style.allRows = a.Has("all-rows");
+  for (const auto& [name, value] : a.options)
+    if (name == "hide-row") style.hiddenRows.push_back(value);
   const std::string bytes = EndsWith(*output, ".svg")
                                 ? view::DecoderViewSvg(s, model, style, width)
                                 : view::DecoderViewPng(s, model, style, width);

@@ -77,6 +77,31 @@ TEST_F(PictureCommand, DrawsTheDecoderViewOfTheFileAsPngOrSvg) {
   EXPECT_NE(text.find(">CH7</text>"), std::string::npos) << "all eight traces";
 }
 
+TEST_F(PictureCommand, RowsWithoutAnnotationsOnlyWhenAskedAndRowsLeftOut) {
+  auto rows = [&](const std::string& capture, std::vector<std::string> extra) {
+    std::vector<std::string> args{"picture", capture, "-o", dir.File("rows.svg")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string svg = dir.Read("rows.svg");
+    std::vector<std::string> names;
+    for (const char* name : {"I2C Bits", "I2C Frames", "LCD Nibbles", "LCD Bytes"})
+      if (svg.find(std::string(">") + name + "</text>") != std::string::npos) names.push_back(name);
+    return names;
+  };
+  const std::vector<std::string> all{"I2C Bits", "I2C Frames", "LCD Nibbles", "LCD Bytes"};
+  // A quiet line: every row is empty, and shown only when asked.
+  TAnalyzerState quiet = BusCapture();
+  quiet.Samples.fill(0);
+  dir.Write("quiet.DAT", ruva::test::CaptureFileBytes(quiet));
+  EXPECT_TRUE(rows(dir.File("quiet.DAT"), {}).empty());
+  EXPECT_EQ(rows(dir.File("quiet.DAT"), {"--all-rows"}), all);
+  // Rows left out by their names, whatever they hold.
+  EXPECT_EQ(rows(file, {}), all);
+  EXPECT_EQ(rows(file, {"--hide-row", "I2C Bits", "--hide-row", "LCD Bytes"}),
+            (std::vector<std::string>{"I2C Frames", "LCD Nibbles"}));
+}
+
 TEST_F(PictureCommand, RefusesBadInputAndWritesNothing) {
   struct {
     std::vector<std::string> args;

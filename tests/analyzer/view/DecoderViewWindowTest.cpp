@@ -354,6 +354,8 @@ TEST_F(DecoderViewWindow, RemembersItsSizeAndChoicesInTheWorkingFolder) {
     w.resize(700, 450);
     w.AllChannels->setChecked(true);
     w.ShowLcd->setChecked(false);
+    w.AllRows->setChecked(true);
+    w.SetRowShown("I2C Bits", false);
     QApplication::processEvents();
     w.close();
   }
@@ -366,6 +368,9 @@ TEST_F(DecoderViewWindow, RemembersItsSizeAndChoicesInTheWorkingFolder) {
   EXPECT_EQ(w->size(), QSize(700, 450));
   EXPECT_TRUE(w->AllChannels->isChecked());
   EXPECT_FALSE(w->ShowLcd->isChecked());
+  EXPECT_TRUE(w->ShowI2c->isChecked()) << "an analyzer switched on stays on";
+  EXPECT_TRUE(w->AllRows->isChecked());
+  EXPECT_EQ(w->HiddenRows(), std::vector<std::string>{"I2C Bits"});
   EXPECT_EQ(w->Canvas->Layout().Channels().size(), 8u);
 }
 
