@@ -16,9 +16,9 @@ namespace {
 namespace view = ruva::analyzer::view;
 
 constexpr TOptionSpec kPictureOptions[] = {
-    {"output", true},        {"view", true},  {"cursors", true}, {"P", true},
-    {"all-channels", false}, {"width", true}, {"help", false},
-    {"all-rows", false},     {"hide-row", true}};
+    {"output", true}, {"view", true},          {"cursors", true},
+    {"P", true},      {"all-channels", false}, {"width", true},
+    {"help", false},  {"all-rows", false},     {"hide-row", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli picture FILE.DAT -o OUT.png|OUT.svg [--view A,B] [--cursors A,B]\n"

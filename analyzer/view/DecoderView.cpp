@@ -171,6 +171,7 @@ TDecoderViewLayout::TDecoderViewLayout(const TAnalyzerState& s, const TAnnotatio
                                        TDecoderViewStyle style, int width)
     : m_style(std::move(style)), m_width(width), m_view(SafeView(s)) {
   if (!(m_style.scale >= 1)) m_style.scale = 1;
+  m_style.labelWidth = std::clamp(m_style.labelWidth, 40, std::max(40, width / 2));
   m_style.scrollY = std::max(m_style.scrollY, 0);
   bool used[8] = {};
   for (const TDecoderTrack& t : m)
@@ -228,6 +229,15 @@ std::optional<TAnnotationRef> TDecoderViewLayout::BoxAt(const TAnnotationModel& 
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> TDecoderViewLayout::Labels(const TAnnotationModel& m) const {
+  std::vector<std::string> labels;
+  for (int ch : m_channels) labels.push_back(ChannelName(m_style, ch));
+  for (const auto& [t, r] : m_rows)
+    labels.push_back(
+        RowKey(m[static_cast<std::size_t>(t)], m[static_cast<std::size_t>(t)].rows[r]));
+  return labels;
 }
 
 std::optional<int> TDecoderViewLayout::ChannelAt(int y) const {

@@ -12,8 +12,9 @@
 //   one trace per channel (kTracePitch each, a kSwing swing)
 //   one annotation row per shown decoder row (kRowPitch each)
 // Traces and rows scroll up under the ruler by the style's scrollY. A label
-// column of kLabelWidth at the left names traces and rows, elided with "…"
-// where a name does not fit (LabelAt gives it whole). The samples fill the
+// column of the style's labelWidth (kLabelWidth unless set) at the left names
+// traces and rows, elided with "…" where a name does not fit (LabelAt gives
+// it whole; a picture widens the column to its longest name instead). The samples fill the
 // rest of the width, sample i from XOfSample(i) up to XOfSample(i + 1).
 // Cursors and the trigger mark are XOR bands as in the chart (cyan, green,
 // red) over traces and rows.
@@ -60,6 +61,7 @@ struct TDecoderViewStyle {
   int scrollY = 0;                        // device pixels scrolled up under the ruler
   std::optional<TAnnotationRef> marked;   // framed in kMarkColour
   std::vector<std::string> channelNames;  // by channel; missing or empty: "CH n"
+  int labelWidth = kLabelWidth;           // the label column, at scale 1
 };
 
 // How a row is named in the label column and where it is switched off:
@@ -79,7 +81,9 @@ class TDecoderViewLayout {
   int Width() const { return m_width; }
   TSampleRange View() const { return m_view; }
   const std::vector<int>& Channels() const { return m_channels; }  // top to bottom
-  int PlotLeft() const { return Px(kLabelWidth); }
+  int PlotLeft() const { return Px(m_style.labelWidth); }
+  // The names of the label column, top to bottom.
+  std::vector<std::string> Labels(const TAnnotationModel& m) const;
   int RulerBottom() const { return Px(kRulerHeight); }
   int TraceTop(int k) const { return RulerBottom() - m_style.scrollY + Px(k * kTracePitch); }
   int RowCount() const { return static_cast<int>(m_rows.size()); }

@@ -1,5 +1,6 @@
 #include "analyzer/view/Picture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,14 @@ template <class TCanvas>
 TCanvas Drawn(const TAnalyzerState& s, const TAnnotationModel& m, TDecoderViewStyle style,
               int width) {
   style.scrollY = 0;
+  // A picture has no pointer to read a cut name with: the column takes the
+  // longest one whole, up to a third of the width.
+  const TCanvas measure(1, 1);
+  int widest = 0;
+  for (const std::string& label : TDecoderViewLayout(s, m, style, width).Labels(m))
+    widest = std::max(widest, measure.LabelWidth(label, kLabelPx * style.scale));
+  style.labelWidth =
+      std::clamp(static_cast<int>(widest / style.scale) + 12, kLabelWidth, width / 3);
   const TDecoderViewLayout layout(s, m, style, width);
   TCanvas canvas(width, layout.NaturalHeight());
   DrawDecoderView(s, m, layout, canvas);

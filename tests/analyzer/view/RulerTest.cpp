@@ -10,6 +10,7 @@
 #include "analyzer/view/DecoderView.h"
 #include "analyzer/view/FakeViewHost.h"
 #include "analyzer/view/HexDump.h"
+#include "analyzer/view/Picture.h"
 #include "analyzer/view/RasterCanvas.h"
 #include "analyzer/view/TextFace.h"
 #include "support/TempDir.h"
@@ -189,6 +190,18 @@ TEST(DecoderViewLabels, LongNamesAreElidedAndReadWholeUnderThePointer) {
   EXPECT_FALSE(l.LabelAt(m, l.PlotLeft() + 1, top + 3));
   // A short name is kept whole.
   EXPECT_EQ(Elided(c, "CH3", kLabelPx, 100), "CH3");
+  // A picture has no pointer: its column widens to show the name whole.
+  const std::string svg = DecoderViewSvg(s, m, {}, 800);
+  EXPECT_NE(svg.find(">" + name + "</text>"), std::string::npos);
+  const TRasterCanvas picture = DecoderViewPixels(s, m, {}, 800);
+  const int wide = c.LabelWidth(name, kLabelPx);
+  // Where the view's column ends and its plot shows no box yet.
+  const int right = std::min(4 + wide, l.XOfSample(10) - 2);
+  ASSERT_GT(right, l.XOfSample(1) + 20);
+  const int left = l.XOfSample(1) + 1;  // past the cursor band on sample 0
+  EXPECT_EQ(Ink(c, left, top, right, top + l.RowHeight(), kViewBackground), 0);
+  EXPECT_GT(Ink(picture, left, top, right, top + l.RowHeight(), kViewBackground), 20)
+      << "the name goes on past the view's column";
 }
 
 TEST(DecoderViewLabels, ChannelNamesOfTheStyle) {
