@@ -119,8 +119,16 @@ void TDecoderViewCanvas::paintEvent(QPaintEvent*) {
 
 void TDecoderViewCanvas::resizeEvent(QResizeEvent*) { Redraw(); }
 
+bool TDecoderViewCanvas::OnLabelEdge(QPoint device) const {
+  return std::abs(device.x() - Layout().PlotLeft()) <= static_cast<int>(3 * Scale());
+}
+
 void TDecoderViewCanvas::mousePressEvent(QMouseEvent* e) {
   setFocus(Qt::MouseFocusReason);
+  if (e->button() == Qt::LeftButton && OnLabelEdge(DevicePoint(e->position()))) {
+    m_resizingLabels = true;
+    return;
+  }
   if (e->button() == Qt::LeftButton) {
     m_press = e->position().toPoint();
     m_pressFirst = m_owner.State().ViewFirst;
@@ -131,6 +139,11 @@ void TDecoderViewCanvas::mousePressEvent(QMouseEvent* e) {
 }
 
 void TDecoderViewCanvas::mouseMoveEvent(QMouseEvent* e) {
+  if (m_resizingLabels && (e->buttons() & Qt::LeftButton)) {
+    m_owner.SetLabelWidth(e->position().toPoint().x());
+    return;
+  }
+  setCursor(OnLabelEdge(DevicePoint(e->position())) ? Qt::SplitHCursor : Qt::ArrowCursor);
   if (m_press && (e->buttons() & Qt::LeftButton)) {
     const int dx = e->position().toPoint().x() - m_press->x();
     if (!m_panning && std::abs(dx) >= QApplication::startDragDistance()) m_panning = true;
@@ -146,6 +159,10 @@ void TDecoderViewCanvas::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TDecoderViewCanvas::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && m_resizingLabels) {
+    m_resizingLabels = false;
+    return;
+  }
   if (e->button() != Qt::LeftButton || !m_press) return;
   if (!m_panning) m_owner.PlaceCursorAt(Qt::LeftButton, DevicePoint(QPointF(*m_press)));
   m_press.reset();
@@ -384,6 +401,7 @@ view::TDecoderViewStyle TDecoderViewWindow::Style(double scale) const {
   style.hiddenRows = m_hiddenRows;
   style.scrollY = static_cast<int>(VerticalBar->value() * scale);
   style.marked = m_marked;
+  style.labelWidth = m_labelWidth;
   return style;
 }
 
@@ -441,6 +459,11 @@ void TDecoderViewWindow::SetRowShown(const std::string& key, bool shown) {
   if (!shown && it == m_hiddenRows.end()) m_hiddenRows.push_back(key);
   Canvas->Redraw();
   if (isVisible()) Save();
+}
+
+void TDecoderViewWindow::SetLabelWidth(int width) {
+  m_labelWidth = std::clamp(width, 60, std::max(60, Canvas->width() / 2));
+  Canvas->Redraw();
 }
 
 void TDecoderViewWindow::UpdateBars() {
@@ -695,6 +718,8 @@ void TDecoderViewWindow::Restore() {
       ShowI2c->setChecked(value == "1");
     else if (key == "lcd")
       ShowLcd->setChecked(value == "1");
+    else if (key == "labelWidth")
+      m_labelWidth = std::clamp(value.toInt(), 60, 2000);
     else if (key == "allRows")
       AllRows->setChecked(value == "1");
     else if (key == "hidden") {
@@ -713,6 +738,7 @@ void TDecoderViewWindow::Save() const {
   text += std::string("i2c=") + (ShowI2c->isChecked() ? "1" : "0") + "\n";
   text += std::string("lcd=") + (ShowLcd->isChecked() ? "1" : "0") + "\n";
   text += std::string("allRows=") + (AllRows->isChecked() ? "1" : "0") + "\n";
+  text += "labelWidth=" + std::to_string(m_labelWidth) + "\n";
   QByteArray hidden;
   for (const std::string& row : m_hiddenRows) hidden += QByteArray::fromStdString(row) + '\n';
   text += "hidden=" + hidden.toBase64().toStdString() + "\n";

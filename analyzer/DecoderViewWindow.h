@@ -19,6 +19,9 @@
 // shows. Under the drawing, Δt and 1/Δt between the cursors, and with the
 // pointer on a trace the pulse under it, its period and duty cycle.
 //
+// Names too long for the label column end in "…" and show whole under the
+// pointer; a drag on the column's edge widens it.
+//
 // Size, place and the choices (rows switched off among them) are kept in
 // RUVA.VIEW in the working folder. The window first opens beside the main
 // window, and always inside a screen.
@@ -92,6 +95,8 @@ class TDecoderViewCanvas : public QWidget {
   std::optional<QPoint> m_press;
   int m_pressFirst = 0;
   bool m_panning = false;
+  bool m_resizingLabels = false;  // the press was on the label column's edge
+  bool OnLabelEdge(QPoint device) const;
 };
 
 class TDecoderViewWindow : public QWidget {
@@ -137,6 +142,9 @@ class TDecoderViewWindow : public QWidget {
   const std::vector<std::string>& HiddenRows() const { return m_hiddenRows; }
   void SetRowShown(const std::string& key, bool shown);
   std::optional<view::TAnnotationRef> Marked() const { return m_marked; }
+  // The label column's width in the widget's pixels; a drag on its edge sets it.
+  int LabelWidth() const { return m_labelWidth; }
+  void SetLabelWidth(int width);
 
   QCheckBox* AllChannels = nullptr;
   QCheckBox* AllRows = nullptr;
@@ -192,6 +200,7 @@ class TDecoderViewWindow : public QWidget {
   std::uint8_t m_decodedMode = 0;
   std::int32_t m_decodedTime = 0;
   std::vector<std::string> m_hiddenRows;
+  int m_labelWidth = view::kLabelWidth;
   TBinaryOutputWindow* m_binary = nullptr;
   std::optional<view::TAnnotationRef> m_marked;
   QString m_pointerText;

@@ -346,6 +346,18 @@ TEST_F(DecoderViewWindow, TheHoverNamesEveryTextAndTheSpan) {
   EXPECT_EQ(w.ToolTipAt({l.XOfSample(2040), l.RowTop(1) + 3}), "") << "no box there";
   // The label column names a row whole.
   EXPECT_EQ(w.ToolTipAt({4, l.RowTop(1) + 3}).toStdString(), "I2C Frames");
+  // A drag on the column's edge widens it, and the plot begins there.
+  const QPoint edge(static_cast<int>(l.PlotLeft() / l.Scale()), 60);
+  f.State.Cursor1 = 1000;
+  QTest::mousePress(w.Canvas, Qt::LeftButton, {}, edge);
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge.x() + 90, 60),
+                   w.Canvas->mapToGlobal(QPointF(edge.x() + 90, 60)), Qt::NoButton, Qt::LeftButton,
+                   {});
+  QApplication::sendEvent(w.Canvas, &move);
+  QTest::mouseRelease(w.Canvas, Qt::LeftButton, {}, QPoint(edge.x() + 90, 60));
+  EXPECT_EQ(w.LabelWidth(), edge.x() + 90);
+  EXPECT_EQ(w.Canvas->Layout().PlotLeft(), static_cast<int>((edge.x() + 90) * l.Scale() + 0.5));
+  EXPECT_EQ(f.State.Cursor1, 1000) << "a drag on the edge places no cursor";
 }
 
 TEST_F(DecoderViewWindow, RemembersItsSizeAndChoicesInTheWorkingFolder) {
