@@ -13,6 +13,9 @@
 // Decoders before the first "stack" line form one stack, so a file of the
 // times before several stacks reads as it was written.
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,31 @@ TDecoderChoice ChoiceOf(std::vector<TStack> stacks);
 
 std::string ChoiceText(const TDecoderChoice& c);
 TOrError<TDecoderChoice> ParseChoice(const std::string& text);
+
+// What would stop a choice from decoding, or make its result doubtful, in the
+// user's words and found before the library runs: a required channel not
+// mapped, a rate or a size of 0, a decoder that needs the time of a sample
+// on a capture without one (errors); a bit rate the capture's sample rate
+// cannot resolve (a warning). Only what Active() decodes is checked; a
+// decoder missing from the catalogue is left to the decode.
+struct TChoiceProblem {
+  int stack = 0, level = 0;  // indices into TDecoderChoice::stacks / decoders
+  // What to mark: "channel ID", "option ID" or "" for the decoder as a whole.
+  std::string field;
+  std::string message;
+  bool warning = false;  // decodes, the result is doubtful
+};
+std::vector<TChoiceProblem> CheckChoice(const TDecoderChoice& c,
+                                        std::span<const TDecoderInfo> catalogue,
+                                        std::optional<std::uint64_t> sampleRate);
+
+// The decoder named as messages name it: "uart", or "uart in stack 2" when
+// there is more than one stack.
+std::string DecoderPlace(const TDecoderChoice& c, int stack, int level);
+
+// The library's message for a failed decode, put plainly where it is known
+// ("Cannot decode without samplerate"), else as it came.
+std::string PlainDecodeError(const std::string& error);
 
 // Written through the atomic writer (link/AtomicFile.h).
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done
