@@ -29,6 +29,7 @@
 #include "analyzer/view/Navigation.h"
 #include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
+#include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "link/AtomicFile.h"
@@ -469,8 +470,7 @@ void TForm1::ExportPicture1Click() {
                         : view::DecoderViewPng(State, window.Model(), style, width));
     return;
   }
-  const view::TRasterCanvas& chart = ChartHost().ChartPixels();
-  WriteOrComplain(*this, this, path, view::EncodePng(chart.Bits(), chart.Width(), chart.Height()));
+  WriteOrComplain(*this, this, path, ChartPicturePng(*this));  // with the channels' names
 }
 
 void TForm1::ConnectPictureHandlers() {

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "analyzer/Unit21.h"
+#include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/ReportPane.h"
 
@@ -240,7 +241,7 @@ TProtocolDecoderDialog::TProtocolDecoderDialog(const std::vector<srd::TDecoderIn
   const int fieldWidth = fm.averageCharWidth() * 24;
   scroll->setMinimumWidth(labelWidth + margins);
   const int width = listWidth + labelWidth + fieldWidth + margins + fm.averageCharWidth() * 6;
-  QSize size(std::max(width, sizeHint().width()), fm.height() * 40);
+  QSize size(std::max(width, sizeHint().width()), fm.height() * 48);
   if (const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen())
     size = size.boundedTo(screen->availableGeometry().size() * 0.95).expandedTo(minimumSizeHint());
   resize(size);
@@ -651,7 +652,7 @@ void ProtocolDecoderCommand(TForm1& f) {
   auto catalogue = srd::Catalogue();
   if (auto* message = std::get_if<std::string>(&catalogue)) return fault(*message);
   TProtocolDecoderDialog dialog(std::get<std::vector<srd::TDecoderInfo>>(catalogue), store.Choice(),
-                                srd::SampleRateOf(f.State), {}, &f);
+                                srd::SampleRateOf(f.State), f.ChannelNaming().Given(), &f);
   std::vector<std::string> lines;
   dialog.SetTry([&](const srd::TDecoderChoice& c) -> std::string {
     lines.clear();

@@ -130,6 +130,15 @@ std::vector<TChoiceProblem> CheckChoice(const TDecoderChoice& c,
   return problems;
 }
 
+std::array<std::string, 8> ChannelNamesOfChoice(const TDecoderChoice& c) {
+  std::array<std::string, 8> names;
+  for (const TStack& stack : c.Active())
+    for (const auto& [id, ch] : stack.front().channels)
+      if (ch >= 0 && ch < 8 && names[static_cast<std::size_t>(ch)].empty())
+        names[static_cast<std::size_t>(ch)] = id;
+  return names;
+}
+
 std::string PlainDecodeError(const std::string& error) {
   if (error.find("without samplerate") != std::string::npos)
     return "The decoder measures time, and this capture has no sample time: under an external "

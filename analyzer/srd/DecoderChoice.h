@@ -13,6 +13,7 @@
 // Decoders before the first "stack" line form one stack, so a file of the
 // times before several stacks reads as it was written.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -80,6 +81,11 @@ std::string DecoderPlace(const TDecoderChoice& c, int stack, int level);
 // The library's message for a failed decode, put plainly where it is known
 // ("Cannot decode without samplerate"), else as it came.
 std::string PlainDecodeError(const std::string& error);
+
+// The capture channels named by the decoders mapped to them: the decoder
+// channel's id ("rx" for uart's rx on CH2), from the first decoder of each
+// stack decoded; the first stack that maps a channel names it; "" for the rest.
+std::array<std::string, 8> ChannelNamesOfChoice(const TDecoderChoice& c);
 
 // Written through the atomic writer (link/AtomicFile.h).
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done

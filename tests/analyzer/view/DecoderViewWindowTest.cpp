@@ -241,10 +241,13 @@ TEST_F(DecoderViewWindow, ThePngOfTheChartIsTheWindowsChartPixels) {
   QImage image(QString::fromStdString(dir.File("chart.png")));
   ASSERT_FALSE(image.isNull());
   const view::TRasterCanvas& chart = f.ChartHost().ChartPixels();
-  ASSERT_EQ(image.size(), QSize(chart.Width(), chart.Height()));
+  // The chart right of a column of the channels' names.
+  const int column = image.width() - chart.Width();
+  ASSERT_GT(column, 0);
+  ASSERT_EQ(image.height(), chart.Height());
   for (int y = 0; y < chart.Height(); ++y)
     for (int x = 0; x < chart.Width(); ++x)
-      ASSERT_EQ(image.pixel(x, y), chart.Pixel(x, y)) << x << "," << y;
+      ASSERT_EQ(image.pixel(column + x, y), chart.Pixel(x, y)) << x << "," << y;
 
   // A name ending in .svg takes the decoder view, with its text as text.
   dialogs.answers.push_back(QString::fromStdString(dir.File("view.svg")));
