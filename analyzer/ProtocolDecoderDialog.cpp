@@ -278,8 +278,20 @@ TProtocolDecoderDialog::TEdit TProtocolDecoderDialog::NewEdit(const srd::TDecode
   if (first) {
     std::vector<srd::TChannelInfo> all = d.channels;
     all.insert(all.end(), d.optionalChannels.begin(), d.optionalChannels.end());
+    // A capture channel named as the decoder's channel (an imported "TX",
+    // "SCL") reads it, as PulseView maps by name; else the usual lines.
+    auto byName = [this](const srd::TChannelInfo& c) {
+      for (int ch = 0; ch < 8; ++ch) {
+        const QString name = Q(m_channelNames[static_cast<std::size_t>(ch)]);
+        if (!name.isEmpty() && (name.compare(Q(c.id), Qt::CaseInsensitive) == 0 ||
+                                name.compare(Q(c.name), Qt::CaseInsensitive) == 0))
+          return ch;
+      }
+      return -1;
+    };
     for (std::size_t i = 0; i < all.size(); ++i) {
-      int proposed = ProposedChannel(all[i].id);
+      int proposed = byName(all[i]);
+      if (proposed < 0) proposed = ProposedChannel(all[i].id);
       if (proposed < 0 && i < d.channels.size()) proposed = static_cast<int>(i) % 8;
       e.channels.emplace_back(all[i].id, proposed);
     }

@@ -236,6 +236,19 @@ TEST_F(DecoderDialog, OptionsAreNamedByTheirLabels) {
   EXPECT_EQ(LabelOf(d->OptionFields.at("address_format")), "Displayed slave address format");
 }
 
+// Named capture channels (an imported file's TX, SCL, SDA) are shown beside
+// CH0..CH7 and read the decoder channels of the same name.
+TEST_F(DecoderDialog, MapsChannelsByTheirNames) {
+  TProtocolDecoderDialog d(Library(), {}, 100000, {"", "", "TX", "", "", "scl", "SDA", ""});
+  d.show();
+  AddStack(d, "i2c");
+  EXPECT_EQ(d.ChannelBoxes.at("scl")->currentText(), "CH5 scl");
+  EXPECT_EQ(d.ChannelBoxes.at("sda")->currentText(), "CH6 SDA");
+  AddStack(d, "uart");
+  EXPECT_EQ(d.ChannelBoxes.at("tx")->currentText(), "CH2 TX");
+  EXPECT_EQ(d.ChannelBoxes.at("rx")->currentText(), "CH0");  // not named: the usual line
+}
+
 // The search narrowed: what it hides is not what Add or OK acts on.
 TEST_F(DecoderDialog, OkActsOnWhatIsShown) {
   {
@@ -533,6 +546,23 @@ TEST_F(DecoderWindow, AFaultKeepsTheDialogAndChangesNothing) {
     EXPECT_FALSE(d.Message->text().contains("samplerate"));
   });
   EXPECT_EQ(form->Memo1->toPlainText(), "before");
+}
+
+// A warning does not stop the decode; the report says what it warned of.
+TEST_F(DecoderWindow, TheReportCarriesTheWarning) {
+  Make();
+  Load(EepromSamples());
+  OpenDialog([](TProtocolDecoderDialog& d) {
+    AddStack(d, "uart");  // 115200 baud by default, on 10 us samples
+    EXPECT_TRUE(d.Message->isVisible());
+    d.OkButton->click();
+    EXPECT_FALSE(d.isVisible());
+  });
+  const QStringList pane = form->Memo1->toPlainText().split('\n');
+  ASSERT_GE(pane.size(), 3);
+  EXPECT_TRUE(pane[0].startsWith("* Protocol decoder: uart"));
+  EXPECT_TRUE(pane[2].startsWith("* Warning: Baud rate of uart: 115200 bit/s is above half the sample rate"))
+      << pane[2].toStdString();
 }
 
 // Removing the last decoder leaves the window with no decoder: the choice,
