@@ -85,8 +85,7 @@ TProtocolDecoderDialog::TProtocolDecoderDialog(const std::vector<srd::TDecoderIn
   Decoders->setObjectName("DecoderList");
   for (const srd::TDecoderInfo& d : m_catalogue) {
     QString text = Q(d.id + " - " + d.name);
-    if (!ReadsLogic(d) && !d.inputs.empty())
-      text += Q(" (on " + d.inputs.front() + ")");
+    if (!ReadsLogic(d) && !d.inputs.empty()) text += Q(" (on " + d.inputs.front() + ")");
     auto* item = new QListWidgetItem(text, Decoders);
     item->setData(kIdRole, Q(d.id));
     item->setToolTip(Q(d.longname + ": " + d.desc));
@@ -296,13 +295,15 @@ TProtocolDecoderDialog::TEdit TProtocolDecoderDialog::NewEdit(const srd::TDecode
       e.channels.emplace_back(all[i].id, proposed);
     }
   }
-  for (const srd::TOptionInfo& o : d.options) e.options.emplace_back(o.id, Q(srd::OptionText(o.def)));
+  for (const srd::TOptionInfo& o : d.options)
+    e.options.emplace_back(o.id, Q(srd::OptionText(o.def)));
   return e;
 }
 
 QString TProtocolDecoderDialog::ChannelText(int ch) const {
   const std::string& name = m_channelNames[static_cast<std::size_t>(ch)];
-  return name.empty() ? QStringLiteral("CH%1").arg(ch) : QStringLiteral("CH%1 %2").arg(ch).arg(Q(name));
+  return name.empty() ? QStringLiteral("CH%1").arg(ch)
+                      : QStringLiteral("CH%1 %2").arg(ch).arg(Q(name));
 }
 
 void TProtocolDecoderDialog::ApplyFilter(const QString& text) {
@@ -430,8 +431,10 @@ void TProtocolDecoderDialog::UpdateButtons() {
   const srd::TDecoderInfo* d = Highlighted();
   AddStackButton->setEnabled(d && ReadsLogic(*d));
   bool stackable = false;
-  if (const int s = SelectedStack(); d && s >= 0 && !m_stacks[static_cast<std::size_t>(s)].decoders.empty())
-    if (const srd::TDecoderInfo* top = Find(m_stacks[static_cast<std::size_t>(s)].decoders.back().id))
+  if (const int s = SelectedStack();
+      d && s >= 0 && !m_stacks[static_cast<std::size_t>(s)].decoders.empty())
+    if (const srd::TDecoderInfo* top =
+            Find(m_stacks[static_cast<std::size_t>(s)].decoders.back().id))
       stackable = StacksOn(*d, *top);
   StackOnButton->setEnabled(stackable);
   RemoveButton->setEnabled(SelectedStack() >= 0);
@@ -465,13 +468,14 @@ void TProtocolDecoderDialog::ShowSelected() {
   }
   Description->setText(Q(d->longname + ": " + d->desc));
   auto mark = [this, s, l](QWidget* field, const std::string& name) {
-    const bool marked = m_marked && m_marked->stack == s && m_marked->level == l &&
-                        m_marked->field == name;
+    const bool marked =
+        m_marked && m_marked->stack == s && m_marked->level == l && m_marked->field == name;
     field->setProperty("problem", marked);
     field->setStyleSheet(marked ? QStringLiteral("background-color: #ffd0d0;") : QString());
   };
   auto unmark = [this, s, l](QWidget* field, const std::string& name) {
-    if (!m_marked || m_marked->stack != s || m_marked->level != l || m_marked->field != name) return;
+    if (!m_marked || m_marked->stack != s || m_marked->level != l || m_marked->field != name)
+      return;
     m_marked.reset();
     field->setProperty("problem", false);
     field->setStyleSheet(QString());
@@ -511,10 +515,12 @@ void TProtocolDecoderDialog::ShowSelected() {
     const std::string field = "option " + id;
     // The edit goes into the decoder's options at once: another decoder
     // shown, a fault, a removal elsewhere keep it.
-    auto keep = [this, s, l, id](const QString& t) {
+    auto changed = [this, s, l, id, field, unmark](QWidget* widget, const QString& t) {
       if (TEdit* edit = EditAt(s, l))
         for (auto& [oid, kept] : edit->options)
           if (oid == id) kept = t;
+      unmark(widget, field);
+      ShowWarnings();
     };
     QWidget* widget = nullptr;
     if (!o->values.empty()) {
@@ -522,20 +528,12 @@ void TProtocolDecoderDialog::ShowSelected() {
       for (const srd::TOptionValue& v : o->values) box->addItem(Q(srd::OptionText(v)));
       box->setCurrentText(text);
       connect(box, &QComboBox::currentTextChanged, this,
-              [this, box, field, unmark, keep](const QString& t) {
-                keep(t);
-                unmark(box, field);
-                ShowWarnings();
-              });
+              [changed, box](const QString& t) { changed(box, t); });
       widget = box;
     } else {
       auto* edit = new QLineEdit(text, this);
       connect(edit, &QLineEdit::textChanged, this,
-              [this, edit, field, unmark, keep](const QString& t) {
-                keep(t);
-                unmark(edit, field);
-                ShowWarnings();
-              });
+              [changed, edit](const QString& t) { changed(edit, t); });
       widget = edit;
     }
     widget->setObjectName(Q("option_" + id));
@@ -605,15 +603,16 @@ void TProtocolDecoderDialog::ShowWarnings() {
   QString text;
   if (m_marked || !m_fault.isEmpty()) {
     const QString fault = m_marked ? Q(m_marked->message) : m_fault;
-    text = QStringLiteral("<span style='color:%1'>%2</span>").arg(kFaultColour, fault.toHtmlEscaped());
+    text =
+        QStringLiteral("<span style='color:%1'>%2</span>").arg(kFaultColour, fault.toHtmlEscaped());
   }
   const auto choice = Choice();
   if (const auto* c = std::get_if<srd::TDecoderChoice>(&choice))
     for (const srd::TChoiceProblem& p : srd::CheckChoice(*c, m_catalogue, m_sampleRate))
       if (p.warning)
-        text += (text.isEmpty() ? "" : "<br>") +
-                QStringLiteral("<span style='color:%1'>%2</span>")
-                    .arg(kWarningColour, Q(p.message).toHtmlEscaped());
+        text +=
+            (text.isEmpty() ? "" : "<br>") + QStringLiteral("<span style='color:%1'>%2</span>")
+                                                 .arg(kWarningColour, Q(p.message).toHtmlEscaped());
   Message->setText(text);
   Message->setVisible(!text.isEmpty());
 }
@@ -684,10 +683,12 @@ void ProtocolDecoderCommand(TForm1& f) {
   files::PrepareReportPane(f);
   // The warnings the dialog showed, for the report that may be doubtful.
   std::vector<std::string> warned;
-  for (const srd::TChoiceProblem& p :
-       srd::CheckChoice(c, std::get<std::vector<srd::TDecoderInfo>>(catalogue), srd::SampleRateOf(f.State)))
+  for (const srd::TChoiceProblem& p : srd::CheckChoice(
+           c, std::get<std::vector<srd::TDecoderInfo>>(catalogue), srd::SampleRateOf(f.State)))
     if (p.warning) warned.push_back("* Warning: " + p.message);
-  if (!warned.empty()) lines.insert(lines.begin() + std::min<std::size_t>(2, lines.size()), warned.begin(), warned.end());
+  if (!warned.empty())
+    lines.insert(lines.begin() + std::min<std::size_t>(2, lines.size()), warned.begin(),
+                 warned.end());
   files::AppendPaneLines(f, lines);
 }
 

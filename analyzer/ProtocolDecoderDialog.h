@@ -45,8 +45,7 @@ class TProtocolDecoderDialog : public QDialog {
   TProtocolDecoderDialog(const std::vector<srd::TDecoderInfo>& catalogue,
                          const srd::TDecoderChoice& initial,
                          std::optional<std::uint64_t> sampleRate,
-                         std::array<std::string, 8> channelNames = {},
-                         QWidget* parent = nullptr);
+                         std::array<std::string, 8> channelNames = {}, QWidget* parent = nullptr);
 
   // Run by OK after the checks passed: "" accepts, a message keeps the dialog open.
   using TTry = std::function<std::string(const srd::TDecoderChoice&)>;
@@ -67,7 +66,7 @@ class TProtocolDecoderDialog : public QDialog {
   // Shows a decoder of the chosen ones (indices as in TDecoderChoice).
   void Select(int stack, int level);
   int SelectedStack() const;
-  int SelectedLevel() const;  // -1: the stack itself
+  int SelectedLevel() const;                  // -1: the stack itself
   void SetOn(int stack, int level, bool on);  // level -1: the whole stack
 
   QLineEdit* Filter = nullptr;

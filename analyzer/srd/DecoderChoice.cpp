@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <string_view>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "link/AtomicFile.h"
 
@@ -31,16 +31,18 @@ std::string TimeText(std::uint64_t sample, std::uint64_t rate) {
 
 // The decoders of libsigrokdecode 0.5.3 that refuse a capture without a
 // sample rate ("Cannot decode without samplerate"): they measure time.
+// clang-format off
 constexpr std::string_view kNeedSampleTime[] = {
     "am230x", "can", "cec", "dali", "dcf77", "dmx512", "dsi", "em4100", "em4305", "flexray",
     "guess_bitrate", "ir_nec", "ir_rc5", "ir_rc6", "jitter", "onewire_link", "pwm", "qi",
     "rgb_led_ws281x", "spdif", "swim", "t55xx", "timing", "uart", "usb_power_delivery",
     "usb_request", "usb_signalling", "wiegand"};
+// clang-format on
 
 // Options that are a rate or a size: 0 or less makes the decoders divide by
 // zero or shift by a negative count. Checked only where the default is above 0
 // (parallel's word size 0 means "as many as mapped").
-constexpr std::string_view kPositiveOptions[] = {"baudrate",     "bitrate", "nominal_bitrate",
+constexpr std::string_view kPositiveOptions[] = {"baudrate",     "bitrate",  "nominal_bitrate",
                                                  "fast_bitrate", "wordsize", "coilfreq"};
 // Of those, the ones in bits per second.
 constexpr std::string_view kBitRateOptions[] = {"baudrate", "bitrate", "nominal_bitrate",
@@ -98,7 +100,9 @@ std::vector<TChoiceProblem> CheckChoice(const TDecoderChoice& c,
                          [&](const TChannelInfo& ch) { return mapped(ch.id); })) {
           std::string names;
           for (std::size_t i = 0; i < info->optionalChannels.size(); ++i)
-            names += (i == 0 ? "" : i + 1 == info->optionalChannels.size() ? " or " : ", ") +
+            names += (i == 0                                   ? ""
+                      : i + 1 == info->optionalChannels.size() ? " or "
+                                                               : ", ") +
                      info->optionalChannels[i].name;
           add("channel " + info->optionalChannels[0].id,
               "Decoder " + place + " reads no channel: map " + names + " to a capture channel.");
@@ -117,8 +121,8 @@ std::vector<TChoiceProblem> CheckChoice(const TDecoderChoice& c,
           add("option " + id, o->desc + " of " + place + " must be above 0.");
         } else if (sampleRate && In(kBitRateOptions, id) && v > *sampleRate / 2.0) {
           char text[160];
-          std::snprintf(text, sizeof text, "%g bit/s is above half the sample rate (%g Hz)",
-                        v, static_cast<double>(*sampleRate));
+          std::snprintf(text, sizeof text, "%g bit/s is above half the sample rate (%g Hz)", v,
+                        static_cast<double>(*sampleRate));
           add("option " + id,
               o->desc + " of " + place + ": " + text +
                   ": the capture cannot resolve it. Choose a faster clock or check the rate.",
@@ -177,7 +181,8 @@ std::string ChoiceText(const TDecoderChoice& c) {
     for (const TChosenDecoder& chosen : st.decoders) {
       const TDecoderSetup& d = chosen.setup;
       t += "decoder " + d.id + (chosen.on ? "\n" : " off\n");
-      for (const auto& [id, ch] : d.channels) t += "channel " + id + " " + std::to_string(ch) + "\n";
+      for (const auto& [id, ch] : d.channels)
+        t += "channel " + id + " " + std::to_string(ch) + "\n";
       for (const auto& [id, v] : d.options) {
         const char* type = v.index() == 0 ? "i" : v.index() == 1 ? "d" : "s";
         std::string value = OptionText(v);
@@ -261,7 +266,8 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
 
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
   // The shared atomic writer: a side file created exclusively, never through a link.
-  if (const auto why = ruva::link::WriteFileAtomically(path, ChoiceText(c))) return "cannot write " + path + ": " + *why;
+  if (const auto why = ruva::link::WriteFileAtomically(path, ChoiceText(c)))
+    return "cannot write " + path + ": " + *why;
   return {};
 }
 

@@ -31,7 +31,8 @@ TChannelNaming::TChannelNaming(const TDecoderChoiceStore& choices, QObject* pare
 }
 
 void TChannelNaming::SetGiven(TNames names) {
-  for (std::string& n : names) n = QString::fromStdString(n).trimmed().left(kMaxNameLength).toStdString();
+  for (std::string& n : names)
+    n = QString::fromStdString(n).trimmed().left(kMaxNameLength).toStdString();
   if (names == m_given) return;
   m_given = std::move(names);
   emit Changed();
@@ -49,7 +50,8 @@ QString TChannelNaming::Label(int channel) const {
   return name.empty() ? QStringLiteral("CH %1").arg(channel) : QString::fromStdString(name);
 }
 
-TNames ImportedNames(const std::array<int, 8>& map, const std::vector<std::string>& recordingNames) {
+TNames ImportedNames(const std::array<int, 8>& map,
+                     const std::vector<std::string>& recordingNames) {
   TNames names;
   for (std::size_t ch = 0; ch < names.size(); ++ch) {
     const int from = map[ch];
@@ -66,12 +68,14 @@ TChannelNamesDialog::TChannelNamesDialog(const TChannelNaming& naming, const TNa
   setObjectName("ChannelNamesDialog");
   setWindowTitle("Channel Names");
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("The names the traces, pictures and sessions show.\n"
-                               "An empty field takes the decoder's name (greyed), else CHn.",
-                               this));
+  layout->addWidget(
+      new QLabel("The names the traces, pictures and sessions show.\n"
+                 "An empty field takes the decoder's name (greyed), else CHn.",
+                 this));
   auto* form = new QFormLayout;
   for (int ch = 0; ch < 8; ++ch) {
-    auto* field = new QLineEdit(QString::fromStdString(naming.Given()[static_cast<std::size_t>(ch)]), this);
+    auto* field =
+        new QLineEdit(QString::fromStdString(naming.Given()[static_cast<std::size_t>(ch)]), this);
     field->setObjectName(QStringLiteral("name_CH%1").arg(ch));
     field->setMaxLength(kMaxNameLength);
     field->setPlaceholderText(QString::fromStdString(fromDecoders[static_cast<std::size_t>(ch)]));
@@ -92,12 +96,14 @@ TChannelNamesDialog::TChannelNamesDialog(const TChannelNaming& naming, const TNa
 
 TNames TChannelNamesDialog::Given() const {
   TNames names;
-  for (std::size_t ch = 0; ch < names.size(); ++ch) names[ch] = Fields[ch]->text().trimmed().toStdString();
+  for (std::size_t ch = 0; ch < names.size(); ++ch)
+    names[ch] = Fields[ch]->text().trimmed().toStdString();
   return names;
 }
 
 void ChannelNamesCommand(TForm1& f) {
-  TChannelNamesDialog dialog(f.ChannelNaming(), srd::ChannelNamesOfChoice(f.DecoderChoices().Choice()), &f);
+  TChannelNamesDialog dialog(f.ChannelNaming(),
+                             srd::ChannelNamesOfChoice(f.DecoderChoices().Choice()), &f);
   if (dialog.exec() == QDialog::Accepted) f.ChannelNaming().SetGiven(dialog.Given());
 }
 
@@ -108,7 +114,8 @@ std::string ChartPicturePng(TForm1& f) {
   const QFont font = f.ChannelLabels[0]->font();
   const QFontMetrics fm(font);
   int column = fm.horizontalAdvance("CH 0");
-  for (int ch = 0; ch < 8; ++ch) column = std::max(column, fm.horizontalAdvance(f.ChannelNaming().Label(ch)));
+  for (int ch = 0; ch < 8; ++ch)
+    column = std::max(column, fm.horizontalAdvance(f.ChannelNaming().Label(ch)));
   column += 8;
   QImage picture(column + chart.Width(), chart.Height(), QImage::Format_RGB32);
   picture.fill(kBtnFace);
@@ -119,13 +126,13 @@ std::string ChartPicturePng(TForm1& f) {
     for (int ch = 0; ch < 8; ++ch) {
       // Beside its trace, between the low and the high level.
       const int y = (view::ChannelLowY(ch) + view::ChannelHighY(ch)) / 2;
-      p.drawText(QRect(0, y - fm.height(), column - 4, 2 * fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                 f.ChannelNaming().Label(ch));
+      p.drawText(QRect(0, y - fm.height(), column - 4, 2 * fm.height()),
+                 Qt::AlignRight | Qt::AlignVCenter, f.ChannelNaming().Label(ch));
     }
     p.drawImage(column, 0, traces);
   }
-  return view::EncodePng(reinterpret_cast<const std::uint32_t*>(picture.constBits()), picture.width(),
-                         picture.height());
+  return view::EncodePng(reinterpret_cast<const std::uint32_t*>(picture.constBits()),
+                         picture.width(), picture.height());
 }
 
 }  // namespace ruva::analyzer

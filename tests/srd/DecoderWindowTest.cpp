@@ -40,7 +40,8 @@ const std::vector<srd::TDecoderInfo>& Library() {
 void Highlight(TProtocolDecoderDialog& d, const char* search, const char* id) {
   d.Filter->setText(search);
   for (int i = 0; i < d.Decoders->count(); ++i)
-    if (!d.Decoders->item(i)->isHidden() && d.Decoders->item(i)->data(Qt::UserRole).toString() == id)
+    if (!d.Decoders->item(i)->isHidden() &&
+        d.Decoders->item(i)->data(Qt::UserRole).toString() == id)
       d.Decoders->setCurrentRow(i);
   ASSERT_NE(d.Decoders->currentItem(), nullptr) << id;
   ASSERT_EQ(d.Decoders->currentItem()->data(Qt::UserRole).toString(), id);
@@ -81,7 +82,9 @@ QString LabelOf(QWidget* field) {
 }
 
 const srd::TDecoderSetup& SetupOf(const srd::TDecoderChoice& c, int stack, int level) {
-  return c.stacks.at(static_cast<std::size_t>(stack)).decoders.at(static_cast<std::size_t>(level)).setup;
+  return c.stacks.at(static_cast<std::size_t>(stack))
+      .decoders.at(static_cast<std::size_t>(level))
+      .setup;
 }
 
 srd::TOptionValue OptionOf(const srd::TDecoderSetup& s, const std::string& id) {
@@ -221,7 +224,8 @@ TEST_F(DecoderDialog, EditsSurviveAFaultAndAChangeOfDecoderShown) {
   ASSERT_EQ(c.stacks.size(), 2u);
   EXPECT_EQ(OptionOf(SetupOf(c, 0, 0), "baudrate"), srd::TOptionValue(std::int64_t{9600}));
   EXPECT_EQ(OptionOf(SetupOf(c, 0, 0), "parity"), srd::TOptionValue(std::string("even")));
-  EXPECT_EQ(SetupOf(c, 0, 0).channels, (std::vector<std::pair<std::string, int>>{{"rx", 2}, {"tx", 1}}));
+  EXPECT_EQ(SetupOf(c, 0, 0).channels,
+            (std::vector<std::pair<std::string, int>>{{"rx", 2}, {"tx", 1}}));
   EXPECT_EQ(OptionOf(SetupOf(c, 1, 0), "wordsize"), srd::TOptionValue(std::int64_t{16}));
 }
 
@@ -334,10 +338,10 @@ TEST_F(DecoderDialog, OpensAtOneSizeThatShowsItsNamesWhole) {
     EXPECT_LE(fm.horizontalAdvance(first->Decoders->item(i)->text()), room)
         << first->Decoders->item(i)->text().toStdString();
   // With a deep choice it opens just as large, and stays so while decoders are shown.
-  auto deep = Open(srd::ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"i2cfilter", {}, {}},
-                                   {"eeprom24xx", {}, {}}},
-                                  {{"can", {}, {{"can_rx", 0}}}},
-                                  {{"swd", {}, {{"swclk", 0}, {"swdio", 1}}}}}));
+  auto deep = Open(srd::ChoiceOf(
+      {{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"i2cfilter", {}, {}}, {"eeprom24xx", {}, {}}},
+       {{"can", {}, {{"can_rx", 0}}}},
+       {{"swd", {}, {{"swclk", 0}, {"swdio", 1}}}}}));
   EXPECT_EQ(deep->size(), size);
   deep->Select(1, 0);
   deep->Select(0, 2);
@@ -462,16 +466,20 @@ TEST_F(DecoderWindow, AThreeLevelStackWithOptionsOnEveryLevel) {
   const srd::TDecoderChoice& c = form->DecoderChoices().Choice();
   ASSERT_EQ(c.stacks.size(), 1u);
   ASSERT_EQ(c.stacks[0].decoders.size(), 3u);
-  EXPECT_EQ(OptionOf(SetupOf(c, 0, 0), "address_format"), srd::TOptionValue(std::string("shifted")));
+  EXPECT_EQ(OptionOf(SetupOf(c, 0, 0), "address_format"),
+            srd::TOptionValue(std::string("shifted")));
   EXPECT_EQ(OptionOf(SetupOf(c, 0, 1), "address"), srd::TOptionValue(std::int64_t{80}));
   EXPECT_EQ(OptionOf(SetupOf(c, 0, 1), "direction"), srd::TOptionValue(std::string("write")));
   EXPECT_EQ(OptionOf(SetupOf(c, 0, 2), "addr_counter"), srd::TOptionValue(std::int64_t{5}));
   const QString pane = form->Memo1->toPlainText();
-  EXPECT_TRUE(pane.startsWith("* Protocol decoder: i2c > i2cfilter > eeprom24xx\n")) << pane.toStdString();
+  EXPECT_TRUE(pane.startsWith("* Protocol decoder: i2c > i2cfilter > eeprom24xx\n"))
+      << pane.toStdString();
   // The filter passes the writes only: the page write, not the read back.
-  EXPECT_TRUE(pane.contains("eeprom24xx-1: Page write (addr=10, 2 bytes): 42 43")) << pane.toStdString();
+  EXPECT_TRUE(pane.contains("eeprom24xx-1: Page write (addr=10, 2 bytes): 42 43"))
+      << pane.toStdString();
   for (const QString& line : pane.split('\n'))
-    if (line.contains("eeprom24xx-1:")) EXPECT_FALSE(line.contains("read", Qt::CaseInsensitive)) << line.toStdString();
+    if (line.contains("eeprom24xx-1:"))
+      EXPECT_FALSE(line.contains("read", Qt::CaseInsensitive)) << line.toStdString();
   // Every level's options after a restart.
   Make();
   OpenDialog([](TProtocolDecoderDialog& d) {
@@ -493,7 +501,8 @@ TEST_F(DecoderWindow, TwoStacksOfTheSameDecoder) {
   for (char ch : std::string("HI")) b.UartByte(static_cast<std::uint8_t>(ch), 4800);
   std::vector<std::uint8_t> both(std::max(a.Samples().size(), b.Samples().size()), 0xFF);
   for (std::size_t i = 0; i < both.size(); ++i)
-    both[i] = (i < a.Samples().size() ? a.Samples()[i] : 0xFF) & (i < b.Samples().size() ? b.Samples()[i] : 0xFF);
+    both[i] = (i < a.Samples().size() ? a.Samples()[i] : 0xFF) &
+              (i < b.Samples().size() ? b.Samples()[i] : 0xFF);
   Load(both);
   OpenDialog([](TProtocolDecoderDialog& d) {
     AddStack(d, "uart");
@@ -561,7 +570,8 @@ TEST_F(DecoderWindow, TheReportCarriesTheWarning) {
   const QStringList pane = form->Memo1->toPlainText().split('\n');
   ASSERT_GE(pane.size(), 3);
   EXPECT_TRUE(pane[0].startsWith("* Protocol decoder: uart"));
-  EXPECT_TRUE(pane[2].startsWith("* Warning: Baud rate of uart: 115200 bit/s is above half the sample rate"))
+  EXPECT_TRUE(pane[2].startsWith(
+      "* Warning: Baud rate of uart: 115200 bit/s is above half the sample rate"))
       << pane[2].toStdString();
 }
 
@@ -590,7 +600,7 @@ TEST_F(DecoderWindow, RemovingTheLastDecoderLeavesAnEmptyChoice) {
   EXPECT_TRUE(form->DecoderChoices().Choice().stacks.empty());
   EXPECT_EQ(ChoiceFile(), "");
   EXPECT_EQ(form->Memo1->toPlainText(), "before");  // nothing decoded, no report
-  EXPECT_FALSE(hasUart());  // the view followed the choice by itself
+  EXPECT_FALSE(hasUart());                          // the view followed the choice by itself
   view.close();
   Make();
   EXPECT_TRUE(form->DecoderChoices().Choice().stacks.empty());

@@ -123,10 +123,12 @@ TEST_F(ChannelNames, AreInTheChartPicture) {
     std::vector<QRgb> pixels;
     const int low = view::ChannelLowY(channel), high = view::ChannelHighY(channel);
     for (int y = high - 2; y <= low + 2; ++y)
-      for (int x = 0; x < plainColumn; ++x) pixels.push_back(image.pixel(imageColumn - plainColumn + x, y));
+      for (int x = 0; x < plainColumn; ++x)
+        pixels.push_back(image.pixel(imageColumn - plainColumn + x, y));
     return pixels;
   };
-  EXPECT_EQ(rightAligned(named, 5, column), rightAligned(plain, 5, plainColumn));  // "CH 5" both times
+  EXPECT_EQ(rightAligned(named, 5, column),
+            rightAligned(plain, 5, plainColumn));  // "CH 5" both times
   EXPECT_NE(rightAligned(named, 2, column), rightAligned(plain, 2, plainColumn));
 }
 
