@@ -31,8 +31,13 @@ TChannelNaming::TChannelNaming(const TDecoderChoiceStore& choices, QObject* pare
 }
 
 void TChannelNaming::SetGiven(TNames names) {
-  for (std::string& n : names)
-    n = QString::fromStdString(n).trimmed().left(kMaxNameLength).toStdString();
+  // A name is one short line: a file's line breaks or tabs become spaces.
+  for (std::string& n : names) {
+    QString name = QString::fromStdString(n);
+    for (QChar& c : name)
+      if (c.category() == QChar::Other_Control) c = ' ';
+    n = name.simplified().left(kMaxNameLength).toStdString();
+  }
   if (names == m_given) return;
   m_given = std::move(names);
   emit Changed();

@@ -30,7 +30,8 @@ class TChannelNaming : public QObject {
 
   // What the user or an imported file gave; "" leaves a channel to the decoders.
   const TNames& Given() const { return m_given; }
-  void SetGiven(TNames names);  // trimmed; signals Changed when it differs
+  void SetGiven(
+      TNames names);  // one line of at most 32 characters each; signals Changed when it differs
   // Each channel's name as shown and exported; "" where nothing names it.
   TNames Names() const;
   // The name, or "CH n" (as the channel labels read without one).

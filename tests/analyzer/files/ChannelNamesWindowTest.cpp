@@ -69,6 +69,13 @@ TEST_F(ChannelNames, GivenInTheDialogKeptByStartAndCleared) {
   EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"clock", "sda", "", "enable", "", "", "", ""}));
   EXPECT_EQ(LabelOf(0), "clock");
   EXPECT_EQ(LabelOf(3), "enable");
+  // A file's name is one short line.
+  TNames odd;
+  odd[4] = "two\nlines\tand a name much longer than any label could hold";
+  f.ChannelNaming().SetGiven(odd);
+  EXPECT_EQ(f.ChannelNaming().Given()[4], "two lines and a name much longer");
+  EXPECT_EQ(f.ChannelLabels[7 - 4]->toolTip(), "CH 4: two lines and a name much longer");
+  f.ChannelNaming().SetGiven({"clock", "", "", "enable", "", "", "", ""});
   // Cancel changes nothing.
   OpenDialog([](TChannelNamesDialog& d) { d.Fields[3]->setText("other"); });
   EXPECT_EQ(LabelOf(3), "enable");
