@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -163,6 +164,7 @@ TProtocolDecoderDialog::TProtocolDecoderDialog(const std::vector<srd::TDecoderIn
   connect(buttons, &QDialogButtonBox::accepted, this, &TProtocolDecoderDialog::Ok);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(Filter, &QLineEdit::textChanged, this, &TProtocolDecoderDialog::ApplyFilter);
+  Filter->installEventFilter(this);
   connect(Decoders, &QListWidget::currentItemChanged, this, [this] { UpdateButtons(); });
   connect(Decoders, &QListWidget::itemDoubleClicked, this, [this] {
     if (!StackOn()) AddStack();
@@ -244,6 +246,24 @@ TProtocolDecoderDialog::TProtocolDecoderDialog(const std::vector<srd::TDecoderIn
   if (const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen())
     size = size.boundedTo(screen->availableGeometry().size() * 0.95).expandedTo(minimumSizeHint());
   resize(size);
+}
+
+bool TProtocolDecoderDialog::eventFilter(QObject* watched, QEvent* e) {
+  // Enter in the search highlights the first decoder found, for Add; it is
+  // not OK, which would act on a choice the user has not made yet.
+  if (watched == Filter && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      for (int i = 0; i < Decoders->count(); ++i)
+        if (!Decoders->item(i)->isHidden()) {
+          Decoders->setCurrentRow(i);
+          Decoders->setFocus();
+          break;
+        }
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
 }
 
 const srd::TDecoderInfo* TProtocolDecoderDialog::Find(const std::string& id) const {

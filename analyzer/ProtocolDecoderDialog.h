@@ -83,6 +83,9 @@ class TProtocolDecoderDialog : public QDialog {
   std::map<std::string, QComboBox*> ChannelBoxes;
   std::map<std::string, QWidget*> OptionFields;  // QComboBox or QLineEdit
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   // A decoder as edited: option values as typed, parsed on OK.
   struct TEdit {

@@ -266,6 +266,17 @@ TEST_F(DecoderDialog, OkActsOnWhatIsShown) {
     EXPECT_TRUE(tried[0].stacks.empty());
   }
   tried.clear();
+  {
+    // Enter in the search finds, it does not close the dialog.
+    auto d = Open();
+    d->Filter->setFocus();
+    QTest::keyClicks(d->Filter, "eeprom24");
+    QTest::keyClick(d->Filter, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(tried.empty());
+    ASSERT_NE(d->Decoders->currentItem(), nullptr);
+    EXPECT_EQ(d->Decoders->currentItem()->data(Qt::UserRole).toString(), "eeprom24xx");
+  }
   auto d = Open();
   Highlight(*d, "uart", "uart");
   Highlight(*d, "spi", "spi");
