@@ -39,6 +39,7 @@
 #include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
 #include "analyzer/view/Readout.h"
+#include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "link/AtomicFile.h"
@@ -351,6 +352,9 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
 
   for (QCheckBox* box : {AllChannels, AllRows, ShowI2c, ShowLcd})
     connect(box, &QCheckBox::toggled, this, [this] { ChoicesChanged(); });
+  connect(&form.ChannelNaming(), &TChannelNaming::Changed, this, [this] {
+    if (isVisible()) Canvas->Redraw();
+  });
   connect(&form.DecoderChoices(), &TDecoderChoiceStore::Changed, this, [this] {
     if (isVisible()) Follow();
   });
@@ -402,6 +406,8 @@ view::TDecoderViewStyle TDecoderViewWindow::Style(double scale) const {
   style.scrollY = static_cast<int>(VerticalBar->value() * scale);
   style.marked = m_marked;
   style.labelWidth = m_labelWidth;
+  const TNames names = m_form.ChannelNaming().Names();
+  style.channelNames.assign(names.begin(), names.end());
   return style;
 }
 
@@ -850,9 +856,7 @@ void TForm1::ExportPicture1Click() {
                         : view::DecoderViewPng(State, window.Model(), style, width));
     return;
   }
-  const view::TRasterCanvas picture = view::ChartPicture(State, ChartHost().ChartPixels(), {});
-  WriteOrComplain(*this, this, path,
-                  view::EncodePng(picture.Bits(), picture.Width(), picture.Height()));
+  WriteOrComplain(*this, this, path, ChartPicturePng(*this));  // with the names and the ruler
 }
 
 void TForm1::ConnectPictureHandlers() {

@@ -283,30 +283,36 @@ std::vector<TRulerTick> RulerTicks(const TAnalyzerState& s, const TDecoderViewLa
   return RulerTicks(s, l.View(), l.PlotLeft(), l.Width() - l.PlotLeft(), l.Scale());
 }
 
-void DrawRulerBand(const TAnalyzerState& s, const std::vector<TRulerTick>& ticks, int bottom,
-                   int plotLeft, double scale, ICanvas& c) {
+void DrawRulerBand(const TAnalyzerState& s, const std::vector<TRulerTick>& ticks, int top,
+                   int height, int plotLeft, double scale, bool below, ICanvas& c) {
   const auto px = [scale](double v) { return static_cast<int>(v * scale + 0.5); };
+  const int bottom = top + height;
   c.SetBrush(kRulerBackground);
-  c.FillRect(0, 0, c.Width(), bottom);
+  c.FillRect(0, top, c.Width(), bottom);
   const double size = kLabelPx * scale;
   const bool timed = HasSampleTime(ModeOf(s)) && s.SampleTime > 0;
-  c.DrawLabel(px(4), bottom - px(9), timed ? "time" : "sample", kLabelColour, size);
+  // The edge the ticks stand on, and the labels' baseline beyond them.
+  const int edge = below ? top : bottom;
+  const int direction = below ? 1 : -1;
+  const int baseline = below ? top + px(20) : bottom - px(10);
+  c.DrawLabel(px(4), below ? baseline : bottom - px(9), timed ? "time" : "sample", kLabelColour,
+              size);
   c.SetPen(kLabelColour, 1, EPenStyle::Solid, EPenMode::Copy);
   int labelEnd = plotLeft;  // labels never overlap
   for (const TRulerTick& t : ticks) {
-    c.MoveTo(t.x, bottom - px(t.major ? 7 : 3));
-    c.LineTo(t.x, bottom);
+    c.MoveTo(t.x, edge);
+    c.LineTo(t.x, edge + direction * px(t.major ? 7 : 3));
     if (t.label.empty()) continue;
     const int w = c.LabelWidth(t.label, size);
     // Centred over the tick, pushed inside at the plot's ends.
     const int x = std::min(std::max(t.x - w / 2, labelEnd), c.Width() - 2 - w);
     if (x > t.x || x + w < t.x || x < labelEnd) continue;
-    c.DrawLabel(x, bottom - px(10), t.label, kLabelColour, size);
+    c.DrawLabel(x, baseline, t.label, kLabelColour, size);
     labelEnd = x + w + px(6);
   }
   c.SetPen(kGrey, 1, EPenStyle::Solid, EPenMode::Copy);
-  c.MoveTo(0, bottom - 1);
-  c.LineTo(c.Width(), bottom - 1);
+  c.MoveTo(0, below ? top : bottom - 1);
+  c.LineTo(c.Width(), below ? top : bottom - 1);
 }
 
 std::vector<TRulerTick> RulerTicks(const TAnalyzerState& s, TSampleRange view, int plotLeft,
@@ -371,7 +377,7 @@ void DrawDecoderView(const TAnalyzerState& s, const TAnnotationModel& m,
   DrawBand(l, c, s.Cursor2, kGreen, top, bottom);
   DrawBand(l, c, s.PreTriggerOffset, kRed, top, bottom);
   // Last, so that what scrolled up is hidden under it.
-  DrawRulerBand(s, RulerTicks(s, l), l.RulerBottom(), l.PlotLeft(), l.Scale(), c);
+  DrawRulerBand(s, RulerTicks(s, l), 0, l.RulerBottom(), l.PlotLeft(), l.Scale(), false, c);
 }
 
 std::string SampleTimeText(const TAnalyzerState& s, long long samples) {

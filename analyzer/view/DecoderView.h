@@ -131,10 +131,12 @@ struct TRulerTick {
 std::vector<TRulerTick> RulerTicks(const TAnalyzerState& s, TSampleRange view, int plotLeft,
                                    int width, double scale);
 std::vector<TRulerTick> RulerTicks(const TAnalyzerState& s, const TDecoderViewLayout& l);
-// Draws the ruler band 0..height of the canvas: ticks, their labels and the
-// unit's name at x = 0.
-void DrawRulerBand(const TAnalyzerState& s, const std::vector<TRulerTick>& ticks, int height,
-                   int plotLeft, double scale, ICanvas& c);
+// Draws the ruler band top..top + height across the canvas: ticks, their
+// labels and the unit's name at the left. Over a plot the ticks stand on the
+// band's bottom edge, labels above them; under one (below) they hang from its
+// top edge, labels under them.
+void DrawRulerBand(const TAnalyzerState& s, const std::vector<TRulerTick>& ticks, int top,
+                   int height, int plotLeft, double scale, bool below, ICanvas& c);
 
 // Clears the canvas and draws everything, cursors and trigger mark included.
 void DrawDecoderView(const TAnalyzerState& s, const TAnnotationModel& m,

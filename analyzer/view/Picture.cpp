@@ -60,20 +60,28 @@ std::string DecoderViewSvg(const TAnalyzerState& s, const TAnnotationModel& m,
 }
 
 TRasterCanvas ChartPicture(const TAnalyzerState& s, const TRasterCanvas& chart,
-                           const std::vector<std::string>& names) {
-  constexpr int kNames = 72;
-  const int ruler = kRulerHeight;
-  TRasterCanvas c(kNames + chart.Width(), ruler + chart.Height());
-  c.CopyFrom(chart, kNames, ruler);
-  TDecoderViewStyle style;
-  style.channelNames = names;
+                           const std::vector<std::string>& labels) {
   const double px = kLabelPx;
+  const TRasterCanvas measure(1, 1);
+  const auto label = [&](int ch) {
+    return ch < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(ch)]
+                                                : "CH " + std::to_string(ch);
+  };
+  int column = measure.LabelWidth("CH 0", px);
+  for (int ch = 0; ch < 8; ++ch) column = std::max(column, measure.LabelWidth(label(ch), px));
+  column += 8;
+  TRasterCanvas c(column + chart.Width(), chart.Height() + kRulerHeight);
+  c.SetBrush(kChartLabelFace);
+  c.FillRect(0, 0, column, chart.Height());
+  c.CopyFrom(chart, column, 0);
   for (int ch = 0; ch < 8; ++ch) {
-    const int mid = ruler + (ChannelLowY(ch) + ChannelHighY(ch)) / 2;
-    c.DrawLabel(4, mid + 4, Elided(c, ChannelName(style, ch), px, kNames - 8), kLabelColour, px);
+    // Beside its trace, between the low and the high level.
+    const int mid = (ChannelLowY(ch) + ChannelHighY(ch)) / 2;
+    const std::string text = label(ch);
+    c.DrawLabel(column - 4 - c.LabelWidth(text, px), mid + 4, text, kChartLabelText, px);
   }
-  const auto ticks = RulerTicks(s, SafeView(s), kNames, chart.Width(), 1);
-  DrawRulerBand(s, ticks, ruler, kNames, 1, c);
+  const auto ticks = RulerTicks(s, SafeView(s), column, chart.Width(), 1);
+  DrawRulerBand(s, ticks, chart.Height(), kRulerHeight, column, 1, true, c);
   return c;
 }
 

@@ -21,11 +21,14 @@ std::string DecoderViewPng(const TAnalyzerState& s, const TAnnotationModel& m,
 std::string DecoderViewSvg(const TAnalyzerState& s, const TAnnotationModel& m,
                            TDecoderViewStyle style, int width = kPictureWidth);
 
-// The main window's chart (its own pixels, traces at ChannelLowY) with the
-// channel names in a column at its left and the time ruler above it, for
-// File > "Export Picture...". names by channel; missing ones are "CH n".
+// The main window's chart (its own pixels, traces at ChannelLowY) for File >
+// "Export Picture...": a column at its left with each channel's label as the
+// window shows it (right-aligned, in the window's label colours, as wide as
+// the longest), and the time ruler under it. labels by channel.
 TRasterCanvas ChartPicture(const TAnalyzerState& s, const TRasterCanvas& chart,
-                           const std::vector<std::string>& names);
+                           const std::vector<std::string>& labels);
+inline constexpr TRgb kChartLabelFace{192, 192, 192};
+inline constexpr TRgb kChartLabelText{64, 0, 64};
 
 // The annotations as CSV, one line each in the order given (every one by
 // start when none are given):

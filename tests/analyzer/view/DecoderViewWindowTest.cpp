@@ -29,6 +29,7 @@
 #include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Picture.h"
+#include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "support/TempDir.h"
 
@@ -283,25 +284,29 @@ TEST_F(DecoderViewWindow, ThePngOfTheChartIsTheWindowsChartPixels) {
   QImage image(QString::fromStdString(dir.File("chart.png")));
   ASSERT_FALSE(image.isNull());
   const view::TRasterCanvas& chart = f.ChartHost().ChartPixels();
-  // The chart's pixels under the ruler, right of the channel names.
+  // The chart's pixels over the ruler, right of the channel names.
   const int left = image.width() - chart.Width();
-  const int top = image.height() - chart.Height();
-  ASSERT_GT(left, 40);
-  ASSERT_EQ(top, view::kRulerHeight);
+  ASSERT_GT(left, 30);
+  ASSERT_EQ(image.height() - chart.Height(), view::kRulerHeight);
   for (int y = 0; y < chart.Height(); ++y)
     for (int x = 0; x < chart.Width(); ++x)
-      ASSERT_EQ(image.pixel(left + x, top + y), chart.Pixel(x, y)) << x << "," << y;
-  // A name beside every trace, and ruler labels above.
-  auto ink = [&](int x0, int y0, int x1, int y1) {
+      ASSERT_EQ(image.pixel(left + x, y), chart.Pixel(x, y)) << x << "," << y;
+  // A name beside every trace, and ruler labels under the chart.
+  auto ink = [&](int x0, int y0, int x1, int y1, QRgb ground) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += qGray(image.pixel(x, y)) > 120;
+      for (int x = x0; x < x1; ++x)
+        n += (image.pixel(x, y) | 0xFF000000u) != (ground | 0xFF000000u);
     return n;
   };
+  const QRgb face = qRgb(view::kChartLabelFace.r, view::kChartLabelFace.g, view::kChartLabelFace.b);
+  const QRgb ruler =
+      qRgb(view::kRulerBackground.r, view::kRulerBackground.g, view::kRulerBackground.b);
   for (int ch = 0; ch < 8; ++ch)
-    EXPECT_GT(ink(0, top + view::ChannelHighY(ch) - 2, left, top + view::ChannelLowY(ch) + 2), 10)
+    EXPECT_GT(ink(0, view::ChannelHighY(ch) - 2, left, view::ChannelLowY(ch) + 2, face), 10)
         << "CH" << ch;
-  EXPECT_GT(ink(left, 0, image.width(), top - 8), 40) << "ruler labels";
+  EXPECT_GT(ink(left, chart.Height() + 9, image.width(), image.height(), ruler), 40)
+      << "ruler labels";
 
   // A name ending in .svg takes the decoder view, with its text as text.
   dialogs.answers.push_back(QString::fromStdString(dir.File("view.svg")));
@@ -346,6 +351,14 @@ TEST_F(DecoderViewWindow, TheHoverNamesEveryTextAndTheSpan) {
   EXPECT_EQ(w.ToolTipAt({l.XOfSample(2040), l.RowTop(1) + 3}), "") << "no box there";
   // The label column names a row whole.
   EXPECT_EQ(w.ToolTipAt({4, l.RowTop(1) + 3}).toStdString(), "I2C Frames");
+  // The traces take the capture's channel names.
+  EXPECT_EQ(w.ToolTipAt({4, l.TraceTop(0) + 3}).toStdString(), "CH0");
+  TNames names;
+  names[0] = "clock";
+  f.ChannelNaming().SetGiven(names);
+  EXPECT_EQ(w.ToolTipAt({4, l.TraceTop(0) + 3}).toStdString(), "clock");
+  EXPECT_EQ(w.Style(1).channelNames.at(0), "clock");
+  EXPECT_EQ(w.Style(1).channelNames.at(1), "");
   // A drag on the column's edge widens it, and the plot begins there.
   const QPoint edge(static_cast<int>(l.PlotLeft() / l.Scale()), 60);
   f.State.Cursor1 = 1000;
