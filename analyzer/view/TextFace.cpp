@@ -1,7 +1,10 @@
 #include "analyzer/view/TextFace.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
 #include <dlfcn.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +36,12 @@ struct TCairo {
   decltype(&cairo_set_source_rgb) setSourceRgb = nullptr;
   decltype(&cairo_move_to) moveTo = nullptr;
   decltype(&cairo_show_text) showText = nullptr;
+  decltype(&cairo_set_font_face) setFontFace = nullptr;
   bool ok = false;
+  // DejaVu Sans straight from its file, through FreeType: asking fontconfig
+  // for the family costs a program that draws one picture more than the
+  // drawing. Null where the file or a library is missing: then by name.
+  cairo_font_face_t* face = nullptr;
 
   // A context on a small surface of its own, for measuring.
   cairo_surface_t* scratchSurface = nullptr;
@@ -71,14 +79,39 @@ struct TCairo {
          Find(lib, setSourceRgb, "cairo_set_source_rgb") && Find(lib, moveTo, "cairo_move_to") &&
          Find(lib, showText, "cairo_show_text");
     if (!ok) return;
+    face = FileFace(lib);
     scratchSurface = imageSurfaceCreate(CAIRO_FORMAT_RGB24, 1, 1);
     scratch = Prepared(create(scratchSurface));
+  }
+
+  cairo_font_face_t* FileFace(void* cairoLib) {
+    static constexpr const char* kFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    decltype(&cairo_ft_font_face_create_for_ft_face) forFace = nullptr;
+    if (!Find(cairoLib, forFace, "cairo_ft_font_face_create_for_ft_face") ||
+        !Find(cairoLib, setFontFace, "cairo_set_font_face"))
+      return nullptr;
+    void* ft = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+    decltype(&FT_Init_FreeType) init = nullptr;
+    decltype(&FT_New_Face) newFace = nullptr;
+    if (!ft || !Find(ft, init, "FT_Init_FreeType") || !Find(ft, newFace, "FT_New_Face"))
+      return nullptr;
+    FT_Library library = nullptr;
+    if (init(&library) != 0) return nullptr;
+    for (const char* file : kFiles) {
+      FT_Face ftFace = nullptr;
+      // Kept for the life of the process, as the face made of it.
+      if (newFace(library, file, 0, &ftFace) == 0) return forFace(ftFace, 0);
+    }
+    return nullptr;
   }
 
   // Grey-level anti-aliasing (no colour fringes on a picture) and metrics
   // that do not depend on the size's hinting, so widths scale evenly.
   cairo_t* Prepared(cairo_t* cr) {
-    selectFontFace(cr, kTextFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    if (face)
+      setFontFace(cr, face);
+    else
+      selectFontFace(cr, kTextFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_font_options_t* options = fontOptionsCreate();
     fontOptionsSetAntialias(options, CAIRO_ANTIALIAS_GRAY);
     fontOptionsSetHintMetrics(options, CAIRO_HINT_METRICS_OFF);
