@@ -178,6 +178,8 @@ std::string CaptureFile() {
     std::remove(name);
     return file;
   }();
+  static const int removed = std::atexit([] { std::remove(CaptureFile().c_str()); });
+  (void)removed;
   return path;
 }
 
