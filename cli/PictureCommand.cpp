@@ -111,7 +111,8 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     return kExitFailed;
   }
   const view::TAnnotationModel& model = built.model;
-  view::TDecoderViewStyle style{1, a.Has("all-channels")};
+  view::TDecoderViewStyle style;
+  style.allChannels = a.Has("all-channels");
   style.allRows = a.Has("all-rows");
   for (const auto& [name, value] : a.options)
     if (name == "hide-row") style.hiddenRows.push_back(value);

@@ -89,7 +89,7 @@ struct TDecoderSetup {
   std::vector<std::pair<std::string, int>> channels;
   // Decoder channel id -> the level (0 or 1) the line is taken to have had
   // before the first sample (the library's initial pins); others: as sampled.
-  std::vector<std::pair<std::string, int>> initialPins;
+  std::vector<std::pair<std::string, int>> initialPins = {};
 };
 using TStack = std::vector<TDecoderSetup>;  // the decoder of samples first
 

@@ -55,13 +55,13 @@ inline constexpr TRgb kMarkColour{255, 255, 255};
 
 struct TDecoderViewStyle {
   double scale = 1;
-  bool allChannels = false;               // all eight traces, else the channels the decoders read
-  bool allRows = false;                   // rows without annotations too
-  std::vector<std::string> hiddenRows;    // RowKey of the rows switched off
-  int scrollY = 0;                        // device pixels scrolled up under the ruler
-  std::optional<TAnnotationRef> marked;   // framed in kMarkColour
-  std::vector<std::string> channelNames;  // by channel; missing or empty: "CH n"
-  int labelWidth = kLabelWidth;           // the label column, at scale 1
+  bool allChannels = false;  // all eight traces, else the channels the decoders read
+  bool allRows = false;      // rows without annotations too
+  std::vector<std::string> hiddenRows = {};    // RowKey of the rows switched off
+  int scrollY = 0;                             // device pixels scrolled up under the ruler
+  std::optional<TAnnotationRef> marked = {};   // framed in kMarkColour
+  std::vector<std::string> channelNames = {};  // by channel; missing or empty: "CH n"
+  int labelWidth = kLabelWidth;                // the label column, at scale 1
 };
 
 // How a row is named in the label column and where it is switched off:

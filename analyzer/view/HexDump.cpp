@@ -6,7 +6,7 @@ namespace ruva::analyzer::view {
 
 std::string HexDump(std::span<const std::uint8_t> bytes) {
   std::string out;
-  char cell[16];
+  char cell[32];
   for (std::size_t at = 0; at < bytes.size(); at += 16) {
     std::snprintf(cell, sizeof cell, "%08zx  ", at);
     out += cell;

@@ -138,9 +138,11 @@ TEST_P(BoxNarrowing, ShowsTheLongestTextThatFitsThenTheMark) {
     const double px = kBoxPx * scale;
     const int expected = d.canvas.LabelWidth(c.shown, px);
     EXPECT_NEAR(right - left + 1, expected, 2 + scale) << c.shown;
-    for (const std::string& other : a.texts)
-      if (other != c.shown)
+    for (const std::string& other : a.texts) {
+      if (other != c.shown) {
         EXPECT_GT(std::abs(d.canvas.LabelWidth(other, px) - (right - left + 1)), 4) << other;
+      }
+    }
     // Smooth: grey levels between the text and the fill.
     std::set<std::uint32_t> shades;
     for (int y = inkTop; y <= inkBottom; ++y)

@@ -412,7 +412,10 @@ std::vector<std::string> ShownRows(TDecoderViewWindow& w) {
 
 TEST_F(DecoderViewWindow, EmptyRowsHiddenRowsSwitchedOffAndTheLastDecoderRemoved) {
   PutSamples(I2cBus(0xA0));
-  ASSERT_EQ(f.DecoderChoices().Set(srd::ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}})), "");
+  srd::TDecoderSetup i2c;
+  i2c.id = "i2c";
+  i2c.channels = {{"scl", 0}, {"sda", 1}};
+  ASSERT_EQ(f.DecoderChoices().Set(srd::ChoiceOf({{i2c}})), "");
   TDecoderViewWindow& w = Open(false);
   ASSERT_EQ(w.Model().size(), 1u);
   int filled = 0, all = 0;

@@ -56,9 +56,13 @@ TEST_P(RulerZoom, LabelsInOneUnitAtAReadableSpacing) {
     const TRulerTick& t = ticks[k];
     EXPECT_GE(t.x, l.PlotLeft());
     EXPECT_LT(t.x, l.Width());
-    if (k > 0) EXPECT_GT(t.x, ticks[k - 1].x);
+    if (k > 0) {
+      EXPECT_GT(t.x, ticks[k - 1].x);
+    }
     if (t.major) {
-      if (previousMajor > -1000) EXPECT_GE(t.x - previousMajor, 90) << t.label;
+      if (previousMajor > -1000) {
+        EXPECT_GE(t.x - previousMajor, 90) << t.label;
+      }
       previousMajor = t.x;
     }
   }
