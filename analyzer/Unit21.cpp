@@ -12,6 +12,8 @@
 
 #include "analyzer/ChartHost.h"
 #include "analyzer/Colors.h"
+#include "analyzer/window/ChannelNaming.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/ImportDialog.h"
 #include "analyzer/window/CaptureControl.h"
@@ -67,6 +69,10 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
 
   m_link = std::make_unique<ruva::link::TInstrumentLink>(
       *m_port, ruva::link::kAnalyzerSerialSettings, kDesignPort, deps.workDir);
+  m_decoderChoices = new TDecoderChoiceStore(DecoderChoicePath(), this);  // RUVA.DEC read once
+  m_channelNaming = new TChannelNaming(*m_decoderChoices, this);
+  connect(m_channelNaming, &TChannelNaming::Changed, this, &TForm1::ShowChannelNames);
+  ShowChannelNames();
   m_ticks = std::make_unique<ruva::link::TTickCounter>(
       m_pump, [this](bool on) { on ? Timer1->start() : Timer1->stop(); },
       [this] { State.TimerTicks = 0; });

@@ -29,7 +29,9 @@ class QPushButton;
 
 namespace ruva::analyzer {
 
+class TChannelNaming;
 class TChartHost;
+class TDecoderChoiceStore;
 class THistoryKeeper;
 class THistoryWindow;
 namespace files {
@@ -186,6 +188,7 @@ class TForm1 : public QMainWindow {
   QAction* ProtocolDecoder1 = nullptr;  // added: the decoders of libsigrokdecode
   QAction* DecoderView1 = nullptr;    // added: the decoded data under the traces
   QAction* ExportPicture1 = nullptr;  // added: the chart (or the decoder view) as a picture
+  QAction* ChannelNames1 = nullptr;   // added: the channels' names
   QAction* History1 = nullptr;        // added: the captures kept (Unit21History.cpp)
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};
@@ -263,6 +266,11 @@ class TForm1 : public QMainWindow {
   const std::string& WorkDir() const { return m_files.workDir; }
   // RUVA.DEC, the decoders chosen under "Protocol Decoder...", beside RUVA.CFG.
   std::string DecoderChoicePath() const;
+  // The decoders chosen, shared by every window (read from RUVA.DEC at start).
+  TDecoderChoiceStore& DecoderChoices() { return *m_decoderChoices; }
+  // The channels' names beside the state record (ChannelNaming.h): the labels
+  // left of the chart, the chart picture and the sigrok session show them.
+  TChannelNaming& ChannelNaming() { return *m_channelNaming; }
   // The trigger field as a capture file and the history keep it (CP1252, cut).
   std::string TriggerFieldText() const;
   void History1Click();  // Unit21History.cpp
@@ -333,6 +341,9 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<files::IImportChooser> m_ownImportChooser;
   EBusNames m_lastBus = EBusNames::None;
   THistoryKeeper* m_history = nullptr;        // a child of the window
+  TDecoderChoiceStore* m_decoderChoices = nullptr;  // a child of the window
+  TChannelNaming* m_channelNaming = nullptr;        // a child of the window
+  void ShowChannelNames();
   THistoryWindow* m_historyWindow = nullptr;  // made on the first History...
   bool m_startupDone = false;
   bool m_exiting = false;

@@ -11,7 +11,7 @@
 #include "analyzer/files/Export.h"
 #include "analyzer/files/ExportSigrok.h"
 #include "analyzer/files/Import.h"
-#include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/ImportDialog.h"
@@ -62,6 +62,10 @@ void TForm1::Import1Click() {
   const QFileInfo info(path);
   const std::string remark = files::ImportRemark(info.fileName().toStdString(), *span);
   ApplyRecord(files::ImportedCaptureRecord(recording, *span, remark));
+  // The file's names for the channels it fills; they stay for later captures.
+  std::vector<std::string> recorded;
+  for (const files::TRecordedChannel& c : recording.channels) recorded.push_back(c.name);
+  ChannelNaming().SetGiven(ImportedNames(span->channels, recorded));
   History().Keep(history::ECaptureSource::Import);
   // The capture is named after the recording, as a capture file beside it, so
   // that Save never offers to write over the recording itself.
@@ -72,15 +76,12 @@ void TForm1::ExportSR1Click() {
   const QString path = m_files.dialogs->SaveFileName(this, kSessionFilter, ExportPreset("sr"));
   if (path.isEmpty()) return;
   const char* bus = m_lastBus == EBusNames::I2c ? "i2c" : m_lastBus == EBusNames::Lcd ? "lcd" : "";
+  // The channels' names (given, imported or the decoders'), else those of
+  // the bus analyzer that ran last, else CH0..CH7.
   files::TChannelNames names = *files::ChannelNamesOf(bus);
-  if (m_lastBus == EBusNames::Decoder) {
-    // The chosen decoder's channels by the names it looks for (rx, scl, cs...),
-    // in capitals as the field writes them; reading the choice needs no library.
-    const auto choice = srd::ReadChoiceFile(DecoderChoicePath());
-    if (const auto* c = std::get_if<srd::TDecoderChoice>(&choice); c && !c->stack.empty())
-      for (const auto& [id, ch] : c->stack.front().channels)
-        if (ch >= 0 && ch < 8) names[static_cast<std::size_t>(ch)] = QString::fromStdString(id).toUpper().toStdString();
-  }
+  const TNames named = ChannelNaming().Names();
+  for (std::size_t ch = 0; ch < names.size(); ++ch)
+    if (!named[ch].empty()) names[ch] = named[ch];
   auto bytes = files::SigrokSessionBytes(State, names);
   if (const auto* why = std::get_if<std::string>(&bytes)) {
     ShowFileProblem(path, QString::fromStdString(*why));

@@ -298,6 +298,7 @@ void TForm1::BuildMenu() {
       "Edges, times, period, frequency and duty of every channel between the cursors");
   ProtocolDecoder1 = item(Analyze, "ProtocolDecoder1", "Protocol Decoder...");
   DecoderView1 = item(Analyze, "DecoderView1", "Decoder View");
+  ChannelNames1 = item(Analyze, "ChannelNames1", "Channel Names...");
   History1 = item(Analyze, "History1", "History...");
 
   Help1 = bar->addAction("Help");

@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "analyzer/ProtocolDecoderDialog.h"
+#include "analyzer/window/ChannelNaming.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
@@ -32,6 +33,7 @@ void TForm1::Measure1Click() {
 void TForm1::ConnectReportHandlers() {
   connect(Measure1, &QAction::triggered, this, &TForm1::Measure1Click);
   connect(ProtocolDecoder1, &QAction::triggered, this, [this] { ProtocolDecoderCommand(*this); });
+  connect(ChannelNames1, &QAction::triggered, this, [this] { ChannelNamesCommand(*this); });
   connect(I2C1, &QAction::triggered, this, &TForm1::I2C1Click);
   connect(LCD1, &QAction::triggered, this, &TForm1::LCD1Click);
 }

@@ -190,8 +190,7 @@ BENCHMARK(BM_SrdLibraryResidentAfterDecodes)
 void BM_SrdWindowReport(benchmark::State& st) {
   TAnalyzerState s = I2cBuffer();
   s.Cursor2 = kSampleCount - 1;
-  srd::TDecoderChoice c;
-  c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+  srd::TDecoderChoice c = srd::ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
   srd::DecoderReportLines(s, c);
   std::size_t lines = 0;

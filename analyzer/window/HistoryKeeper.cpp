@@ -11,6 +11,7 @@
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/srd/DecoderLines.h"
 #include "analyzer/window/DecodeWait.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/window/ReportPane.h"
 
@@ -107,11 +108,12 @@ void THistoryKeeper::SetCondition(std::optional<hist::TCaptureWatch> watch) {
 }
 
 history::TExtraReport THistoryKeeper::DecoderReport() const {
-  return [&f = m_f, path = m_f.DecoderChoicePath()](const TAnalyzerState& s) -> TResult<std::vector<std::string>> {
-    auto choice = srd::ReadChoiceFile(path);
-    if (auto* why = std::get_if<std::string>(&choice)) return Fail(*why);
-    const auto& c = std::get<srd::TDecoderChoice>(choice);
-    if (c.stack.empty()) return std::vector<std::string>{};
+  // The choice as it is when the capture comes: an edit in the dialog counts from the next one.
+  return [&f = m_f, store = &m_f.DecoderChoices()](
+             const TAnalyzerState& s) -> TResult<std::vector<std::string>> {
+    if (!store->LoadProblem().empty()) return Fail(store->LoadProblem());
+    const srd::TDecoderChoice& c = store->Choice();
+    if (c.Active().empty()) return std::vector<std::string>{};
     return DecodeForWindow(f, c, s, false);
   };
 }
@@ -119,7 +121,10 @@ history::TExtraReport THistoryKeeper::DecoderReport() const {
 TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
                                                   bool report, double limitSeconds) {
   std::string names;
-  for (const srd::TDecoderSetup& d : c.stack) names += (names.empty() ? "" : " > ") + d.id;
+  for (const srd::TStack& st : c.Active()) {
+    if (!names.empty()) names += "; ";
+    for (std::size_t i = 0; i < st.size(); ++i) names += (i ? " > " : "") + st[i].id;
+  }
   // BREAK stops the wait; it is enabled for that while the decode runs.
   const bool breakWas = f.ButtonBreak->isEnabled();
   f.ButtonBreak->setEnabled(true);
@@ -132,7 +137,7 @@ TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoder
           if (auto* why = std::get_if<std::string>(&r)) return Fail(*why);
           return std::get<std::vector<std::string>>(std::move(r));
         }
-        auto decoded = srd::DecodeLines(s, {&c.stack, 1}, c.shown, false, limits);
+        auto decoded = srd::DecodeLines(s, c.Active(), c.shown, false, limits);
         if (!decoded) return Fail(decoded.Error());
         return srd::LineTexts(decoded.Value());
       },

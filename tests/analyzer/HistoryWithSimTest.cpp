@@ -17,6 +17,7 @@
 #include "analyzer/FormFixture.h"
 #include "analyzer/HistoryWindow.h"
 #include "analyzer/history/VaryingConditions.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "platform/QtSerialPort.h"
 #include "support/SimProcess.h"
@@ -136,8 +137,8 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
 
 INSTANTIATE_TEST_SUITE_P(Conditions, HistoryWithSim, ::testing::ValuesIn(test::VaryingCases()), test::CaseName);
 
-// The decoders chosen under "Protocol Decoder..." (RUVA.DEC) are read when
-// their box is ticked, and only then; Compare diffs their lines too.
+// The decoders chosen under "Protocol Decoder..." (RUVA.DEC at start-up) are
+// decoded when their box is ticked, and only then; Compare diffs their lines too.
 TEST_F(HistoryWithSim, AReportLineOfTheChosenDecoders) {
   dir.Write("RUVA.DEC", "decoder i2c\n");
   TForm1& f = Start();
@@ -165,6 +166,16 @@ TEST_F(HistoryWithSim, AReportLineOfTheChosenDecoders) {
   const QString pane = f.Memo1->toPlainText();
   EXPECT_TRUE(pane.contains("* DECODERS\n")) << pane.toStdString();
   EXPECT_TRUE(pane.contains("Address read: 50")) << pane.toStdString();
+
+  // The condition reads the window's choice as it is now, not the file: with
+  // no decoder chosen it is not met, whatever RUVA.DEC still says.
+  ASSERT_EQ(f.DecoderChoices().Set({}), "");
+  dir.Write("RUVA.DEC", "decoder i2c\n");
+  SwitchOffAfter(5);
+  RunAutoRepeat();
+  ASSERT_EQ(model.rowCount(), 5);
+  EXPECT_TRUE(model.Entry(3).met.empty());
+  EXPECT_TRUE(model.Entry(4).met.empty());
 }
 
 // A history of five stays at five while AUTO-REPT goes on; no condition set.

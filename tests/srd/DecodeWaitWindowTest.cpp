@@ -55,13 +55,13 @@ class DecodeWait : public ruva::test::FormFixture {
  protected:
   static srd::TDecoderChoice Edge(const char* id) {
     srd::TDecoderChoice c;
-    c.stack = {{id, {}, {{"d", 1}}}};
+    c = srd::ChoiceOf({{{id, {}, {{"d", 1}}}}});
     return c;
   }
   srd::TDecoderChoice Sleeping() { return Edge(kSleepingDecoderId); }
   srd::TDecoderChoice Sound() {
     srd::TDecoderChoice c;
-    c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+    c = srd::ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
     return c;
   }
   TForm1& MakeWithEeprom() {

@@ -19,31 +19,160 @@ namespace {
 using namespace ruva::analyzer::test;
 
 TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
-  TDecoderChoice c;
-  c.stack = {
-      {"uart",
-       {{"baudrate", std::int64_t{31250}}, {"stop_bits", 1.5}, {"parity", std::string("odd")}},
-       {{"rx", 3}}},
-      {"midi", {}, {}}};
+  TDecoderChoice c = ChoiceOf(
+      {{{"uart",
+         {{"baudrate", std::int64_t{31250}}, {"stop_bits", 1.5}, {"parity", std::string("odd")}},
+         {{"rx", 3}}},
+        {"midi", {}, {}}}});
   c.shown = {{"midi", "text-verbose"}};
   ruva::test::TTempDir dir;
   const std::string path = dir.File(kChoiceFileName);
   ASSERT_EQ(WriteChoiceFile(path, c), "");
   const auto back = std::get<TDecoderChoice>(ReadChoiceFile(path));
   EXPECT_EQ(ChoiceText(back), ChoiceText(c));
-  EXPECT_EQ(back.stack[0].options[1].second, TOptionValue(1.5));
+  EXPECT_EQ(back.stacks[0].decoders[0].setup.options[1].second, TOptionValue(1.5));
   EXPECT_EQ(back.shown, c.shown);
-  EXPECT_TRUE(std::get<TDecoderChoice>(ReadChoiceFile(dir.File("none"))).stack.empty());
-  for (const char* bad :
-       {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
-        "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1", "colour red"})
+  EXPECT_TRUE(std::get<TDecoderChoice>(ReadChoiceFile(dir.File("none"))).stacks.empty());
+  for (const char* bad : {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
+                          "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1",
+                          "colour red", "stack on", "stack off now", "decoder uart of",
+                          "decoder uart off now", "stack\nchannel rx 0"})
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseChoice(bad))) << bad;
+}
+
+// A file of one stack, as it was written before there could be several.
+TEST(DecoderChoice, ReadsTheOneStackFileAsItWas) {
+  const auto c = std::get<TDecoderChoice>(ParseChoice(
+      "decoder i2c\nchannel scl 0\nchannel sda 1\ndecoder eeprom24xx\noption addr_counter i 0\n"
+      "show eeprom24xx warnings\n"));
+  ASSERT_EQ(c.stacks.size(), 1u);
+  ASSERT_EQ(c.stacks[0].decoders.size(), 2u);
+  EXPECT_TRUE(c.stacks[0].on && c.stacks[0].decoders[1].on);
+  EXPECT_EQ(c.stacks[0].decoders[0].setup.channels,
+            (std::vector<std::pair<std::string, int>>{{"scl", 0}, {"sda", 1}}));
+  EXPECT_EQ(c.stacks[0].decoders[1].setup.options.at(0).second, TOptionValue(std::int64_t{0}));
+  EXPECT_EQ(c.shown, (std::vector<TShownRow>{{"eeprom24xx", "warnings"}}));
+}
+
+// Stacks of any depth, the same decoder twice, and switches on stacks and decoders.
+TEST(DecoderChoice, KeepsManyStacksAndWhatIsSwitchedOff) {
+  TDecoderChoice c = ChoiceOf({{{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}},
+                               {{"uart", {{"baudrate", std::int64_t{115200}}}, {{"rx", 5}}}},
+                               {{"i2c", {}, {{"scl", 0}, {"sda", 1}}},
+                                {"eeprom24xx", {{"addr_counter", std::int64_t{1}}}, {}},
+                                {"ddc", {}, {}}}});
+  c.stacks[1].on = false;
+  c.stacks[2].decoders[1].on = false;
+  const auto back = std::get<TDecoderChoice>(ParseChoice(ChoiceText(c)));
+  EXPECT_EQ(ChoiceText(back), ChoiceText(c));
+  ASSERT_EQ(back.stacks.size(), 3u);
+  EXPECT_FALSE(back.stacks[1].on);
+  EXPECT_FALSE(back.stacks[2].decoders[1].on);
+  EXPECT_TRUE(back.stacks[2].decoders[2].on);
+  EXPECT_EQ(back.stacks[2].decoders[1].setup.options.at(0).second, TOptionValue(std::int64_t{1}));
+  // Decoded: the first stack whole, the second not at all, the third below the switched-off one.
+  const std::vector<TStack> active = back.Active();
+  ASSERT_EQ(active.size(), 2u);
+  EXPECT_EQ(active[0].at(0).channels.at(0).second, 2);
+  ASSERT_EQ(active[1].size(), 1u);
+  EXPECT_EQ(active[1][0].id, "i2c");
+  // A stack whose first decoder is off gives nothing to decode; so does an empty choice.
+  c.stacks[0].decoders[0].on = false;
+  c.stacks[2].decoders[0].on = false;
+  EXPECT_TRUE(c.Active().empty());
+  const auto empty = std::get<TDecoderChoice>(ParseChoice(ChoiceText(TDecoderChoice{})));
+  EXPECT_TRUE(empty.stacks.empty());
+  EXPECT_TRUE(empty.Active().empty());
+}
+
+// The checks before the library runs, on what would be decoded only.
+TEST(DecoderChoice, ChecksSayInPlainWordsWhatTheLibraryWouldFailOn) {
+  const auto catalogue = std::get<std::vector<TDecoderInfo>>(Catalogue());
+  struct TCase {
+    const char* name;
+    std::vector<TStack> stacks;
+    std::optional<std::uint64_t> rate;
+    std::vector<std::string> problems;  // "stack level field: message", "(warning)" at the end
+  };
+  const TCase cases[] = {
+      {"sound", {{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}}}, 100000, {}},
+      {"required channel",
+       {{{"i2c", {}, {{"scl", 0}}}}},
+       100000,
+       {"0 0 channel sda: Channel SDA of i2c is not mapped: choose the capture channel it reads."}},
+      {"no channel of a decoder with optional ones only",
+       {{{"uart", {{"baudrate", std::int64_t{9600}}}, {}}}},
+       100000,
+       {"0 0 channel rx: Decoder uart reads no channel: map RX or TX to a capture channel."}},
+      {"a rate and a size of 0, named by their labels and stacks",
+       {{{"uart", {{"baudrate", std::int64_t{0}}}, {{"rx", 0}}}},
+        {{"spi", {{"wordsize", std::int64_t{-1}}}, {{"clk", 1}}}}},
+       100000,
+       {"0 0 option baudrate: Baud rate of uart in stack 1 must be above 0.",
+        "1 0 option wordsize: Word size of spi in stack 2 must be above 0."}},
+      {"parallel's word size 0 means as many as mapped",
+       {{{"parallel", {{"wordsize", std::int64_t{0}}}, {{"d0", 0}}}}},
+       100000,
+       {}},
+      {"no sample time",
+       {{{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 0}}}},
+        {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}},
+       std::nullopt,
+       {"0 0 : Decoder uart in stack 1 measures time, and this capture has no sample time: under "
+        "an "
+        "external clock or in STATE mode a sample has no time. Capture with an internal clock to "
+        "decode it."}},
+      {"a bit rate above half the sample rate",
+       {{{"uart", {{"baudrate", std::int64_t{115200}}}, {{"rx", 0}}}}},
+       100000,
+       {"0 0 option baudrate: Baud rate of uart: 115200 bit/s is above half the sample rate "
+        "(100000 "
+        "Hz): the capture cannot resolve it. Choose a faster clock or check the rate. (warning)"}},
+      {"half the sample rate is resolved",
+       {{{"uart", {{"baudrate", std::int64_t{50000}}}, {{"rx", 0}}}}},
+       100000,
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    for (const TChoiceProblem& p : CheckChoice(ChoiceOf(c.stacks), catalogue, c.rate))
+      got.push_back(std::to_string(p.stack) + " " + std::to_string(p.level) + " " + p.field + ": " +
+                    p.message + (p.warning ? " (warning)" : ""));
+    EXPECT_EQ(got, c.problems);
+  }
+  // What is switched off is not checked: it is not decoded.
+  TDecoderChoice off = ChoiceOf({{{"i2c", {}, {}}}, {{"uart", {}, {{"rx", 0}}}, {"midi", {}, {}}}});
+  off.stacks[0].on = false;
+  EXPECT_TRUE(CheckChoice(off, catalogue, 100000).empty());
+  off.stacks[0].on = true;
+  off.stacks[0].decoders[0].on = false;
+  EXPECT_TRUE(CheckChoice(off, catalogue, 100000).empty());
+  // The library's message for a decoder that measures time, put plainly.
+  EXPECT_EQ(
+      PlainDecodeError(": : Cannot decode without samplerate."),
+      "The decoder measures time, and this capture has no sample time: under an external clock "
+      "or in STATE mode a sample has no time. Capture with an internal clock to decode it.");
+  EXPECT_EQ(PlainDecodeError("uart-1: something else"), "uart-1: something else");
+}
+
+TEST(DecoderChoice, NamesTheChannelsTheDecodersRead) {
+  TDecoderChoice c = ChoiceOf({{{"uart", {}, {{"rx", 2}, {"tx", 5}}}},
+                               {{"i2c", {}, {{"scl", 0}, {"sda", 2}}}},
+                               {{"spi", {}, {{"clk", 7}}}}});
+  // The first stack that maps a channel names it.
+  EXPECT_EQ(ChannelNamesOfChoice(c),
+            (std::array<std::string, 8>{"scl", "", "rx", "", "", "tx", "", "clk"}));
+  c.stacks[0].on = false;
+  c.stacks[2].decoders[0].on = false;
+  EXPECT_EQ(ChannelNamesOfChoice(c),
+            (std::array<std::string, 8>{"scl", "", "sda", "", "", "", "", ""}));
+  EXPECT_EQ(ChannelNamesOfChoice({}), (std::array<std::string, 8>{}));
 }
 
 TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
   TAnalyzerState s = CaptureOf(EepromSamples(), 3);
-  TDecoderChoice c;
-  c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+  TDecoderChoice c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
   const auto lines = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
   ASSERT_GE(lines.size(), 6u);
@@ -68,10 +197,10 @@ TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
 TEST(DecoderLines, AreTheReportsLinesWithoutSampleAndTime) {
   const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
   TDecoderChoice c;
-  c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+  c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
   const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
-  const auto lines = DecodeLines(s, {&c.stack, 1}, c.shown, true);
+  const auto lines = DecodeLines(s, c.Active(), c.shown, true);
   ASSERT_TRUE(lines) << lines.Error();
   ASSERT_EQ(report.size(), lines.Value().size() + 5);  // header, blank, blank, END
   for (std::size_t i = 0; i < lines.Value().size(); ++i) {
@@ -116,7 +245,7 @@ TEST(DecoderLines, AFailingDecodeIsAnErrorNotLines) {
 // itself, as the decoder view shows them, not from a rounded rate.
 TEST(DecoderChoice, TheReportsTimesAreTheViewsAtEveryClock) {
   TDecoderChoice c;
-  c.stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+  c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   for (std::uint8_t clock : {1, 3, 9, 13}) {
     const TAnalyzerState s = CaptureOf(EepromSamples(), clock);
     const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));

@@ -2,8 +2,8 @@
 // Decoder...": their tracks under the analyzers', in the table too; a choice
 // that fails shows its message and leaves the rest.
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -12,6 +12,7 @@
 #include "analyzer/DecoderViewWindow.h"
 #include "analyzer/FormFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "srd/Signals.h"
 
 namespace ruva::analyzer {
@@ -25,6 +26,9 @@ class DecoderViewSrd : public ruva::test::FormFixture {
     form->DecoderView1->trigger();
     auto* w = form->findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
     EXPECT_NE(w, nullptr);
+    // The native analyzers' rows, off until asked for.
+    w->ShowI2c->setChecked(true);
+    w->ShowLcd->setChecked(true);
     return *w;
   }
 };
@@ -37,9 +41,9 @@ TEST_F(DecoderViewSrd, ShowsTheChosenDecodersAndTheirFailure) {
   const TAnalyzerState s = CaptureOf(line.Samples(), 3);
   form->State.Samples = s.Samples;
   form->RedrawView(form->State.ViewFirst, form->State.ViewLast);
-  srd::TDecoderChoice choice;
-  choice.stack = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}};
-  ASSERT_EQ(srd::WriteChoiceFile(dir.File(srd::kChoiceFileName), choice), "");
+  srd::TDecoderChoice choice =
+      srd::ChoiceOf({{{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}}});
+  ASSERT_EQ(form->DecoderChoices().Set(choice), "");
 
   TDecoderViewWindow& w = Open();
   ASSERT_EQ(w.Model().size(), 3u);
@@ -66,15 +70,14 @@ TEST_F(DecoderViewSrd, ShowsTheChosenDecodersAndTheirFailure) {
   w.ShowLcd->setChecked(true);
 
   // A choice naming a decoder the library lacks: the message, the analyzers stay.
-  std::ofstream(dir.File(srd::kChoiceFileName)) << "decoder no_such_decoder\n";
-  form->RedrawView(form->State.ViewFirst, form->State.ViewLast);
+  // The view follows the shared choice as it changes, with no redraw of the form.
+  ASSERT_EQ(form->DecoderChoices().Set(srd::ChoiceOf({{{"no_such_decoder", {}, {}}}})), "");
   EXPECT_FALSE(w.Status->isHidden());
   EXPECT_NE(w.Status->text().indexOf("no_such_decoder"), -1) << w.Status->text().toStdString();
   ASSERT_EQ(w.Model().size(), 2u);
 
   // No choice at all: nothing of the library.
-  std::remove(dir.File(srd::kChoiceFileName).c_str());
-  form->RedrawView(form->State.ViewFirst, form->State.ViewLast);
+  ASSERT_EQ(form->DecoderChoices().Set({}), "");
   EXPECT_TRUE(w.Status->isHidden());
   EXPECT_EQ(w.Model().size(), 2u);
 }

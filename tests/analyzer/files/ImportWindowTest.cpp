@@ -14,6 +14,8 @@
 #include "analyzer/files/Export.h"
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/ChannelNaming.h"
+#include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/ImportDialog.h"
 #include "sim/Scenes.h"
 
@@ -173,20 +175,57 @@ TEST_F(ImportWindow, SessionOpensInSigrokWithRateNamesAndTheSameI2cDecode) {
   EXPECT_FALSE(Sigrok({"-i", QString::fromStdString(dir.File("ext.sr")), "--show"}).contains("Samplerate"));
 }
 
+// The decoder's channel ids name the channels they read, whatever report ran last.
 TEST_F(ImportWindow, SessionNamesTheChannelsOfTheChosenProtocolDecoder) {
   TForm1& f = Make();
-  srd::TDecoderChoice choice;
-  choice.stack.push_back({"uart", {}, {{"rx", 2}, {"tx", 5}}});
-  ASSERT_EQ(srd::WriteChoiceFile(dir.File(srd::kChoiceFileName), choice), "");
+  srd::TDecoderChoice choice = srd::ChoiceOf({{{"uart", {}, {{"rx", 2}, {"tx", 5}}}}});
+  ASSERT_EQ(f.DecoderChoices().Set(choice), "");
   f.SetLastBus(TForm1::EBusNames::Decoder);  // as a decode from Protocol Decoder... leaves it
   dialogs.answers.push_back(QString::fromStdString(dir.File("uart.sr")));
   f.ExportSR1->trigger();
   const QString show = Sigrok({"-i", QString::fromStdString(dir.File("uart.sr")), "--show"});
-  const QStringList expected{"CH0", "CH1", "RX", "CH3", "CH4", "TX", "CH6", "CH7"};
+  const QStringList expected{"CH0", "CH1", "rx", "CH3", "CH4", "tx", "CH6", "CH7"};
   QStringList names;
   for (const QString& line : show.split('\n'))
     if (line.startsWith("- ") && line.endsWith(": logic")) names << line.mid(2).section(':', 0, 0);
   EXPECT_EQ(names, expected) << show.toStdString();
+}
+
+// An imported file's names name the channels: in the labels, in the session,
+// over the decoder's; a later import without names and the user's clearing
+// take them away.
+TEST_F(ImportWindow, TheFilesNamesNameTheChannelsUntilChanged) {
+  TForm1& f = Make();
+  dir.Write("named.vcd",
+            "$timescale 1 us $end\n$var wire 1 ! TX $end\n$var wire 1 \" SCL $end\n"
+            "$var wire 1 # SDA $end\n$enddefinitions $end\n#0\n1!\n1\"\n1#\n#100\n0!\n#200\n1!\n#300\n");
+  chooser.answer = files::TImportSpan{0, 3, {1, 2, 0, -1, -1, -1, -1, -1}};
+  Import(dir.File("named.vcd"));
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+  EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"SCL", "SDA", "TX", "", "", "", "", ""}));
+  EXPECT_EQ(f.ChannelLabels[7]->text(), "SCL");  // Label8 is CH 0
+  EXPECT_EQ(f.ChannelLabels[5]->text(), "TX");
+  EXPECT_EQ(f.ChannelLabels[5]->toolTip(), "CH 2: TX");
+  EXPECT_EQ(f.ChannelLabels[0]->text(), "CH 7");
+  // A decoder mapped to CH2 and CH5 names only what the file left unnamed.
+  ASSERT_EQ(f.DecoderChoices().Set(srd::ChoiceOf({{{"uart", {}, {{"rx", 2}, {"tx", 5}}}}})), "");
+  EXPECT_EQ(f.ChannelLabels[5]->text(), "TX");
+  EXPECT_EQ(f.ChannelLabels[2]->text(), "tx");
+  dialogs.answers.push_back(QString::fromStdString(dir.File("named.sr")));
+  f.ExportSR1->trigger();
+  const QString show = Sigrok({"-i", QString::fromStdString(dir.File("named.sr")), "--show"});
+  QStringList names;
+  for (const QString& line : show.split('\n'))
+    if (line.startsWith("- ") && line.endsWith(": logic")) names << line.mid(2).section(':', 0, 0);
+  EXPECT_EQ(names, QStringList({"SCL", "SDA", "TX", "CH3", "CH4", "tx", "CH6", "CH7"})) << show.toStdString();
+  // A file whose channels are CH0.. brings no names: the decoder's show again.
+  TAnalyzerState plain;
+  plain.Samples = I2cScene(10);
+  plain.SampleTime = 10;
+  dir.Write("plain.vcd", files::VcdText(plain));
+  chooser.answer = files::TImportSpan{0, 3, {0, 1, 2, 3, 4, 5, 6, 7}};
+  Import(dir.File("plain.vcd"));
+  EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"", "", "rx", "", "", "tx", "", ""}));
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST_F(PaneCommands, TheShippedHelpTextLoadsAndNamesEveryMenuItem) {
   for (const char* word : {"START", "BREAK", "AUTO-REPT", "LOCK", "Z+", "TriggerWord", "Page Up"})
     EXPECT_TRUE(text.contains(word)) << word;
   // The additions to the original program, each item with what it does.
-  for (QAction* a : {f.ExportVCD1, f.ExportCSV1, f.ExportSR1, f.Import1, f.LCDScreen1, f.Measure1})
+  for (QAction* a : {f.ExportVCD1, f.ExportCSV1, f.ExportSR1, f.Import1, f.LCDScreen1, f.Measure1,
+                     f.ProtocolDecoder1, f.ChannelNames1})
     EXPECT_TRUE(text.contains(a->text().replace(QChar(0x2026), "..."))) << a->text().toStdString();
   for (const char* word : {"LED", "its hint", "Mouse wheel", "Shift", "display off", "the printer",
                            "the paper", "the total time high", "the shortest and the longest",

@@ -38,7 +38,7 @@ TExtraReport DecodersOf(const TVaryingCase& c) {
   const auto choice = srd::ParseChoice(c.choice);
   EXPECT_TRUE(std::holds_alternative<srd::TDecoderChoice>(choice));
   return [choice = std::get<srd::TDecoderChoice>(choice)](const TAnalyzerState& s) -> TResult<std::vector<std::string>> {
-    auto lines = srd::DecodeLines(s, {&choice.stack, 1}, choice.shown, false);
+    auto lines = srd::DecodeLines(s, choice.Active(), choice.shown, false);
     if (!lines) return Fail(lines.Error());
     return srd::LineTexts(lines.Value());
   };

@@ -1,0 +1,70 @@
+#pragma once
+// The names of the capture's eight channels, kept beside the window's state
+// record (the capture file has no room for them). A channel is called what
+// the user or an imported file named it, else what the decoder mapped to it
+// reads (uart's rx on CH2 names CH2 "rx"), else nothing ("CH2" is shown).
+// A START or a Load keeps the names; an Import replaces them with the file's;
+// the user changes or clears them under Analyze > "Channel Names...".
+
+#include <QDialog>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+
+namespace ruva::analyzer {
+
+class TDecoderChoiceStore;
+class TForm1;
+
+using TNames = std::array<std::string, 8>;  // CH0..CH7, "" for none
+
+class TChannelNaming : public QObject {
+  Q_OBJECT
+ public:
+  // Follows the decoder choice: a new mapping renames what it maps.
+  explicit TChannelNaming(const TDecoderChoiceStore& choices, QObject* parent = nullptr);
+
+  // What the user or an imported file gave; "" leaves a channel to the decoders.
+  const TNames& Given() const { return m_given; }
+  void SetGiven(
+      TNames names);  // one line of at most 32 characters each; signals Changed when it differs
+  // Each channel's name as shown and exported; "" where nothing names it.
+  TNames Names() const;
+  // The name, or "CH n" (as the channel labels read without one).
+  QString Label(int channel) const;
+
+ signals:
+  void Changed();
+
+ private:
+  const TDecoderChoiceStore& m_choices;
+  TNames m_given;
+};
+
+// The names an imported recording brings for CH0..CH7: its channel's name
+// where one is mapped, except "CHn" on CH n, which names nothing.
+TNames ImportedNames(const std::array<int, 8>& map, const std::vector<std::string>& recordingNames);
+
+// Analyze > "Channel Names...": a field per channel, the decoders' name shown
+// greyed where the field is empty; "Clear all" empties every field.
+class TChannelNamesDialog : public QDialog {
+  Q_OBJECT
+ public:
+  TChannelNamesDialog(const TChannelNaming& naming, const TNames& fromDecoders,
+                      QWidget* parent = nullptr);
+  TNames Given() const;
+
+  std::array<QLineEdit*, 8> Fields{};
+};
+
+void ChannelNamesCommand(TForm1& f);
+
+// The chart as a PNG with the channels' names in a column to its left, as
+// File > "Export Picture..." writes it.
+std::string ChartPicturePng(TForm1& f);
+
+}  // namespace ruva::analyzer
