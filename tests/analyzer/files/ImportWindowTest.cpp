@@ -24,9 +24,10 @@ class TFixedChooser : public files::IImportChooser {
  public:
   std::optional<files::TImportSpan> answer;
   int calls = 0;
-  std::optional<files::TImportSpan> Choose(QWidget*, const files::TRecording&, const QString&) override {
+  std::optional<files::TImportChoice> Choose(QWidget*, const files::TRecording& recording, const QString&) override {
     ++calls;
-    return answer;
+    if (!answer) return std::nullopt;
+    return files::TImportChoice{recording, *answer};
   }
 };
 
@@ -93,11 +94,19 @@ TEST(ImportDialog, ShowsTheFileTheSpanAndAWarningAndSteps) {
   const std::string vcd =
       "$timescale 1 us $end\n$var wire 1 ! clk $end\n$var wire 1 \" data $end\n$enddefinitions $end\n"
       "#0\n0!\n0\"\n#1000\n1!\n#1030\n0!\n#100000\n";
-  const auto rec = std::get<files::TRecording>(
-      files::ReadRecording({reinterpret_cast<const std::uint8_t*>(vcd.data()), vcd.size()}));
+  const auto rec =
+      files::ReadRecording({reinterpret_cast<const std::uint8_t*>(vcd.data()), vcd.size()}).Value();
   files::TImportDialog dialog(rec, "pulse.vcd");
   EXPECT_TRUE(dialog.FileLabel->text().startsWith("100 ms long, 2 channels: clk, data"));
-  EXPECT_EQ(dialog.PeriodBox->currentText(), "20 us");  // the longest up to 30 us
+  EXPECT_TRUE(dialog.FileLabel->text().endsWith("100000 samples at 1 MHz")) << dialog.FileLabel->text().toStdString();
+  EXPECT_EQ(dialog.ActivityLabel->text(), "the channels taken change from 1 ms to 1.03 ms");
+  // Four samples in 30 us would take 5 us, but every change lies on a whole
+  // 10 us: finer adds nothing.
+  EXPECT_EQ(dialog.PeriodBox->currentText(), "10 us");
+  EXPECT_TRUE(dialog.SpanLabel->text().endsWith("CH0=clk CH1=data")) << dialog.SpanLabel->text().toStdString();
+  EXPECT_TRUE(dialog.WarningLabel->isHidden());
+  dialog.PeriodBox->setCurrentIndex(3);  // 20 us: still resolves
+  emit dialog.PeriodBox->activated(3);
   EXPECT_TRUE(dialog.WarningLabel->isHidden());
   EXPECT_EQ(dialog.ChannelBoxes[1]->currentText(), "data");
   EXPECT_EQ(dialog.ChannelBoxes[2]->currentText(), "-");
