@@ -97,12 +97,24 @@ void ScanChunk(TScan& s, const std::uint8_t* p, std::size_t n, unsigned unit, co
   // Change by change, for the channels not yet at one-sample pulses.
   std::uint64_t active = s.active;
   std::uint64_t prev = s.previous & active;
-  for (; i < n; ++i) {
-    const std::uint64_t v = load(p + i * unit) & active;
-    if (v != prev) {
-      s.Change(v ^ prev, base + i);
-      active = s.active;
-      prev = v & active;
+  while (active != 0 && i < n) {
+    if (unit == 1 && i + 8 <= n) {
+      // Eight one-byte samples at once: each against the one before it.
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (((w ^ ((w << 8) | prev)) & (active * 0x0101010101010101ull)) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::size_t stop = unit == 1 ? std::min(n, i + 8) : n;
+    for (; i < stop && active != 0; ++i) {
+      const std::uint64_t v = load(p + i * unit) & active;
+      if (v != prev) {
+        s.Change(v ^ prev, base + i);
+        active = s.active;
+        prev = v & active;
+      }
     }
   }
   // The others: their last change in this chunk, looked for from its end.
