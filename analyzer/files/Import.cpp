@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "analyzer/acquisition/SettingsTables.h"
@@ -180,12 +181,78 @@ std::variant<TChannelMap, std::string> MapImportChannels(const TRecording& recor
   return map;
 }
 
-std::int64_t DefaultImportStart(const TRecording& recording, const TImportSpan& span) {
-  std::int64_t first = -1;
-  for (std::size_t n = 0; n < recording.channels.size(); ++n) {
-    const std::int64_t t = recording.channels[n].firstChangePs;
-    if (Taken(&span.channels, n) && t >= 0 && (first < 0 || t < first)) first = t;
+namespace {
+
+// The first change of the channels taken that begins a busy stretch: at
+// least kBusyChanges changes within one span's time. A recording that
+// starts with a lone glitch (a board powering up) and has its traffic later
+// gives the traffic; one with no busy stretch, its first change. -1 when
+// they never change or the file cannot be read again.
+constexpr std::size_t kBusyChanges = 16;
+
+std::int64_t FirstBusyChangePs(const TRecording& recording, const TImportSpan& span) {
+  if (!recording.bytes && recording.path.empty()) return -1;
+  auto opened = recording.bytes ? OpenRecordingBytes(*recording.bytes, recording.options)
+                                : OpenRecording(recording.path, recording.options);
+  if (!opened) return -1;
+  IRecordingStream& stream = *opened.Value();
+  const unsigned u = stream.Header().unitSize;
+  std::vector<unsigned> bits;
+  for (std::size_t n = 0; n < recording.channels.size(); ++n)
+    if (Taken(&span.channels, n)) bits.push_back(recording.channels[n].bit);
+  if (bits.empty()) return -1;
+  const __int128 spanPs = static_cast<__int128>(ClockPeriodPs(span.clockIndex)) * kSpanSamples;
+  const std::uint64_t window = static_cast<std::uint64_t>(spanPs * recording.rateMilliHz / kPsTimesMilliHz);
+  auto level = [&](const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (std::size_t j = 0; j < bits.size() && j < 64; ++j) v |= std::uint64_t((p[bits[j] / 8] >> (bits[j] % 8)) & 1) << j;
+    return v;
+  };
+  std::array<std::uint64_t, kBusyChanges> ring{};
+  std::size_t seen = 0;
+  std::uint64_t index = 0, previous = 0;
+  while (true) {
+    auto chunk = stream.Next();
+    if (!chunk || chunk.Value().empty()) break;
+    const auto data = chunk.Value();
+    const std::size_t n = data.size() / u;
+    for (std::size_t i = 0; i < n; ++i, ++index) {
+      const std::uint8_t* p = data.data() + i * u;
+      // One-byte samples that repeat the last are passed over eight at a time.
+      if (u == 1 && index > 0 && i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w == p[0] * 0x0101010101010101ull && level(p) == previous) {
+          i += 7;
+          index += 7;
+          continue;
+        }
+      }
+      const std::uint64_t v = level(p);
+      if (index > 0 && v != previous) {
+        ring[seen % kBusyChanges] = index;
+        ++seen;
+        if (seen >= kBusyChanges) {
+          const std::uint64_t oldest = ring[seen % kBusyChanges];
+          if (index - oldest <= window) return SampleTimePs(recording, oldest);
+        }
+      }
+      previous = v;
+    }
+    index += stream.SkipRepeats(kNoIndex - index);
   }
+  return -1;
+}
+
+}  // namespace
+
+std::int64_t DefaultImportStart(const TRecording& recording, const TImportSpan& span) {
+  std::int64_t first = FirstBusyChangePs(recording, span);
+  if (first < 0)
+    for (std::size_t n = 0; n < recording.channels.size(); ++n) {
+      const std::int64_t t = recording.channels[n].firstChangePs;
+      if (Taken(&span.channels, n) && t >= 0 && (first < 0 || t < first)) first = t;
+    }
   if (first < 0) return 0;
   const std::int64_t lead = ClockPeriodPs(span.clockIndex) * (kSpanSamples / 8);
   return first > lead ? first - lead : 0;
@@ -260,13 +327,12 @@ TImportedNames ImportedChannelNames(const TRecording& recording, const TChannelM
 }
 
 std::string RateWarning(const TRecording& recording) {
-  constexpr std::int64_t kLong = 1000 * kPsPerUs * 1'000'000;  // 1000 s
-  const auto shortest = ShortestPulsePs(recording);
-  const std::int64_t pulse = shortest ? *shortest : recording.lengthPs;
-  if (recording.sampleCount < 1'000'000 || pulse < kLong) return {};
-  return "the file's rate of " + RateText(recording.rateMilliHz) + " looks wrong: its " + (shortest ? "shortest pulse" : "length") +
-         " is " + FormatTimePs(pulse) + " in " + std::to_string(recording.sampleCount) +
-         " samples; give the rate it was recorded at";
+  // A million samples at 100 Hz or less: hours of logic at a rate no logic
+  // analyzer records at; a recorder that wrote 1 Hz for 1 MHz.
+  if (recording.sampleCount < 1'000'000 || recording.rateMilliHz > 100'000) return {};
+  return "the file's rate of " + RateText(recording.rateMilliHz) + " looks wrong: its " +
+         std::to_string(recording.sampleCount) + " samples would last " + FormatTimePs(recording.lengthPs) +
+         "; give the rate it was recorded at";
 }
 
 double ImportCoverage(const TRecording& recording, const TImportSpan& span) {

@@ -123,7 +123,10 @@ struct TImportSpan {
 };
 
 // The default start: the first change of any channel taken, less one eighth
-// of the span (the analyzer's default pre-trigger), never before 0.
+// of the span (the analyzer's default pre-trigger), never before 0. A change
+// counts from where the channels taken become busy (16 changes within one
+// span), so that a lone glitch at power-up does not hide the traffic after
+// it; the file is read again up to there.
 std::int64_t DefaultImportStart(const TRecording& recording, const TImportSpan& span);
 
 // The defaults together: channels, period, start.
@@ -139,10 +142,9 @@ TResult<TImportedSamples> ImportSamples(const TRecording& recording, const TImpo
 using TImportedNames = std::array<std::string, 8>;
 TImportedNames ImportedChannelNames(const TRecording& recording, const TChannelMap& map);
 
-// When the file's rate looks wrong: its shortest pulse (or the whole file,
-// without pulses) lasts a thousand seconds or more while it holds a million
-// samples or more, as a recorder that wrote 1 Hz for 1 MHz. A sentence
-// naming the rate, or empty.
+// When the file's rate looks wrong: a million samples or more at 100 Hz or
+// less, hours of logic that no analyzer records at such a rate (a recorder
+// that wrote 1 Hz for 1 MHz). A sentence naming the rate, or empty.
 std::string RateWarning(const TRecording& recording);
 
 // How much of the file the 2048 samples cover, 0..1.
