@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/files/Export.h"
@@ -16,6 +17,7 @@
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/ImportDialog.h"
 #include "sim/Scenes.h"
+#include "support/HostileRecordings.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -23,9 +25,11 @@ namespace {
 class TFixedChooser : public files::IImportChooser {
  public:
   std::optional<files::TImportSpan> answer;
+  bool defaults = false;  // answer with the import's defaults, as OK on the dialog does
   int calls = 0;
   std::optional<files::TImportChoice> Choose(QWidget*, const files::TRecording& recording, const QString&) override {
     ++calls;
+    if (defaults) return files::TImportChoice{recording, files::DefaultImportSpan(recording)};
     if (!answer) return std::nullopt;
     return files::TImportChoice{recording, *answer};
   }
@@ -87,6 +91,72 @@ TEST_F(ImportWindow, CancelAndBadFilesChangeNothing) {
   EXPECT_TRUE(boxes.shown[0].text.contains("not a sigrok session, VCD or Saleae CSV file"));
   EXPECT_EQ(f.State.Samples[100], 0x5A);
   EXPECT_EQ(f.windowTitle(), title);
+}
+
+TEST_F(ImportWindow, TheRemarkAndTheNamesStayWithTheImportedCaptureOnly) {
+  TForm1& f = Make();
+  chooser.defaults = true;
+  const std::string eeprom =
+      std::string(RUVA_TEST_DATA) + "/recordings/i2c/eeprom_24xx/microchip_24lc02b/hantek_6022be_powerup.sr";
+  Import(eeprom);
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+  EXPECT_EQ(f.State.Remarks.Str(), "imported from hantek_6022be_powerup.sr, start 78.201375 ms, period 2 us");
+  EXPECT_EQ(f.ImportedChannelNames(), (std::array<std::string, 8>{"SCL", "SDA", "D2", "D3", "D4", "D5", "D6", "D7"}));
+  EXPECT_FALSE(decoders::DecodeI2c(f.State).empty());  // the default capture holds the traffic
+  // START: a live capture is not from the recording (BREAK ends its wait).
+  auto startThenBreak = [&f] {
+    QTimer::singleShot(20, &f, [&f] { f.ButtonBreak->click(); });
+    f.ButtonStart->click();
+  };
+  startThenBreak();
+  EXPECT_EQ(f.State.Remarks.Str(), "");
+  EXPECT_EQ(f.ImportedChannelNames(), (std::array<std::string, 8>{}));
+  // A remark the user wrote over the import's is theirs, and stays.
+  Import(eeprom);
+  f.State.Remarks = std::string("board 3, after the fix");
+  startThenBreak();
+  EXPECT_EQ(f.State.Remarks.Str(), "board 3, after the fix");
+}
+
+TEST_F(ImportWindow, HostileFilesGiveAMessageOrACaptureAndTheWindowLives) {
+  TForm1& f = Make();
+  chooser.defaults = true;
+  for (const auto& file : test::HostileRecordings()) {
+    SCOPED_TRACE(file.name);
+    boxes.shown.clear();
+    f.State.Samples.fill(0x5A);
+    f.State.Remarks = std::string();
+    Import(file.path);
+    const bool applied = f.State.Samples[100] != 0x5A || f.State.Remarks.Str().starts_with("imported from");
+    // Either the import says why, or it made a capture (the bombs: samples of 0x00 and 0xFF).
+    EXPECT_NE(boxes.shown.empty(), !applied);
+    if (!boxes.shown.empty()) EXPECT_FALSE(boxes.shown[0].text.isEmpty());
+  }
+  // Still answering: a good recording imports after them all.
+  boxes.shown.clear();
+  Import(std::string(RUVA_TEST_DATA) + "/recordings/display/hd44780/hd44780-blink.sr");
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(f.ImportedChannelNames()[0], "E");
+}
+
+TEST(ImportDialog, ARateTypedReadsTheFileAgainAndAWrongOneIsSaid) {
+  const std::string ltc = std::string(RUVA_TEST_DATA) + "/recordings/i2c/ltc2607/ltc2607_write_dac.sr";
+  auto rec = files::ReadRecordingFile(ltc);
+  ASSERT_TRUE(rec) << rec.Error();
+  files::TImportDialog dialog(rec.Value(), QString::fromStdString(ltc));
+  EXPECT_FALSE(dialog.WarningLabel->isHidden());
+  EXPECT_TRUE(dialog.WarningLabel->text().contains("the file's rate of 1 Hz looks wrong"));
+  dialog.RateEdit->setText("500000");
+  emit dialog.RateEdit->editingFinished();
+  EXPECT_TRUE(dialog.WarningLabel->isHidden()) << dialog.WarningLabel->text().toStdString();
+  EXPECT_TRUE(dialog.FileLabel->text().endsWith("5000000 samples at 500 kHz"));
+  EXPECT_EQ(dialog.PeriodBox->currentText(), "2 us");
+  EXPECT_EQ(dialog.Recording().options.rateHz, 500'000u);
+  EXPECT_EQ(dialog.StartEdit->text(), "129.488 ms");  // where its traffic begins
+  dialog.RateEdit->setText("fast");
+  emit dialog.RateEdit->editingFinished();
+  EXPECT_TRUE(dialog.WarningLabel->text().contains("\"fast\" is not a rate in Hz"));
+  EXPECT_EQ(dialog.Recording().options.rateHz, 500'000u);
 }
 
 TEST(ImportDialog, ShowsTheFileTheSpanAndAWarningAndSteps) {
