@@ -24,11 +24,15 @@ if(NOT n EQUAL 1)
 endif()
 
 Run(depends dpkg-deb --field ${debs} Depends)
-foreach(lib libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 "libstdc\\+\\+6")
+foreach(lib libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 "libstdc\\+\\+6"
+            libminizip1)
   if(NOT depends MATCHES "(^|, )${lib}( |,|$)")
     message(FATAL_ERROR "the package does not depend on ${lib}: ${depends}")
   endif()
 endforeach()
+if(depends MATCHES "libzip")
+  message(FATAL_ERROR "the package depends on libzip, which nothing loads: ${depends}")
+endif()
 # The fonts the window layouts are measured with: without them captions clip.
 foreach(font fonts-liberation fonts-dejavu-core)
   if(NOT depends MATCHES "(^|, )${font}( |,|$)")
