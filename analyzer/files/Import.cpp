@@ -80,11 +80,11 @@ bool PeriodResolves(const TRecording& recording, std::uint8_t clockIndex, const 
 TPeriodChoice DefaultImportClock(const TRecording& recording, const TChannelMap* map) {
   // (a) the file's own step, when the whole file fits at it.
   for (std::uint8_t i = kFirstInternalClock; i <= kLastInternalClock; ++i)
-    if (ClockPeriodPs(i) == recording.stepPs && recording.lengthPs <= ClockPeriodPs(i) * kSpanSamples)
+    if (ClockPeriodPs(i) == recording.gridPs && recording.lengthPs <= ClockPeriodPs(i) * kSpanSamples)
       return {i, true};
   // Never finer than the file's own step.
   std::uint8_t finest = kFirstInternalClock;
-  while (finest < kLastInternalClock && ClockPeriodPs(finest) < recording.stepPs) ++finest;
+  while (finest < kLastInternalClock && ClockPeriodPs(finest) < recording.gridPs) ++finest;
   const auto shortest = ShortestPulsePs(recording, map);
   if (!shortest) {
     for (std::uint8_t i = finest; i <= kLastInternalClock; ++i)

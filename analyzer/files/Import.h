@@ -46,11 +46,14 @@ struct TRecording {
   ERecordingFormat format = ERecordingFormat::Vcd;
   std::vector<TRecordedChannel> channels;  // the named channels, in the file's order
   std::int64_t lengthPs = 0;               // the time its samples span (a CSV: to its last row)
-  // The file's own time step: the time of one sample (a session's period, a
-  // VCD's timescale, the step of a CSV's times), times the largest whole
-  // number of samples of which every change is a multiple (a VCD written in
-  // 1 us units at 16 ms per sample steps 16 ms).
+  // The time of one sample: a session's period, a VCD's timescale, the step
+  // of a CSV's times (or the period of the rate it is read at).
   std::int64_t stepPs = 0;
+  // The file's own time step: stepPs times the largest whole number of
+  // samples of which every change is a multiple (a VCD written in 1 us units
+  // at 16 ms per sample steps 16 ms). 0 when unknown (the default clock then
+  // only looks at pulses).
+  std::int64_t gridPs = 0;
   std::uint64_t sampleCount = 0;
   std::uint64_t rateMilliHz = 0;  // as read, or as overridden by options.rateHz
 

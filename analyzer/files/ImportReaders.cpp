@@ -192,7 +192,8 @@ TResult<TRecording> ScanRecording(TRecording rec, IRecordingStream& stream) {
   }
   rec.lengthPs = static_cast<std::int64_t>(length);
   const std::uint64_t step = scan.gcd == 0 ? 1 : scan.gcd;
-  rec.stepPs = SampleTimePs(rec, step);
+  rec.stepPs = SampleTimePs(rec, 1);
+  rec.gridPs = SampleTimePs(rec, step);
   for (std::size_t j = 0; j < bits.size(); ++j) {
     TRecordedChannel& c = rec.channels[j];
     const unsigned b = pack.Direct() ? c.bit : static_cast<unsigned>(j);

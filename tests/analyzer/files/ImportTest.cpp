@@ -204,7 +204,8 @@ TEST(ImportVcd, VectorsTimescalesAndUnknownValues) {
   EXPECT_EQ(rec.channels[0].name, "bus[0]");
   EXPECT_EQ(rec.channels[3].name, "bus[3]");
   EXPECT_EQ(rec.channels[4].name, "clk");
-  EXPECT_EQ(rec.stepPs, 10 * 100'000);  // 100 ns, and every change is on a whole 1 us
+  EXPECT_EQ(rec.stepPs, 100'000);
+  EXPECT_EQ(rec.gridPs, 10 * 100'000);  // every change is on a whole 1 us
   EXPECT_EQ(rec.lengthPs, 3 * kUs);
   EXPECT_EQ(changes(0), std::vector<std::int64_t>{kUs});           // 1 at #10, 1 at #20
   EXPECT_EQ(changes(2), (std::vector<std::int64_t>{kUs, 2 * kUs}));  // 1, then x = low
@@ -246,7 +247,7 @@ TEST(ImportPeriod, FourSamplesInTheShortestPulseOrTheFilesOwnStep) {
   auto withPulse = [](std::int64_t width, std::int64_t length, std::int64_t step = 0) {
     TRecording rec;
     rec.lengthPs = length;
-    rec.stepPs = step;
+    rec.gridPs = step;
     TRecordedChannel p{"p"};
     p.firstChangePs = 1000 * kUs;
     p.lastChangePs = 1000 * kUs + width;
