@@ -20,16 +20,16 @@ namespace {
 
 constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 constexpr __int128 kPsTimesMilliHz = 1'000'000'000'000'000;  // 1e15
-constexpr std::size_t kMaxScanned = 64;                        // channels with statistics
+constexpr std::size_t kMaxScanned = 64;                      // channels with statistics
 
 struct TScan {
   std::array<std::uint64_t, 64> first{}, last{}, shortest{};
   std::uint64_t initial = 0;
-  std::uint64_t gcd = 0;      // of all change indices (0: none yet)
-  std::uint64_t count = 0;    // samples seen
-  std::uint64_t tracked = 0;  // the channels' bits, packed
-  std::uint64_t active = 0;   // those still looked at change by change
-  std::uint64_t previous = 0; // the last sample, packed
+  std::uint64_t gcd = 0;       // of all change indices (0: none yet)
+  std::uint64_t count = 0;     // samples seen
+  std::uint64_t tracked = 0;   // the channels' bits, packed
+  std::uint64_t active = 0;    // those still looked at change by change
+  std::uint64_t previous = 0;  // the last sample, packed
   TScan() {
     first.fill(kNone);
     last.fill(kNone);
@@ -64,7 +64,8 @@ class TPacker {
   }
   bool Direct() const { return m_direct; }
   std::uint64_t Mask() const {
-    return m_direct ? m_directMask : (m_bits.size() >= 64 ? kNone : (std::uint64_t{1} << m_bits.size()) - 1);
+    return m_direct ? m_directMask
+                    : (m_bits.size() >= 64 ? kNone : (std::uint64_t{1} << m_bits.size()) - 1);
   }
   // Direct: the sample's own bits (channel j is bit bits[j]); otherwise bit j.
   std::uint64_t operator()(const std::uint8_t* p) const {
@@ -74,7 +75,8 @@ class TPacker {
       return v;
     }
     std::uint64_t v = 0;
-    for (std::size_t j = 0; j < m_bits.size(); ++j) v |= std::uint64_t((p[m_bits[j] / 8] >> (m_bits[j] % 8)) & 1) << j;
+    for (std::size_t j = 0; j < m_bits.size(); ++j)
+      v |= std::uint64_t((p[m_bits[j] / 8] >> (m_bits[j] % 8)) & 1) << j;
     return v;
   }
 
@@ -145,8 +147,6 @@ void ScanBytes(TScan& s, const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-
-
 TResult<TRecording> ScanRecording(TRecording rec, IRecordingStream& stream) {
   const TRecordingHeader& h = stream.Header();
   if (!h.rateMilliHz)
@@ -174,15 +174,18 @@ TResult<TRecording> ScanRecording(TRecording rec, IRecordingStream& stream) {
     const auto data = chunk.Value();
     if (data.empty()) break;
     const std::size_t n = data.size() / u;
-    if (u == 1) ScanBytes(scan, data.data(), n);
-    else ScanChunk(scan, data.data(), n, u, pack);
+    if (u == 1)
+      ScanBytes(scan, data.data(), n);
+    else
+      ScanChunk(scan, data.data(), n, u, pack);
     scan.count += stream.SkipRepeats(kNone - scan.count);
   }
   if (scan.count == 0)
     return Fail(h.format == ERecordingFormat::SigrokSession ? "the session holds no logic data"
                                                             : "the file holds no samples");
   rec.sampleCount = scan.count;
-  // A CSV spans to its last row, which is its last sample; the others to the end of their last sample.
+  // A CSV spans to its last row, which is its last sample; the others to the end of their last
+  // sample.
   const std::uint64_t end = h.format == ERecordingFormat::SaleaeCsv ? scan.count - 1 : scan.count;
   const __int128 length = static_cast<__int128>(end) * kPsTimesMilliHz / rec.rateMilliHz;
   if (length > std::numeric_limits<std::int64_t>::max()) {
@@ -214,7 +217,8 @@ TResult<TRecording> ReadRecordingFile(const std::string& path, const TRecordingO
   return ScanRecording(std::move(rec), *opened.Value());
 }
 
-TResult<TRecording> ReadRecording(std::span<const std::uint8_t> bytes, const TRecordingOptions& options) {
+TResult<TRecording> ReadRecording(std::span<const std::uint8_t> bytes,
+                                  const TRecordingOptions& options) {
   TRecording rec;
   rec.bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
   rec.options = options;

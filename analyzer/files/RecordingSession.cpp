@@ -38,7 +38,9 @@ struct TZipFile {
   std::size_t cached = 0;
 };
 
-voidpf ZipOpen(voidpf, const void* source, int) { return new TZipFile{static_cast<TByteSource*>(const_cast<void*>(source))}; }
+voidpf ZipOpen(voidpf, const void* source, int) {
+  return new TZipFile{static_cast<TByteSource*>(const_cast<void*>(source))};
+}
 uLong ZipRead(voidpf, voidpf stream, void* buf, uLong size) {
   auto* f = static_cast<TZipFile*>(stream);
   auto* out = static_cast<std::uint8_t*>(buf);
@@ -68,7 +70,9 @@ ZPOS64_T ZipTell(voidpf, voidpf stream) { return static_cast<TZipFile*>(stream)-
 long ZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* f = static_cast<TZipFile*>(stream);
   const std::uint64_t size = f->source->Size();
-  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? f->position : size;
+  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                       : origin == ZLIB_FILEFUNC_SEEK_CUR ? f->position
+                                                          : size;
   f->position = base + offset;
   return 0;
 }
@@ -103,12 +107,17 @@ std::optional<std::uint64_t> ParseRate(std::string_view text) {
   }
   const std::string unit = Lower(Trim(rest));
   std::uint64_t mult = 1;
-  if (unit == "khz") mult = 1'000;
-  else if (unit == "mhz") mult = 1'000'000;
-  else if (unit == "ghz") mult = 1'000'000'000;
-  else if (!unit.empty() && unit != "hz") return std::nullopt;
+  if (unit == "khz")
+    mult = 1'000;
+  else if (unit == "mhz")
+    mult = 1'000'000;
+  else if (unit == "ghz")
+    mult = 1'000'000'000;
+  else if (!unit.empty() && unit != "hz")
+    return std::nullopt;
   if (value > 1'000'000'000'000ull / mult) return std::nullopt;
-  const std::uint64_t milli = (value * mult + fraction * mult / scale) * 1000 + (fraction * mult * 1000 / scale) % 1000;
+  const std::uint64_t milli =
+      (value * mult + fraction * mult / scale) * 1000 + (fraction * mult * 1000 / scale) % 1000;
   return milli == 0 ? std::nullopt : std::optional<std::uint64_t>(milli);
 }
 
@@ -143,12 +152,16 @@ TResult<TSessionMeta> ParseMetadata(std::string_view text) {
       meta.captureFile = std::string(value);
     } else if (key == "samplerate") {
       const auto rate = ParseRate(value);
-      if (!rate) return Fail("the session's sample rate \"" + std::string(value.substr(0, 40)) + "\" is not a rate");
+      if (!rate)
+        return Fail("the session's sample rate \"" + std::string(value.substr(0, 40)) +
+                    "\" is not a rate");
       meta.rate = *rate;
     } else if (key == "unitsize") {
       unsigned u = 0;
       std::from_chars(value.data(), value.data() + value.size(), u);
-      if (u < 1 || u > 8) return Fail("the session's unit size " + std::string(value.substr(0, 20)) + " is not 1..8 bytes");
+      if (u < 1 || u > 8)
+        return Fail("the session's unit size " + std::string(value.substr(0, 20)) +
+                    " is not 1..8 bytes");
       meta.unitSize = u;
     } else if (key.starts_with("probe")) {
       unsigned n = 0;
@@ -160,7 +173,8 @@ TResult<TSessionMeta> ParseMetadata(std::string_view text) {
   if (!seenDevice || meta.captureFile.empty()) return Fail("the session holds no logic data");
   if (meta.probes.empty()) return Fail("the session names no logic channels");
   for (const auto& [bit, name] : meta.probes)
-    if (bit >= meta.unitSize * 8) return Fail("channel " + name + " lies outside the session's unit size");
+    if (bit >= meta.unitSize * 8)
+      return Fail("channel " + name + " lies outside the session's unit size");
   return meta;
 }
 
@@ -180,7 +194,8 @@ class TSessionStream : public IRecordingStream {
           return Fail("the session's " + m_members[m_member] + " cannot be unpacked");
         m_open = true;
       }
-      const int n = unzReadCurrentFile(m_zip.get(), m_buffer.data() + have, static_cast<unsigned>(m_buffer.size() - have));
+      const int n = unzReadCurrentFile(m_zip.get(), m_buffer.data() + have,
+                                       static_cast<unsigned>(m_buffer.size() - have));
       if (n < 0) return Fail("the session's " + m_members[m_member] + " is damaged");
       if (n == 0) {
         const int closed = unzCloseCurrentFile(m_zip.get());
@@ -194,7 +209,8 @@ class TSessionStream : public IRecordingStream {
     const std::size_t whole = have - have % m_header.unitSize;
     m_carry = have - whole;
     m_carryFrom = whole;
-    if (whole == 0 && m_carry > 0 && m_member >= m_members.size()) m_carry = 0;  // a torn last sample
+    if (whole == 0 && m_carry > 0 && m_member >= m_members.size())
+      m_carry = 0;  // a torn last sample
     return std::span<const std::uint8_t>(m_buffer.data(), whole);
   }
 
@@ -212,13 +228,15 @@ class TSessionStream : public IRecordingStream {
 std::optional<std::uint64_t> MemberSize(unzFile zip, const std::string& name) {
   if (unzLocateFile(zip, name.c_str(), 1) != UNZ_OK) return std::nullopt;
   unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
+  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return std::nullopt;
   return info.uncompressed_size;
 }
 
 }  // namespace
 
-TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source, const TRecordingOptions& options) {
+TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source,
+                                const TRecordingOptions& options) {
   auto stream = std::make_unique<TSessionStream>();
   zlib_filefunc64_def io{ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
   stream->m_zip.reset(unzOpen2_64(source.get(), &io));
@@ -229,7 +247,8 @@ TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source, const TReco
   const auto metaSize = MemberSize(zip, "metadata");
   if (!metaSize) return Fail("the zip file is no sigrok session: it has no metadata");
   if (*metaSize > kMaxMetadataBytes)
-    return Fail("the session's metadata is too large (" + std::to_string(*metaSize) + " bytes, at most 1 MiB)");
+    return Fail("the session's metadata is too large (" + std::to_string(*metaSize) +
+                " bytes, at most 1 MiB)");
   std::string metaText;
   if (unzOpenCurrentFile(zip) != UNZ_OK) return Fail("the session's metadata cannot be unpacked");
   char buf[16384];
@@ -238,7 +257,8 @@ TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source, const TReco
     if (n < 0) return Fail("the session's metadata is damaged");
     if (n == 0) break;
     metaText.append(buf, static_cast<std::size_t>(n));
-    if (metaText.size() > kMaxMetadataBytes) return Fail("the session's metadata is too large (more than 1 MiB)");
+    if (metaText.size() > kMaxMetadataBytes)
+      return Fail("the session's metadata is too large (more than 1 MiB)");
   }
   if (unzCloseCurrentFile(zip) != UNZ_OK) return Fail("the session's metadata is damaged");
   auto meta = ParseMetadata(metaText);
@@ -249,9 +269,12 @@ TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source, const TReco
   h.format = ERecordingFormat::SigrokSession;
   h.unitSize = m.unitSize;
   h.channelNames.assign(m.probes.rbegin()->first + 1, std::string());
-  for (const auto& [bit, name] : m.probes) h.channelNames[bit] = name.empty() ? std::to_string(bit) : name;
-  if (options.rateHz) SetRate(h, *options.rateHz * 1000);
-  else if (m.rate > 0) SetRate(h, m.rate);
+  for (const auto& [bit, name] : m.probes)
+    h.channelNames[bit] = name.empty() ? std::to_string(bit) : name;
+  if (options.rateHz)
+    SetRate(h, *options.rateHz * 1000);
+  else if (m.rate > 0)
+    SetRate(h, m.rate);
 
   std::uint64_t bytes = 0;
   if (const auto whole = MemberSize(zip, m.captureFile)) {

@@ -40,10 +40,12 @@ class TSequentialReader {
 
 using TStreamResult = TResult<std::unique_ptr<IRecordingStream>>;
 
-TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source, const TRecordingOptions& options);
+TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source,
+                                const TRecordingOptions& options);
 TStreamResult OpenVcd(std::unique_ptr<TByteSource> source, const TRecordingOptions& options);
 // ruvaForm: our own CSV export ("sample,time,CH0..." with times in microseconds).
-TStreamResult OpenCsv(std::unique_ptr<TByteSource> source, const TRecordingOptions& options, bool ruvaForm);
+TStreamResult OpenCsv(std::unique_ptr<TByteSource> source, const TRecordingOptions& options,
+                      bool ruvaForm);
 
 // The rate fields of a header from an exact rate in mHz.
 void SetRate(TRecordingHeader& header, std::uint64_t milliHz);

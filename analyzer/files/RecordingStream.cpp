@@ -48,10 +48,12 @@ TResult<std::span<const char>> TSequentialReader::Peek(std::size_t want) {
 
 void SetRate(TRecordingHeader& header, std::uint64_t milliHz) {
   header.rateMilliHz = milliHz;
-  header.sampleRate = milliHz >= 500 ? std::optional<std::uint64_t>((milliHz + 500) / 1000) : std::nullopt;
+  header.sampleRate =
+      milliHz >= 500 ? std::optional<std::uint64_t>((milliHz + 500) / 1000) : std::nullopt;
   constexpr std::uint64_t kPsPerMilliHz = 1'000'000'000'000'000;  // 1e15: ps x mHz per sample
-  header.stepPs = kPsPerMilliHz % milliHz == 0 ? std::optional<std::uint64_t>(kPsPerMilliHz / milliHz)
-                                               : std::nullopt;
+  header.stepPs = kPsPerMilliHz % milliHz == 0
+                      ? std::optional<std::uint64_t>(kPsPerMilliHz / milliHz)
+                      : std::nullopt;
 }
 
 }  // namespace detail
@@ -62,7 +64,8 @@ using detail::TByteSource;
 
 class TFileSource : public TByteSource {
  public:
-  TFileSource(int fd, std::uint64_t size, std::string name) : m_fd(fd), m_size(size), m_name(std::move(name)) {}
+  TFileSource(int fd, std::uint64_t size, std::string name)
+      : m_fd(fd), m_size(size), m_name(std::move(name)) {}
   ~TFileSource() override { ::close(m_fd); }
   std::int64_t ReadAt(std::uint64_t offset, void* out, std::size_t size) override {
     while (true) {
@@ -97,7 +100,8 @@ class TMemorySource : public TByteSource {
   std::string m_name = "the file";
 };
 
-detail::TStreamResult OpenSource(std::unique_ptr<TByteSource> source, const TRecordingOptions& options) {
+detail::TStreamResult OpenSource(std::unique_ptr<TByteSource> source,
+                                 const TRecordingOptions& options) {
   if (options.rateHz && *options.rateHz == 0) return Fail("a sample rate of 0 Hz is no rate");
   if (options.rateHz && *options.rateHz > 1'000'000'000'000'000ull)
     return Fail("a sample rate above 10^15 Hz is not taken");
@@ -105,7 +109,8 @@ detail::TStreamResult OpenSource(std::unique_ptr<TByteSource> source, const TRec
   const std::int64_t n = source->ReadAt(0, head, sizeof head);
   if (n < 0) return Fail("cannot read " + source->Name() + ": " + std::strerror(errno));
   const std::string_view text(head, static_cast<std::size_t>(n));
-  if (text.starts_with(std::string_view("PK\x03\x04", 4))) return detail::OpenSigrokSession(std::move(source), options);
+  if (text.starts_with(std::string_view("PK\x03\x04", 4)))
+    return detail::OpenSigrokSession(std::move(source), options);
   const std::string_view start = text::Trim(text);
   if (start.starts_with("$")) return detail::OpenVcd(std::move(source), options);
   std::string_view first = start.substr(start.starts_with("\xEF\xBB\xBF") ? 3 : 0);
@@ -119,7 +124,8 @@ detail::TStreamResult OpenSource(std::unique_ptr<TByteSource> source, const TRec
 
 }  // namespace
 
-TResult<std::unique_ptr<IRecordingStream>> OpenRecording(const std::string& path, const TRecordingOptions& options) {
+TResult<std::unique_ptr<IRecordingStream>> OpenRecording(const std::string& path,
+                                                         const TRecordingOptions& options) {
   const std::string name = std::filesystem::path(path).filename().string();
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -141,7 +147,8 @@ TResult<std::unique_ptr<IRecordingStream>> OpenRecording(const std::string& path
     return Fail(name + " is " + std::string(what) + ", not a recording file");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return OpenSource(std::make_unique<TFileSource>(fd, static_cast<std::uint64_t>(st.st_size), name), options);
+  return OpenSource(std::make_unique<TFileSource>(fd, static_cast<std::uint64_t>(st.st_size), name),
+                    options);
 }
 
 TResult<std::unique_ptr<IRecordingStream>> OpenRecordingBytes(std::span<const std::uint8_t> bytes,

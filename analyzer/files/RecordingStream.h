@@ -32,9 +32,10 @@ struct TRecordingHeader {
   // The logic channels, by logic index. A session may leave bits of its unit
   // unnamed (channels not recorded): their names are empty.
   std::vector<std::string> channelNames;
-  unsigned unitSize = 1;                    // bytes per sample
-  std::optional<std::uint64_t> sampleRate;  // Hz, as read or as overridden, rounded; none below 1 Hz
-  std::optional<std::uint64_t> sampleCount; // when the file says so beforehand (not trusted)
+  unsigned unitSize = 1;  // bytes per sample
+  std::optional<std::uint64_t>
+      sampleRate;  // Hz, as read or as overridden, rounded; none below 1 Hz
+  std::optional<std::uint64_t> sampleCount;  // when the file says so beforehand (not trusted)
   // The exact rate in thousandths of a Hz (a session may say "62.5 Hz", a VCD
   // in 100 s steps is 10 mHz); none when the file gives no rate.
   std::optional<std::uint64_t> rateMilliHz;
@@ -70,7 +71,7 @@ TResult<std::unique_ptr<IRecordingStream>> OpenRecording(const std::string& path
                                                          const TRecordingOptions& options = {});
 
 // The same on bytes in memory, which must outlive the stream.
-TResult<std::unique_ptr<IRecordingStream>> OpenRecordingBytes(std::span<const std::uint8_t> bytes,
-                                                              const TRecordingOptions& options = {});
+TResult<std::unique_ptr<IRecordingStream>> OpenRecordingBytes(
+    std::span<const std::uint8_t> bytes, const TRecordingOptions& options = {});
 
 }  // namespace ruva::analyzer::files

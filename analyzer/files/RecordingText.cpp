@@ -32,7 +32,9 @@ constexpr std::size_t kChunkSamples = 1 << 16;
 // sample long, so that SkipRepeats can jump the rest.
 constexpr std::uint64_t kLongRun = 1024;
 
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+}
 
 // The samples given out between value changes: shared by both formats.
 class TRunStream : public IRecordingStream {
@@ -81,8 +83,10 @@ class TRunStream : public IRecordingStream {
   }
   void SetBit(std::size_t bit, bool on) {
     const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
-    if (on) m_value[bit / 8] |= mask;
-    else m_value[bit / 8] &= static_cast<std::uint8_t>(~mask);
+    if (on)
+      m_value[bit / 8] |= mask;
+    else
+      m_value[bit / 8] &= static_cast<std::uint8_t>(~mask);
   }
   void StartRun(std::uint64_t samples) {
     m_run = m_value;
@@ -98,7 +102,8 @@ class TRunStream : public IRecordingStream {
   void Put(std::size_t at, std::uint64_t n) {
     const unsigned u = m_header.unitSize;
     std::uint8_t* p = m_buffer.data() + at * u;
-    if (u == 1) std::memset(p, m_run[0], n);
+    if (u == 1)
+      std::memset(p, m_run[0], n);
     else
       for (std::uint64_t i = 0; i < n; ++i) std::memcpy(p + i * u, m_run.data(), u);
     m_repeat -= n;
@@ -129,8 +134,8 @@ std::optional<std::uint64_t> TimescalePs(const std::string& text) {
 }
 
 bool IsLogicType(std::string_view type) {
-  for (std::string_view t : {"wire", "reg", "logic", "bit", "tri", "supply0", "supply1", "wand", "wor", "trireg",
-                             "tri0", "tri1"})
+  for (std::string_view t : {"wire", "reg", "logic", "bit", "tri", "supply0", "supply1", "wand",
+                             "wor", "trireg", "tri0", "tri1"})
     if (type == t) return true;
   return false;
 }
@@ -177,7 +182,8 @@ class TVcdStream : public TRunStream {
           const char* p = index.data() + 1;
           const char* e = index.data() + index.size();
           auto r1 = std::from_chars(p, e, a);
-          if (r1.ec == std::errc() && r1.ptr < e && *r1.ptr == ':' && std::from_chars(r1.ptr + 1, e, b).ec == std::errc()) {
+          if (r1.ec == std::errc() && r1.ptr < e && *r1.ptr == ':' &&
+              std::from_chars(r1.ptr + 1, e, b).ec == std::errc()) {
             high = a;
             low = b;
           } else if (r1.ec == std::errc() && width == 1) {
@@ -186,7 +192,8 @@ class TVcdStream : public TRunStream {
         }
         std::vector<unsigned> bits;
         for (unsigned b = 0; b < width; ++b) {
-          if (names.size() >= kMaxChannels) return Fail("the VCD has more signals than can be read (1024)");
+          if (names.size() >= kMaxChannels)
+            return Fail("the VCD has more signals than can be read (1024)");
           std::string channelName = name;
           if (width > 1 || index.size() > 2) {
             const int i = high >= low ? low + static_cast<int>(b) : low - static_cast<int>(b);
@@ -221,7 +228,8 @@ class TVcdStream : public TRunStream {
       if (!got) return TError{got.Error()};
       if (!got.Value()) {
         m_ended = true;
-        // A value set at the last time stamp is a sample; a bare last stamp only ends the samples before it.
+        // A value set at the last time stamp is a sample; a bare last stamp only ends the samples
+        // before it.
         if (m_setAtNow || (m_started && !m_gaveAny)) {
           m_gaveAny = true;
           StartRun(1);
@@ -232,7 +240,8 @@ class TVcdStream : public TRunStream {
       if (c == '#') {
         std::uint64_t t = 0;
         const auto [end, ec] = std::from_chars(w.data() + 1, w.data() + w.size(), t);
-        if (ec != std::errc() || end != w.data() + w.size() || t > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        if (ec != std::errc() || end != w.data() + w.size() ||
+            t > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
           return Fail("the VCD has a broken time stamp \"" + std::string(w.substr(0, 40)) + "\"");
         if (!m_started) {
           m_started = true;
@@ -247,7 +256,8 @@ class TVcdStream : public TRunStream {
         m_setAtNow = false;
         return Done();
       }
-      if (w == "$dumpvars" || w == "$dumpon" || w == "$dumpoff" || w == "$dumpall" || w == "$end") continue;
+      if (w == "$dumpvars" || w == "$dumpon" || w == "$dumpoff" || w == "$dumpall" || w == "$end")
+        continue;
       if (w == "$comment") {
         auto skip = UntilEnd();
         if (!skip) return TError{skip.Error()};
@@ -269,7 +279,8 @@ class TVcdStream : public TRunStream {
         Set(w.substr(1), std::string_view(v, 1));
       } else {
         std::string shown;
-        for (char ch : w.substr(0, 40)) shown += std::isprint(static_cast<unsigned char>(ch)) ? ch : '?';
+        for (char ch : w.substr(0, 40))
+          shown += std::isprint(static_cast<unsigned char>(ch)) ? ch : '?';
         return Fail("the VCD has a value change that cannot be read: \"" + shown + "\"");
       }
     }
@@ -295,7 +306,8 @@ class TVcdStream : public TRunStream {
       }
       std::size_t e = 0;
       while (e < s.size() && !IsSpace(s[e])) ++e;
-      if (e > kMaxWord) return Fail("the VCD has a word longer than 4096 characters: it is no VCD text");
+      if (e > kMaxWord)
+        return Fail("the VCD has a word longer than 4096 characters: it is no VCD text");
       word = std::string_view(s.data(), e);
       m_in.Take(e);
       return true;
@@ -320,9 +332,10 @@ class TVcdStream : public TRunStream {
     if (!m_started) m_started = true;  // values before any time stamp hold from time 0
     // A vector value is MSB first and padded on the left: with 0, or with
     // x/z when it starts with one of them. x and z read as low.
-    const char pad = !value.empty() && (value[0] == 'x' || value[0] == 'X' || value[0] == 'z' || value[0] == 'Z')
-                         ? value[0]
-                         : '0';
+    const char pad =
+        !value.empty() && (value[0] == 'x' || value[0] == 'X' || value[0] == 'z' || value[0] == 'Z')
+            ? value[0]
+            : '0';
     const std::vector<unsigned>& bits = v->second;
     for (std::size_t b = 0; b < bits.size(); ++b) {
       const char c = b < value.size() ? value[value.size() - 1 - b] : pad;
@@ -333,7 +346,8 @@ class TVcdStream : public TRunStream {
 
   std::unique_ptr<TByteSource> m_source;
   TSequentialReader m_in;
-  std::unordered_map<std::string, std::vector<unsigned>> m_ids;  // identifier code -> bits, LSB first
+  std::unordered_map<std::string, std::vector<unsigned>>
+      m_ids;  // identifier code -> bits, LSB first
   std::string m_key, m_vector;
   std::uint64_t m_now = 0;  // the time stamp of the value being built
   bool m_started = false, m_setAtNow = false, m_gaveAny = false;
@@ -346,7 +360,8 @@ std::vector<std::string_view> SplitCsv(std::string_view line) {
   while (true) {
     const auto comma = line.find(',');
     std::string_view cell = Trim(line.substr(0, comma));
-    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+      cell = cell.substr(1, cell.size() - 2);
     cells.push_back(cell);
     if (comma == std::string_view::npos) break;
     line = line.substr(comma + 1);
@@ -368,7 +383,8 @@ std::optional<std::int64_t> DecimalScaled(std::string_view text, int scaleExp) {
     std::string_view ex = text.substr(e + 1);
     if (!ex.empty() && ex.front() == '+') ex.remove_prefix(1);
     const auto [end, ec] = std::from_chars(ex.data(), ex.data() + ex.size(), exponent);
-    if (ec != std::errc() || end != ex.data() + ex.size() || exponent < -30 || exponent > 20) return std::nullopt;
+    if (ec != std::errc() || end != ex.data() + ex.size() || exponent < -30 || exponent > 20)
+      return std::nullopt;
     text = text.substr(0, e);
   }
   int pointShift = 0;
@@ -425,7 +441,8 @@ class TCsvStream : public TRunStream {
       any = true;
       const __int128 d = static_cast<__int128>(t) - first;
       if (d > std::numeric_limits<std::int64_t>::max())
-        return Fail("the CSV's times span more than 106 days (line " + std::to_string(m_line) + ")");
+        return Fail("the CSV's times span more than 106 days (line " + std::to_string(m_line) +
+                    ")");
       gcd = std::gcd(gcd, static_cast<std::uint64_t>(d));
     }
     if (!any) return Fail("the CSV holds no samples");
@@ -509,9 +526,11 @@ class TCsvStream : public TRunStream {
     m_timeColumn = m_ruva ? 1 : 0;
     if (cells.size() < m_timeColumn + 2 || !Lower(cells[m_timeColumn]).starts_with("time"))
       return Fail("not a Saleae CSV file: the first column is not the time");
-    if (cells.size() - m_timeColumn - 1 > kMaxChannels) return Fail("the CSV has more channels than can be read (1024)");
+    if (cells.size() - m_timeColumn - 1 > kMaxChannels)
+      return Fail("the CSV has more channels than can be read (1024)");
     if (m_header.channelNames.empty()) {
-      for (std::size_t i = m_timeColumn + 1; i < cells.size(); ++i) m_header.channelNames.emplace_back(cells[i]);
+      for (std::size_t i = m_timeColumn + 1; i < cells.size(); ++i)
+        m_header.channelNames.emplace_back(cells[i]);
       Init(m_header.channelNames.size());
     }
     m_columns = cells.size();
@@ -529,12 +548,14 @@ class TCsvStream : public TRunStream {
     }
     m_cells = SplitCsv(line);
     // Ours writes microseconds, Saleae's seconds.
-    const auto time = m_cells.size() > m_timeColumn ? DecimalScaled(m_cells[m_timeColumn], m_ruva ? 6 : 12)
-                                                    : std::nullopt;
+    const auto time = m_cells.size() > m_timeColumn
+                          ? DecimalScaled(m_cells[m_timeColumn], m_ruva ? 6 : 12)
+                          : std::nullopt;
     if (!time || m_cells.size() != m_columns)
       return Fail("the CSV's line " + std::to_string(m_line) + " is not a time and " +
                   std::to_string(m_columns - m_timeColumn - 1) + " values");
-    if (m_anyRow && *time < m_last) return Fail("the CSV's time runs backwards at line " + std::to_string(m_line));
+    if (m_anyRow && *time < m_last)
+      return Fail("the CSV's time runs backwards at line " + std::to_string(m_line));
     for (std::size_t c = m_timeColumn + 1; c < m_cells.size(); ++c)
       if (m_cells[c] != "0" && m_cells[c] != "1")
         return Fail("the CSV's line " + std::to_string(m_line) + " has a value other than 0 or 1");
@@ -545,7 +566,8 @@ class TCsvStream : public TRunStream {
   }
 
   void ApplyRow() {
-    for (std::size_t c = m_timeColumn + 1; c < m_cells.size(); ++c) SetBit(c - m_timeColumn - 1, m_cells[c] == "1");
+    for (std::size_t c = m_timeColumn + 1; c < m_cells.size(); ++c)
+      SetBit(c - m_timeColumn - 1, m_cells[c] == "1");
   }
 
   std::unique_ptr<TByteSource> m_source;
@@ -566,7 +588,8 @@ TStreamResult OpenVcd(std::unique_ptr<TByteSource> source, const TRecordingOptio
   return std::unique_ptr<IRecordingStream>(std::move(stream));
 }
 
-TStreamResult OpenCsv(std::unique_ptr<TByteSource> source, const TRecordingOptions& options, bool ruvaForm) {
+TStreamResult OpenCsv(std::unique_ptr<TByteSource> source, const TRecordingOptions& options,
+                      bool ruvaForm) {
   auto stream = std::make_unique<TCsvStream>(std::move(source), ruvaForm);
   if (auto ok = stream->Prepare(options); !ok) return TError{ok.Error()};
   return std::unique_ptr<IRecordingStream>(std::move(stream));

@@ -35,20 +35,24 @@ uLong Write(voidpf, voidpf stream, const void* buf, uLong size) {
 ZPOS64_T Tell(voidpf, voidpf stream) { return static_cast<TBuffer*>(stream)->position; }
 long Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* b = static_cast<TBuffer*>(stream);
-  b->position = (origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? b->position : b->bytes.size()) + offset;
+  b->position = (origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                 : origin == ZLIB_FILEFUNC_SEEK_CUR ? b->position
+                                                    : b->bytes.size()) +
+                offset;
   return 0;
 }
 int Close(voidpf, voidpf) { return 0; }
 int Error(voidpf, voidpf) { return 0; }
 
-std::vector<std::uint8_t> Session(std::string_view metadata, std::string_view pattern, std::size_t repeats,
-                                  int chunks) {
+std::vector<std::uint8_t> Session(std::string_view metadata, std::string_view pattern,
+                                  std::size_t repeats, int chunks) {
   TBuffer out;
   zlib_filefunc64_def io{Open, Read, Write, Tell, Seek, Close, Error, &out};
   zipFile zip = zipOpen2_64("fuzz", APPEND_STATUS_CREATE, nullptr, &io);
   auto add = [&](const std::string& name, std::string_view data, std::size_t times) {
     zip_fileinfo info{};
-    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1);
+    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1,
+                          1);
     for (std::size_t i = 0; i < times && !data.empty(); ++i)
       zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size()));
     zipCloseFileInZip(zip);
@@ -77,16 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {  // a text with its body repeated: up to 16 MiB
       const std::string_view head = in.Counted();
       const std::string_view body = in.Counted();
-      const std::size_t repeats = (std::size_t{in.Word()} << 8) % ((16u << 20) / (body.size() + 1) + 1);
+      const std::size_t repeats =
+          (std::size_t{in.Word()} << 8) % ((16u << 20) / (body.size() + 1) + 1);
       bytes.assign(head.begin(), head.end());
-      for (std::size_t i = 0; i < repeats && !body.empty(); ++i) bytes.insert(bytes.end(), body.begin(), body.end());
+      for (std::size_t i = 0; i < repeats && !body.empty(); ++i)
+        bytes.insert(bytes.end(), body.begin(), body.end());
       break;
     }
     default: {  // a session whose logic is a pattern repeated: up to 16 MiB unpacked
       const std::string_view metadata = in.Counted();
       const std::string_view pattern = in.Counted();
       const int chunks = 1 + in.Byte() % 3;
-      const std::size_t repeats = (std::size_t{in.Word()} << 6) % ((16u << 20) / (pattern.size() + 1) / chunks + 1);
+      const std::size_t repeats =
+          (std::size_t{in.Word()} << 6) % ((16u << 20) / (pattern.size() + 1) / chunks + 1);
       std::string meta = "[device 1]\ncapturefile=logic-1\n";
       meta += metadata;
       bytes = Session(which % 4 == 2 ? std::string_view(meta) : metadata, pattern, repeats, chunks);
@@ -107,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const TRecordedChannel& c : rec.channels) {
     RUVA_FUZZ_CHECK(c.firstChangePs <= c.lastChangePs && c.lastChangePs <= rec.lengthPs);
     RUVA_FUZZ_CHECK((c.firstChangePs < 0) == (c.lastChangePs < 0));
-    if (c.shortestPulsePs) RUVA_FUZZ_CHECK(*c.shortestPulsePs > 0 && *c.shortestPulsePs <= c.lastChangePs - c.firstChangePs);
+    if (c.shortestPulsePs)
+      RUVA_FUZZ_CHECK(*c.shortestPulsePs > 0 &&
+                      *c.shortestPulsePs <= c.lastChangePs - c.firstChangePs);
   }
   TImportSpan span{std::int64_t{startUs} * 1'000'000, clock, {0, -1, -1, -1, -1, -1, -1, 1}};
   const auto samples = ImportSamples(rec, span);

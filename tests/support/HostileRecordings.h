@@ -22,27 +22,33 @@ namespace ruva::test {
 // chunks of logic, each made by `fill` a MiB at a time: fill(buffer, mib)
 // gives the bytes of MiB number mib.
 inline bool WriteSession(const std::string& path, const std::string& device, std::size_t chunks,
-                         std::size_t mibPerChunk, const std::function<void(std::vector<char>&, std::size_t)>& fill,
+                         std::size_t mibPerChunk,
+                         const std::function<void(std::vector<char>&, std::size_t)>& fill,
                          int level = Z_BEST_COMPRESSION) {
   zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   if (!zip) return false;
   auto add = [&](const std::string& name, const std::function<bool()>& body) {
     zip_fileinfo info{};
-    if (zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 1) !=
-        ZIP_OK)
+    if (zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              level, 1) != ZIP_OK)
       return false;
     const bool ok = body();
     return zipCloseFileInZip(zip) == ZIP_OK && ok;
   };
-  const std::string meta = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n" + device;
-  bool ok = add("version", [&] { return zipWriteInFileInZip(zip, "2", 1) == ZIP_OK; }) &&
-            add("metadata", [&] { return zipWriteInFileInZip(zip, meta.data(), static_cast<unsigned>(meta.size())) == ZIP_OK; });
+  const std::string meta =
+      "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n" + device;
+  bool ok =
+      add("version", [&] { return zipWriteInFileInZip(zip, "2", 1) == ZIP_OK; }) &&
+      add("metadata", [&] {
+        return zipWriteInFileInZip(zip, meta.data(), static_cast<unsigned>(meta.size())) == ZIP_OK;
+      });
   std::vector<char> buffer(1 << 20);
   for (std::size_t c = 0; ok && c < chunks; ++c)
     ok = add("logic-1-" + std::to_string(c + 1), [&] {
       for (std::size_t m = 0; m < mibPerChunk; ++m) {
         fill(buffer, c * mibPerChunk + m);
-        if (zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(buffer.size())) != ZIP_OK) return false;
+        if (zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(buffer.size())) != ZIP_OK)
+          return false;
       }
       return true;
     });
@@ -51,7 +57,8 @@ inline bool WriteSession(const std::string& path, const std::string& device, std
 
 inline std::string EightProbes(const std::string& rate) {
   std::string s = "samplerate=" + rate + "\ntotal probes=8\n";
-  for (int i = 1; i <= 8; ++i) s += "probe" + std::to_string(i) + "=D" + std::to_string(i - 1) + "\n";
+  for (int i = 1; i <= 8; ++i)
+    s += "probe" + std::to_string(i) + "=D" + std::to_string(i - 1) + "\n";
   return s + "unitsize=1\n";
 }
 
@@ -63,14 +70,16 @@ struct THostileFile {
 // The folder the files are kept in between test processes: making the bombs
 // takes a few seconds of deflating.
 inline std::string HostileRecordingsDir() {
-  const auto dir = std::filesystem::temp_directory_path() / ("ruva-hostile-recordings-" + std::to_string(::getuid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("ruva-hostile-recordings-" + std::to_string(::getuid()));
   std::filesystem::create_directories(dir);
   return dir.string();
 }
 
 // Makes the files in dir once; each is written under a passing name and
 // renamed, so that test processes running at once never see half a file.
-inline std::vector<THostileFile> HostileRecordings(const std::string& dir = HostileRecordingsDir()) {
+inline std::vector<THostileFile> HostileRecordings(
+    const std::string& dir = HostileRecordingsDir()) {
   namespace fs = std::filesystem;
   auto at = [&](const char* n) { return (fs::path(dir) / n).string(); };
   const std::string passing = ".part" + std::to_string(::getpid());
@@ -83,8 +92,10 @@ inline std::vector<THostileFile> HostileRecordings(const std::string& dir = Host
   const auto alternating = [](std::vector<char>& b, std::size_t) {
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i % 2 ? 0xFF : 0x00);
   };
-  once("bomb-64MiB.sr", [&](const std::string& p) { WriteSession(p, EightProbes("1 MHz"), 1, 64, alternating); });
-  once("bomb-1000MiB.sr", [&](const std::string& p) { WriteSession(p, EightProbes("1 MHz"), 4, 250, alternating); });
+  once("bomb-64MiB.sr",
+       [&](const std::string& p) { WriteSession(p, EightProbes("1 MHz"), 1, 64, alternating); });
+  once("bomb-1000MiB.sr",
+       [&](const std::string& p) { WriteSession(p, EightProbes("1 MHz"), 4, 250, alternating); });
   once("huge-metadata.sr", [&](const std::string& p) {
     WriteSession(p, EightProbes("1 MHz") + std::string(3 << 20, ';') + "\n", 1, 1,
                  [](std::vector<char>& b, std::size_t) { std::fill(b.begin(), b.end(), 0); });
@@ -95,18 +106,24 @@ inline std::vector<THostileFile> HostileRecordings(const std::string& dir = Host
     });
   });
   once("sparse-3GB.vcd", [&](const std::string& p) {
-    std::ofstream(p) << "$timescale 1 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0\n0!\n";
+    std::ofstream(p)
+        << "$timescale 1 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0\n0!\n";
     fs::resize_file(p, 3ull << 30);  // the rest reads as zeros, and takes no disk
   });
   std::ofstream(at("huge-times.csv")) << "Time [s],A,B\n-9000000.0,0,1\n0.5,1,0\n9000000.0,0,0\n";
   std::ofstream(at("far-times.csv")) << "Time [s],A,B\n0,0,1\n0.000001,1,0\n9000000.0,0,0\n";
   fs::create_directories(at("folder.sr"));
   if (!fs::exists(at("fifo.vcd"))) ::mkfifo(at("fifo.vcd").c_str(), 0600);
-  return {{"Bomb64MiB", at("bomb-64MiB.sr")},      {"Bomb1000MiB", at("bomb-1000MiB.sr")},
-          {"HugeMetadata", at("huge-metadata.sr")}, {"OneHertz10MSamples", at("1Hz-10M-samples.sr")},
-          {"Sparse3GBVcd", at("sparse-3GB.vcd")},   {"CsvTimes9e6s", at("huge-times.csv")},
-          {"CsvFarTimes", at("far-times.csv")},     {"Folder", at("folder.sr")},
-          {"Fifo", at("fifo.vcd")},                 {"DevZero", "/dev/zero"}};
+  return {{"Bomb64MiB", at("bomb-64MiB.sr")},
+          {"Bomb1000MiB", at("bomb-1000MiB.sr")},
+          {"HugeMetadata", at("huge-metadata.sr")},
+          {"OneHertz10MSamples", at("1Hz-10M-samples.sr")},
+          {"Sparse3GBVcd", at("sparse-3GB.vcd")},
+          {"CsvTimes9e6s", at("huge-times.csv")},
+          {"CsvFarTimes", at("far-times.csv")},
+          {"Folder", at("folder.sr")},
+          {"Fifo", at("fifo.vcd")},
+          {"DevZero", "/dev/zero"}};
 }
 
 }  // namespace ruva::test

@@ -55,9 +55,11 @@ TEST(RecordingStream, SessionsOfAnyUnitSizeInSeveralChunksStreamWhole) {
   test::TTempDir dir;
   // 16 probes of which 3 are named, unit size 2, three chunks of 1 MiB whose
   // sample boundaries do not fall on the chunks' (a unit torn across two).
-  std::string device = "samplerate=62.5 Hz\ntotal probes=16\nprobe1=SCL\nprobe2=SDA\nprobe10=late\nunitsize=2\n";
+  std::string device =
+      "samplerate=62.5 Hz\ntotal probes=16\nprobe1=SCL\nprobe2=SDA\nprobe10=late\nunitsize=2\n";
   auto fill = [](std::vector<char>& b, std::size_t mib) {
-    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((mib * b.size() + i) * 7 / 3);
+    for (std::size_t i = 0; i < b.size(); ++i)
+      b[i] = static_cast<char>((mib * b.size() + i) * 7 / 3);
   };
   // Chunks of 1 MiB each: a sample of 2 bytes never straddles them here, so
   // also one of an odd length.
@@ -85,7 +87,8 @@ TEST(RecordingStream, SessionsOfAnyUnitSizeInSeveralChunksStreamWhole) {
   // Chunks of odd sizes: samples are still whole.
   std::array<std::uint8_t, kSampleCount> ours{};
   for (int i = 0; i < kSampleCount; ++i) ours[i] = static_cast<std::uint8_t>(i * 13);
-  const auto sr = std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(ours, 10, DefaultChannelNames()));
+  const auto sr =
+      std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(ours, 10, DefaultChannelNames()));
   const TRead back = ReadAll(OpenRecordingBytes(sr));
   ASSERT_EQ(back.error, "");
   EXPECT_EQ(back.samples, std::vector<std::uint8_t>(ours.begin(), ours.end()));
@@ -96,7 +99,8 @@ TEST(RecordingStream, SessionsOfAnyUnitSizeInSeveralChunksStreamWhole) {
 
 TEST(RecordingStream, VcdGivesASamplePerTimeStepAndSkipsLongRuns) {
   const std::string vcd =
-      "$timescale 10 ns $end\n$var wire 1 ! a $end\n$var wire 2 \" bus [1:0] $end\n$enddefinitions $end\n"
+      "$timescale 10 ns $end\n$var wire 1 ! a $end\n$var wire 2 \" bus [1:0] $end\n$enddefinitions "
+      "$end\n"
       "#5\n0!\nb10 \"\n#8\n1!\n#10\nb01 \"\n#5000010\n0!\n#5000012\n";
   const TRead r = ReadAll(OpenRecordingBytes(Bytes(vcd)));
   ASSERT_EQ(r.error, "");
@@ -189,8 +193,10 @@ TEST_P(HostileRecordings, GiveAClearMessageOrASoundCaptureInBoundedMemory) {
   } else {
     outcome = read.Error();
   }
-  if (*c.message == '\0') EXPECT_EQ(outcome, "");
-  else EXPECT_NE(outcome.find(c.message), std::string::npos) << outcome;
+  if (*c.message == '\0')
+    EXPECT_EQ(outcome, "");
+  else
+    EXPECT_NE(outcome.find(c.message), std::string::npos) << outcome;
   // A reader that held the file would need gigabytes.
   EXPECT_LT(PeakRssMb(), 512);
 }
@@ -202,11 +208,14 @@ INSTANTIATE_TEST_SUITE_P(
                       THostileCase{"OneHertz10MSamples", {}, "longer than the 106 days"},
                       THostileCase{"OneHertz10MSamples", 1'000'000, ""},
                       THostileCase{"Sparse3GBVcd", {}, "no VCD text"},
-                      THostileCase{"CsvTimes9e6s", {}, "more than 106 days"}, THostileCase{"CsvFarTimes", {}, ""},
+                      THostileCase{"CsvTimes9e6s", {}, "more than 106 days"},
+                      THostileCase{"CsvFarTimes", {}, ""},
                       THostileCase{"Folder", {}, "is a folder, not a recording file"},
                       THostileCase{"Fifo", {}, "is a pipe, not a recording file"},
                       THostileCase{"DevZero", {}, "is a device, not a recording file"}),
-    [](const auto& info) { return std::string(info.param.name) + (info.param.rateHz ? "AtARate" : ""); });
+    [](const auto& info) {
+      return std::string(info.param.name) + (info.param.rateHz ? "AtARate" : "");
+    });
 
 }  // namespace
 }  // namespace ruva::analyzer::files
