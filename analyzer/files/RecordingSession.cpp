@@ -172,9 +172,9 @@ TResult<TSessionMeta> ParseMetadata(std::string_view text) {
   }
   if (!seenDevice || meta.captureFile.empty()) return Fail("the session holds no logic data");
   if (meta.probes.empty()) return Fail("the session names no logic channels");
-  for (const auto& [bit, name] : meta.probes)
-    if (bit >= meta.unitSize * 8)
-      return Fail("channel " + name + " lies outside the session's unit size");
+  // Probes past the unit size (old sessions list 16 in one-byte units) carry no data.
+  std::erase_if(meta.probes, [&](const auto& probe) { return probe.first >= meta.unitSize * 8; });
+  if (meta.probes.empty()) return Fail("the session names no logic channels within its unit size");
   return meta;
 }
 

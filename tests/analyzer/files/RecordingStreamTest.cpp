@@ -97,6 +97,21 @@ TEST(RecordingStream, SessionsOfAnyUnitSizeInSeveralChunksStreamWhole) {
   EXPECT_EQ(ReadAll(OpenRecordingBytes(sr, {.rateHz = 8'000'000})).header.stepPs, 125'000u);
 }
 
+TEST(RecordingStream, ProbesPastTheUnitSizeCarryNothing) {
+  // Old sessions list 16 probes in one-byte units, as sigrok-cli reads them.
+  test::TTempDir dir;
+  std::string device = "samplerate=1 MHz\ntotal probes=16\n";
+  for (int i = 1; i <= 16; ++i) device += "probe" + std::to_string(i) + "=P" + std::to_string(i) + "\n";
+  device += "unitsize=1\n";
+  ASSERT_TRUE(test::WriteSession(dir.File("old.sr"), device, 1, 1,
+                                 [](std::vector<char>& b, std::size_t) { std::fill(b.begin(), b.end(), 0x41); }));
+  const TRead r = ReadAll(OpenRecording(dir.File("old.sr")));
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.header.channelNames.size(), 8u);
+  EXPECT_EQ(r.header.channelNames.back(), "P8");
+  EXPECT_EQ(r.samples.size(), 1u << 20);
+}
+
 TEST(RecordingStream, VcdGivesASamplePerTimeStepAndSkipsLongRuns) {
   const std::string vcd =
       "$timescale 10 ns $end\n$var wire 1 ! a $end\n$var wire 2 \" bus [1:0] $end\n$enddefinitions "
