@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "analyzer/files/Export.h"
@@ -110,6 +112,26 @@ TEST(RecordingStream, ProbesPastTheUnitSizeCarryNothing) {
   EXPECT_EQ(r.header.channelNames.size(), 8u);
   EXPECT_EQ(r.header.channelNames.back(), "P8");
   EXPECT_EQ(r.samples.size(), 1u << 20);
+}
+
+// Every session of the test data streams the samples sigrok-cli gives of it.
+TEST(RecordingStream, SessionsGiveWhatSigrokCliReads) {
+  if (std::system("sigrok-cli --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+  test::TTempDir dir;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(RUVA_TEST_DATA) + "/recordings")) {
+    if (entry.path().extension() != ".sr") continue;
+    SCOPED_TRACE(entry.path().string());
+    ++files;
+    const std::string theirs = dir.File("theirs.bin");
+    ASSERT_EQ(std::system(("sigrok-cli -i '" + entry.path().string() + "' -O binary -o '" + theirs + "'").c_str()), 0);
+    const TRead ours = ReadAll(OpenRecording(entry.path().string()));
+    ASSERT_EQ(ours.error, "");
+    const std::string bytes = dir.Read("theirs.bin");
+    EXPECT_TRUE(ours.samples.size() == bytes.size() && std::memcmp(ours.samples.data(), bytes.data(), bytes.size()) == 0)
+        << ours.samples.size() << " bytes, sigrok-cli " << bytes.size();
+  }
+  EXPECT_GE(files, 5);
 }
 
 TEST(RecordingStream, VcdGivesASamplePerTimeStepAndSkipsLongRuns) {
