@@ -70,6 +70,9 @@ class ISerialPort {
   virtual void WriteOut() {}
   // Why the last Open failed, in plain words for the user (empty if unknown).
   virtual std::string OpenFailure() const { return {}; }
+  // Why the device went away, in plain words, once the lost handler has run
+  // (empty if nothing more is known than that it went).
+  virtual std::string LossReason() const { return {}; }
   // Received bytes dropped since the last Open because the device flooded.
   virtual std::uint64_t DroppedBytes() const { return 0; }
   // Time the way to the instrument and back adds to every answer (a network
