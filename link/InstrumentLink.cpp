@@ -25,6 +25,7 @@ bool TInstrumentLink::Open() {
   const auto device = PortDevice(m_comPort, PortMapPath());
   m_device = device.value_or(std::string());
   m_flooded = false;
+  m_lossReason.clear();
   if (!device) {
     m_failure = "no device belongs to this port";
     SetState(EPortState::OpenFailed);
@@ -42,7 +43,10 @@ void TInstrumentLink::Close() {
   SetState(EPortState::NotOpened);
 }
 
-void TInstrumentLink::MarkLost() { SetState(EPortState::Lost); }
+void TInstrumentLink::MarkLost() {
+  m_lossReason = m_port.LossReason();
+  SetState(EPortState::Lost);
+}
 
 void TInstrumentLink::SetState(EPortState s) {
   m_state = s;
@@ -65,6 +69,8 @@ std::string TInstrumentLink::PortStateText() const {
                         : std::string());
     }
     case EPortState::Lost:
+      if (!m_lossReason.empty())
+        return device + ": the device went away (" + m_lossReason + "); START connects again";
       return device + ": the device went away; choose the port again";
     case EPortState::OpenFailed:
       return device + ": cannot be opened" + (m_failure.empty() ? "" : ": " + m_failure);

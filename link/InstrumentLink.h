@@ -62,8 +62,15 @@ class TInstrumentLink {
   enum class EPortState : std::uint8_t { NotOpened, Open, OpenFailed, Lost };
   EPortState PortState() const;
   std::string PortStateText() const;
-  // The device went away; the port is closed by now.
+  // The device went away; the port is closed by now. Keeps the port's reason.
   void MarkLost();
+  // The device behind the port at the last open ("" before one).
+  const std::string& Device() const { return m_device; }
+  // Why the last open failed, in plain words ("" after a good one).
+  const std::string& OpenFailure() const { return m_failure; }
+  // Why the device went away, as the port said it (a network port names its
+  // end: "the connection to HOST:PORT was lost"); "" when it said nothing.
+  const std::string& LossReason() const { return m_lossReason; }
   // Runs after every change of PortState (open, failed open, close, loss).
   void SetStateChangeHandler(std::function<void()> h) { m_onStateChange = std::move(h); }
 
@@ -81,6 +88,7 @@ class TInstrumentLink {
   std::string m_workDir;
   std::string m_device;   // behind m_comPort at the last open
   std::string m_failure;  // why that open failed
+  std::string m_lossReason;
   EPortState m_state = EPortState::NotOpened;
   bool m_flooded = false;  // since the last open
   std::function<void()> m_onStateChange;

@@ -163,5 +163,51 @@ TEST_F(NetWindow, AConnectionBrokenMidCaptureIsTheDeviceGoingAway) {
   EXPECT_EQ(f.Ticks().ActiveWaits(), 0);
 }
 
+// The instrument's server killed in the middle of a slow capture: the window
+// says which connection was lost, the LED is not green, and the next START
+// connects again, saying why when it cannot.
+TEST_F(NetWindow, ALostLinkSaysSoAndTheNextStartConnectsAgain) {
+  const int listen = test::FreeLoopbackPort();
+  const std::string url = Url("rfc2217", listen);
+  const QStringList args{"--listen", QString::fromStdString(url)};
+  auto sim = std::make_unique<test::TSimProcess>(args);
+  ASSERT_EQ(sim->Device(), url);
+  TForm1& f = Start(url);
+  ASSERT_TRUE(f.Link().IsOpen()) << Hint();
+  ASSERT_TRUE(boxes.shown.empty());
+  f.ComboBox1->setCurrentIndex(13);  // 16 ms per sample: half a minute for a capture
+  f.ComboBox1Click(13);
+  f.State.TriggerValue = 0x00;  // and it never triggers
+  f.State.TriggerMask = 0x01;
+  Deadline(30000);
+  QTimer::singleShot(700, form.get(), [&] { sim->Stop(); });
+  f.ButtonStart->click();
+  const std::string end = "127.0.0.1:" + std::to_string(listen);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text.toStdString(),
+            "The connection to " + end + " was lost.\n\nSTART connects again.");
+  EXPECT_NE(f.LED1->Color(), ruva::platform::TLedColor::lcGreen);
+  EXPECT_FALSE(f.ButtonBreak->isEnabled());
+  EXPECT_TRUE(f.ButtonStart->isEnabled());
+  EXPECT_EQ(f.State.AutoRepeat, 0);
+  EXPECT_NE(Hint().find("the connection to " + end + " was lost"), std::string::npos) << Hint();
+
+  // Nothing listens there now: the refusal says so.
+  f.ButtonStart->click();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text.toStdString(),
+            "Please select another interface!\n\nNothing listens at " + end +
+                " (is ser2net or ruva-sim running there?).");
+
+  // The instrument is back: the next START connects and captures.
+  sim = std::make_unique<test::TSimProcess>(args);
+  ASSERT_EQ(sim->Device(), url);
+  f.AA55Pattern1->trigger();
+  EXPECT_EQ(boxes.shown.size(), 2u);
+  ASSERT_EQ(f.State.BufferFull, 1);
+  EXPECT_EQ(f.State.Samples[1], 0x55);
+  ExpectIdle(f);
+}
+
 }  // namespace
 }  // namespace ruva::analyzer
