@@ -39,6 +39,13 @@ class TInstrumentLink {
   void SetComPort(std::uint8_t n);
 
   bool Open();  // already open: just true
+  // Opens without blocking (see ISerialPort::BeginOpen): Pending leaves the
+  // state Connecting until the port has opened or failed, which then reads
+  // as after Open.
+  ISerialPort::EOpen BeginOpen();
+  bool Connecting() const { return m_state == EPortState::Connecting; }
+  // Gives a pending open up; the port stays closed (NotOpened).
+  void CancelOpen();
   void Close();
   bool IsOpen() const { return m_port.IsOpen(); }
   // The port's own time on the way to the instrument (see ISerialPort).
@@ -59,7 +66,7 @@ class TInstrumentLink {
   // port and whether it is open; after a failed open the reason in plain
   // words; after a loss that the device went away; while open, when the
   // device floods the port, that it sends far more than the instrument would.
-  enum class EPortState : std::uint8_t { NotOpened, Open, OpenFailed, Lost };
+  enum class EPortState : std::uint8_t { NotOpened, Open, OpenFailed, Lost, Connecting };
   EPortState PortState() const;
   std::string PortStateText() const;
   // The device went away; the port is closed by now. Keeps the port's reason.
@@ -94,6 +101,10 @@ class TInstrumentLink {
   std::function<void()> m_onStateChange;
 
   void SetState(EPortState s);
+  // Where the device behind the port is, for an open; nullopt (and the
+  // state OpenFailed) when the port has none.
+  std::optional<std::string> DeviceToOpen();
+  void Opened();
 };
 
 }  // namespace ruva::link

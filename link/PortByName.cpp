@@ -17,20 +17,39 @@ ETransport TransportOf(std::string_view device) {
 }
 
 TPortByName::~TPortByName() {
-  if (m_port) m_port->Close();  // no handler runs from here
+  if (!m_port) return;  // no handler runs from here
+  m_port->CancelOpen();
+  m_port->Close();
 }
 
-bool TPortByName::Open(const std::string& device, const TSerialSettings& settings) {
-  if (IsOpen()) return true;
+ISerialPort& TPortByName::PortFor(const std::string& device) {
   const ETransport transport = TransportOf(device);
   if (!m_port || transport != m_transport) {
+    if (m_port) m_port->CancelOpen();
     m_port = Make(transport);
     m_transport = transport;
     m_port->SetReceiveHandler([this](const std::uint8_t* data, int count) { Deliver(data, count); });
     m_port->SetLostHandler([this] { ReportLost(); });
     m_port->SetFloodHandler([this] { ReportFlood(); });
+    m_port->SetOpenedHandler([this] { ReportOpened(); });
   }
-  return m_port->Open(device, settings);
+  return *m_port;
+}
+
+bool TPortByName::Open(const std::string& device, const TSerialSettings& settings) {
+  if (IsOpen()) return true;
+  return PortFor(device).Open(device, settings);
+}
+
+ISerialPort::EOpen TPortByName::BeginOpen(const std::string& device,
+                                          const TSerialSettings& settings) {
+  if (IsOpen()) return EOpen::Open;
+  return PortFor(device).BeginOpen(device, settings);
+}
+
+bool TPortByName::Opening() const { return m_port && m_port->Opening(); }
+void TPortByName::CancelOpen() {
+  if (m_port) m_port->CancelOpen();
 }
 
 void TPortByName::Close() {

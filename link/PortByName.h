@@ -27,6 +27,9 @@ class TPortByName : public ISerialPort {
   ~TPortByName() override;
 
   bool Open(const std::string& device, const TSerialSettings& settings) override;
+  EOpen BeginOpen(const std::string& device, const TSerialSettings& settings) override;
+  bool Opening() const override;
+  void CancelOpen() override;
   void Close() override;
   bool IsOpen() const override;
   void Flush() override;
@@ -47,6 +50,9 @@ class TPortByName : public ISerialPort {
   ISerialPort* Current() const { return m_port.get(); }
 
  private:
+  // The port of the device's transport, made anew when the transport changes.
+  ISerialPort& PortFor(const std::string& device);
+
   std::unique_ptr<ISerialPort> m_port;
   ETransport m_transport = ETransport::Tty;
 };

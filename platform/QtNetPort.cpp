@@ -12,7 +12,10 @@ using namespace ruva::link;
 
 TQtNetPort::TQtNetPort() {
   m_poll.setSingleShot(true);
+  m_openTimer.setSingleShot(true);
   connect(&m_poll, &QTimer::timeout, this, &TQtNetPort::DeliverPending);
+  connect(&m_openTimer, &QTimer::timeout, this, &TQtNetPort::OpenStep);
+  connect(&m_socket, &QTcpSocket::connected, this, &TQtNetPort::OnConnected);
   connect(&m_socket, &QTcpSocket::readyRead, this, &TQtNetPort::OnReadyRead);
   connect(&m_socket, &QTcpSocket::disconnected, this, &TQtNetPort::OnBroken);
   connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] { OnBroken(); });
@@ -20,11 +23,12 @@ TQtNetPort::TQtNetPort() {
 
 TQtNetPort::~TQtNetPort() {
   m_socket.disconnect(this);
+  m_openTimer.stop();
+  m_opening = false;
   CloseSocket();
 }
 
-bool TQtNetPort::Open(const std::string& device, const TSerialSettings& s) {
-  if (m_open) return true;
+bool TQtNetPort::PrepareOpen(const std::string& device, const TSerialSettings& s) {
   m_settings = s;
   m_losing = false;
   m_openFailure.clear();
@@ -44,46 +48,124 @@ bool TQtNetPort::Open(const std::string& device, const TSerialSettings& s) {
   m_extraMs = m_name.latencyMs > 0 ? m_name.latencyMs : 0;
   // Qt reads from the system no further ahead than this.
   m_socket.setReadBufferSize(static_cast<qint64>(kNetMostQueuedBytes));
+  return true;
+}
+
+std::string TQtNetPort::ConnectFailureText() const {
+  switch (m_socket.error()) {
+    case QAbstractSocket::HostNotFoundError:
+      return NetUnresolvedText(m_name, m_socket.errorString().toStdString());
+    case QAbstractSocket::ConnectionRefusedError:
+      return NetNothingListensText(m_name);
+    case QAbstractSocket::SocketTimeoutError:
+      return NetNoAnswerText(m_name);
+    case QAbstractSocket::SocketResourceError:
+      return OpenFilesExhausted() ? TooManyOpenFilesText() : m_socket.errorString().toStdString();
+    default:
+      return NetEndText(m_name) + ": " + m_socket.errorString().toStdString();
+  }
+}
+
+bool TQtNetPort::CompleteOpen() {
+  if (m_socket.state() != QAbstractSocket::ConnectedState) {
+    // Closed while its signals were held back: no loss would be reported.
+    m_openFailure = NetClosedText(m_name);
+    return false;
+  }
+  m_open = true;
+  if (!m_settings.enableDtrOnOpen) SetDtr(false);
+  Flush();
+  m_held.Reserve();
+  return true;
+}
+
+bool TQtNetPort::Open(const std::string& device, const TSerialSettings& s) {
+  if (m_open) return true;
+  CancelOpen();
+  if (!PrepareOpen(device, s)) return false;
   // Blocking, bounded: the open of a serial port blocks the window too.
   const QSignalBlocker quiet(&m_socket);
   m_socket.connectToHost(QString::fromStdString(m_name.host), m_name.port);
   if (!m_socket.waitForConnected(kNetConnectTimeoutMs)) {
-    switch (m_socket.error()) {
-      case QAbstractSocket::HostNotFoundError:
-        m_openFailure = NetUnresolvedText(m_name, m_socket.errorString().toStdString());
-        break;
-      case QAbstractSocket::ConnectionRefusedError:
-        m_openFailure = NetNothingListensText(m_name);
-        break;
-      case QAbstractSocket::SocketTimeoutError:
-        m_openFailure = NetNoAnswerText(m_name);
-        break;
-      case QAbstractSocket::SocketResourceError:
-        m_openFailure =
-            OpenFilesExhausted() ? TooManyOpenFilesText() : m_socket.errorString().toStdString();
-        break;
-      default:
-        m_openFailure = NetEndText(m_name) + ": " + m_socket.errorString().toStdString();
-    }
+    m_openFailure = ConnectFailureText();
     m_socket.abort();
     return false;
   }
   m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  if (!Begin()) {
+  QElapsedTimer clock;
+  clock.start();
+  StartNegotiation(0);
+  auto state = NegotiationStep(clock.elapsed());
+  while (state == EStep::Negotiating) {
+    m_socket.flush();
+    m_socket.waitForReadyRead(NegotiationWaitMs(clock.elapsed()));
+    state = NegotiationStep(clock.elapsed());
+  }
+  if (state == EStep::Failed || !CompleteOpen()) {
     m_socket.abort();
     return false;
   }
-  if (m_socket.state() != QAbstractSocket::ConnectedState) {
-    // Closed while its signals were held back: no loss would be reported.
-    m_openFailure = NetClosedText(m_name);
-    m_socket.abort();
-    return false;
-  }
-  m_open = true;
-  if (!s.enableDtrOnOpen) SetDtr(false);
-  Flush();
-  m_held.Reserve();
   return true;
+}
+
+ISerialPort::EOpen TQtNetPort::BeginOpen(const std::string& device, const TSerialSettings& s) {
+  if (m_open) return EOpen::Open;
+  CancelOpen();
+  if (!PrepareOpen(device, s)) return EOpen::Failed;
+  m_opening = true;
+  m_connected = false;
+  m_socket.connectToHost(QString::fromStdString(m_name.host), m_name.port);
+  m_openTimer.start(kNetConnectTimeoutMs);
+  return EOpen::Pending;
+}
+
+void TQtNetPort::CancelOpen() {
+  if (!m_opening) return;
+  m_opening = false;
+  m_openTimer.stop();
+  const QSignalBlocker quiet(&m_socket);
+  m_socket.abort();
+}
+
+void TQtNetPort::OnConnected() {
+  if (!m_opening) return;
+  m_connected = true;
+  m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  m_openClock.start();
+  StartNegotiation(0);
+  OpenStep();
+}
+
+// A step of a pending open: the connect's time limit, or the negotiation
+// with what has arrived (or the connection's end, which it reads as such).
+void TQtNetPort::OpenStep() {
+  if (!m_opening) return;
+  if (!m_connected) {
+    m_openFailure = m_socket.state() == QAbstractSocket::ConnectingState ||
+                            m_socket.state() == QAbstractSocket::HostLookupState
+                        ? NetNoAnswerText(m_name)
+                        : ConnectFailureText();
+    return EndPendingOpen(false);
+  }
+  const auto state = NegotiationStep(m_openClock.elapsed());
+  if (state == EStep::Negotiating) {
+    m_openTimer.start(std::max(1, NegotiationWaitMs(m_openClock.elapsed())));
+    // A step reads a few buffers; the rest on the next turn of the event loop.
+    if (m_socket.bytesAvailable() > 0)
+      QMetaObject::invokeMethod(this, &TQtNetPort::OpenStep, Qt::QueuedConnection);
+    return;
+  }
+  EndPendingOpen(state == EStep::Done && CompleteOpen());
+}
+
+void TQtNetPort::EndPendingOpen(bool opened) {
+  m_opening = false;
+  m_openTimer.stop();
+  if (!opened) {
+    const QSignalBlocker quiet(&m_socket);
+    m_socket.abort();
+  }
+  ReportOpened();
 }
 
 INetIo::EWrite TQtNetPort::Write(const std::uint8_t* data, std::size_t count) {
@@ -150,6 +232,7 @@ void TQtNetPort::WaitUntilSent(int timeoutMs) {
 
 void TQtNetPort::OnReadyRead() {
   m_readQueued = false;
+  if (m_opening) return OpenStep();
   if (!m_open || m_losing) return;
   // One batch per turn of the event loop, so that a peer that streams leaves
   // the window its menus and timers.
@@ -183,6 +266,11 @@ void TQtNetPort::CutOff(const std::string& why) {
 }
 
 void TQtNetPort::OnBroken() {
+  if (m_opening) {
+    // Not inside the socket's signal: the step aborts the socket.
+    QMetaObject::invokeMethod(this, &TQtNetPort::OpenStep, Qt::QueuedConnection);
+    return;
+  }
   if (m_losing || !m_open) return;
   m_lossReason = NetLostText(m_name);
   m_losing = true;
@@ -227,26 +315,25 @@ std::string TQtSocketPort::OpenNote() const {
 
 // ---- rfc2217://
 
-bool TQtRfc2217Port::Begin() {
+void TQtRfc2217Port::StartNegotiation(std::int64_t nowMs) {
   m_client = TRfc2217Client();
   m_comPortRefused = false;
-  QElapsedTimer clock;
-  clock.start();
-  TRfc2217Handshake handshake(m_client, m_name);
-  handshake.Start(m_settings, 0);
-  auto state = handshake.Step(*this, clock.elapsed());
-  while (state == TRfc2217Handshake::EState::Negotiating) {
-    m_socket.flush();
-    m_socket.waitForReadyRead(handshake.WaitMs(clock.elapsed()));
-    state = handshake.Step(*this, clock.elapsed());
+  m_handshake.emplace(m_client, m_name);
+  m_handshake->Start(m_settings, nowMs);
+}
+
+TQtNetPort::EStep TQtRfc2217Port::NegotiationStep(std::int64_t nowMs) {
+  const EStep state = m_handshake->Step(*this, nowMs);
+  if (state == EStep::Failed) m_openFailure = m_handshake->Failure();
+  if (state == EStep::Done) {
+    m_comPortRefused = m_client.ComPortRefused();
+    if (m_name.latencyMs < 0) m_extraMs = m_handshake->RoundTripMs();
   }
-  if (state == TRfc2217Handshake::EState::Failed) {
-    m_openFailure = handshake.Failure();
-    return false;
-  }
-  m_comPortRefused = m_client.ComPortRefused();
-  if (m_name.latencyMs < 0) m_extraMs = handshake.RoundTripMs();
-  return true;
+  return state;
+}
+
+int TQtRfc2217Port::NegotiationWaitMs(std::int64_t nowMs) const {
+  return m_handshake->WaitMs(nowMs);
 }
 
 bool TQtRfc2217Port::WriteClient() {

@@ -5,8 +5,10 @@
 // socket://HOST:PORT (the bytes only).
 //
 // Open() connects and negotiates before it returns, each step within its own
-// time limit (link/NetPort.h); the round trip of the negotiation (or the
-// name's ?latency=MS) is what ExtraAnswerMs() adds to the waits for answers.
+// time limit (link/NetPort.h); BeginOpen() does the same from the event loop
+// and raises the opened handler at the end, so that the window stays usable
+// meanwhile. The round trip of the negotiation (or the name's ?latency=MS) is
+// what ExtraAnswerMs() adds to the waits for answers.
 // Received bytes are handed over as TQtTtyPort does: from the event loop, in
 // chunks of at most inBufSize, at most every pollingDelayMs, at most holdLimit
 // held. What the port takes in and queues is bounded: Qt buffers at most
@@ -17,9 +19,11 @@
 // cut off is the device going away: closed once, from a queued call, and
 // reported once with its reason (LossReason).
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
+#include <optional>
 
 #include "link/HeldInput.h"
 #include "link/NetHandshake.h"
@@ -33,6 +37,9 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort, protected ruv
   Q_OBJECT
  public:
   bool Open(const std::string& device, const ruva::link::TSerialSettings& settings) override;
+  EOpen BeginOpen(const std::string& device, const ruva::link::TSerialSettings& settings) override;
+  bool Opening() const override { return m_opening; }
+  void CancelOpen() override;
   void Close() override { CloseSocket(); }
   bool IsOpen() const override { return m_open; }
   int Send(const std::uint8_t* data, int count) override;
@@ -49,8 +56,14 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort, protected ruv
   TQtNetPort();
   ~TQtNetPort() override;
 
-  // After the connection is up; false (with m_openFailure) refuses the open.
-  virtual bool Begin() = 0;
+  // After the connection is up: the negotiation, if the transport has one.
+  // Start begins it at nowMs (ms since the connection came up); Step takes
+  // what has arrived and tells how far it is (m_openFailure set on failure);
+  // WaitMs is how long the next step may wait for the peer.
+  using EStep = ruva::link::TRfc2217Handshake::EState;
+  virtual void StartNegotiation(std::int64_t nowMs) = 0;
+  virtual EStep NegotiationStep(std::int64_t nowMs) = 0;
+  virtual int NegotiationWaitMs(std::int64_t nowMs) const = 0;
   // One batch of the peer's bytes: decode and take the data.
   virtual void Received(const std::uint8_t* data, int count) = 0;
   // The bytes of one Send as they go on the wire.
@@ -72,6 +85,15 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort, protected ruv
   int m_extraMs = 0;
 
  private:
+  // Both opens up to the connect: the settings and the name; false with
+  // m_openFailure when the name is refused.
+  bool PrepareOpen(const std::string& device, const ruva::link::TSerialSettings& s);
+  std::string ConnectFailureText() const;
+  // The negotiation ended well: the port opens (DTR, flush).
+  bool CompleteOpen();
+  void OnConnected();
+  void OpenStep();
+  void EndPendingOpen(bool opened);
   void CloseSocket();
   void OnReadyRead();
   void DeliverPending();
@@ -81,6 +103,10 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort, protected ruv
   bool m_open = false;
   bool m_losing = false;
   bool m_readQueued = false;
+  bool m_opening = false;    // BeginOpen has not ended yet
+  bool m_connected = false;  // ... and its connection is up
+  QElapsedTimer m_openClock;
+  QTimer m_openTimer;        // the connect's or the negotiation's time limit
   std::string m_lossReason;
   QTimer m_poll;
 };
@@ -95,7 +121,9 @@ class TQtSocketPort final : public TQtNetPort {
   std::string OpenNote() const override;
 
  private:
-  bool Begin() override { return true; }
+  void StartNegotiation(std::int64_t) override {}
+  EStep NegotiationStep(std::int64_t) override { return EStep::Done; }
+  int NegotiationWaitMs(std::int64_t) const override { return 0; }
   void Received(const std::uint8_t* data, int count) override;
   void Encode(const std::uint8_t* data, int count) override;
 };
@@ -110,7 +138,9 @@ class TQtRfc2217Port final : public TQtNetPort {
   std::string OpenNote() const override;
 
  private:
-  bool Begin() override;
+  void StartNegotiation(std::int64_t nowMs) override;
+  EStep NegotiationStep(std::int64_t nowMs) override;
+  int NegotiationWaitMs(std::int64_t nowMs) const override;
   void Received(const std::uint8_t* data, int count) override;
   void Encode(const std::uint8_t* data, int count) override;
   // DTR or RTS through the COM-PORT-OPTION, when the server took it.
@@ -118,6 +148,7 @@ class TQtRfc2217Port final : public TQtNetPort {
   bool WriteClient();
 
   ruva::link::TRfc2217Client m_client;
+  std::optional<ruva::link::TRfc2217Handshake> m_handshake;
   bool m_comPortRefused = false;
 };
 

@@ -55,6 +55,20 @@ void ReportLoss(TForm1& f) {
                  QStringLiteral("Connection lost"), ruva::platform::TBoxIcon::Error);
 }
 
+// Opens the link without blocking the window: while a network port connects
+// and negotiates, the LED is lit yellow and its hint says "connecting", the
+// window answers, and BREAK gives the connect up.
+void ConnectLink(TForm1& f) {
+  if (f.Link().BeginOpen() != ruva::link::ISerialPort::EOpen::Pending) return;
+  f.LED1->SetColor(TLedColor::lcYellow);
+  f.LED1->SetLit(true);
+  f.ButtonBreak->setEnabled(true);
+  while (f.Link().Connecting() && !f.Pump().Quitting()) f.Pump().WaitForEvents();
+  if (f.Link().Connecting()) f.Link().CancelOpen();  // the program is ending
+  f.LED1->SetLit(false);
+  f.ButtonBreak->setEnabled(false);
+}
+
 }  // namespace
 
 void ArmCapture(TForm1& f) {
@@ -65,10 +79,12 @@ void ArmCapture(TForm1& f) {
   auto source = history::ECaptureSource::Start;
   do {
     if (f.Pump().Quitting()) break;
-    if (!f.Link().IsOpen()) f.Link().Open();
+    if (!f.Link().IsOpen()) ConnectLink(f);
     if (!f.Link().IsOpen()) {
-      f.Boxes().Show(&f, OpenRefusalText(f), "ERROR: Cannot open CommPort",
-                     ruva::platform::TBoxIcon::Stop);
+      // Given up with BREAK: no box.
+      if (f.Link().PortState() != ruva::link::TInstrumentLink::EPortState::NotOpened)
+        f.Boxes().Show(&f, OpenRefusalText(f), "ERROR: Cannot open CommPort",
+                       ruva::platform::TBoxIcon::Stop);
       SetAutoRepeat(f, false);
     } else {
       f.SetCaptureNote({});
@@ -130,6 +146,10 @@ void CaptureWaitPass(TForm1& f) {
 
 void BreakCapture(TForm1& f) {
   SetAutoRepeat(f, false);
+  if (f.Link().Connecting()) {
+    f.Link().CancelOpen();
+    return;
+  }
   f.Session().Break();
 }
 

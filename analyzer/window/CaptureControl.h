@@ -23,7 +23,9 @@ class TForm1;
 // Normalises the trigger field, disables START, then arms and waits, again
 // while AutoRepeat is 1; enables START at the end. A port that does not open
 // shows "Please select another interface!" (a network port adds why) and
-// switches AUTO-REPT off. A network port lost during the wait says so in a
+// switches AUTO-REPT off. A network port connects without blocking the
+// window (the LED lit yellow, its hint "connecting"); BREAK gives that up
+// without a box. A network port lost during the wait says so in a
 // box ("The connection to HOST:PORT was lost.") and switches AUTO-REPT off;
 // the next START connects again.
 void ArmCapture(TForm1& f);
@@ -36,7 +38,8 @@ void ArmCapture(TForm1& f);
 void WaitForCapture(TForm1& f);
 
 // BREAK: AUTO-REPT off, the break byte, then up to 12 ticks for "D"; without
-// it Acquiring is cleared and the instrument reset.
+// it Acquiring is cleared and the instrument reset. While the port connects,
+// it gives the connect up instead.
 void BreakCapture(TForm1& f);
 
 // The session's hooks: a pass of the capture wait (after a "D": BREAK off, LED

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "link/Rfc2217.h"
 #include "platform/QtSerialPort.h"
 #include "support/NetRig.h"
+#include "support/Sanitizers.h"
 #include "support/SimProcess.h"
 
 namespace ruva::analyzer {
@@ -32,7 +34,7 @@ class NetWindow : public ::testing::Test {
   std::unique_ptr<TForm1> form;
 
   TForm1& Start(const std::string& device) {
-    dir.Write("RUVA.PORTS", "\n" + device + "\n");  // COM-2
+    Rename(device);  // COM-2
     TForm1Deps deps;
     deps.port = &port;
     deps.boxes = &boxes;
@@ -42,6 +44,15 @@ class NetWindow : public ::testing::Test {
     form->show();
     form->FormActivate();
     return *form;
+  }
+  void Rename(const std::string& device) { dir.Write("RUVA.PORTS", "\n" + device + "\n"); }
+  // Starts on a port where nothing listens (at once, with start-up's box),
+  // then names `device` for COM-2: the port map is read at every open.
+  TForm1& StartThenName(const std::string& device) {
+    TForm1& f = Start(Url("rfc2217", test::FreeLoopbackPort()));
+    EXPECT_FALSE(f.Link().IsOpen());
+    Rename(device);
+    return f;
   }
   std::string Hint() const { return form->LED1->toolTip().toStdString(); }
   void Deadline(int ms) {
@@ -208,6 +219,68 @@ TEST_F(NetWindow, ALostLinkSaysSoAndTheNextStartConnectsAgain) {
   EXPECT_EQ(f.State.Samples[1], 0x55);
   ExpectIdle(f);
 }
+
+TEST_F(NetWindow, ConnectingLeavesTheWindowUsableAndBreakGivesItUp) {
+  test::TMuteServer mute;  // takes the connection, never negotiates
+  TForm1& f = StartThenName(Url("rfc2217", mute.Port()));
+  const std::size_t boxesBefore = boxes.shown.size();
+  bool lit = false, breakable = false;
+  std::string hint;
+  QTimer::singleShot(300, form.get(), [&] {
+    lit = f.LED1->Lit();
+    breakable = f.ButtonBreak->isEnabled();
+    hint = Hint();
+    f.Dump1->trigger();  // the menus answer meanwhile
+    f.ButtonBreak->click();
+  });
+  Deadline(8000);
+  QElapsedTimer t;
+  t.start();
+  f.ButtonStart->click();
+  EXPECT_LT(t.elapsed(), 4000) << "BREAK ended the connect, not its time limit";
+  EXPECT_TRUE(lit);
+  EXPECT_TRUE(breakable);
+  EXPECT_NE(hint.find("connecting"), std::string::npos) << hint;
+  EXPECT_TRUE(f.Memo1->isVisible()) << "the dump ran during the connect";
+  EXPECT_EQ(boxes.shown.size(), boxesBefore) << "giving up is no failure";
+  EXPECT_FALSE(f.Link().IsOpen());
+  EXPECT_FALSE(f.LED1->Lit());
+  EXPECT_FALSE(f.ButtonBreak->isEnabled());
+  EXPECT_TRUE(f.ButtonStart->isEnabled());
+  EXPECT_EQ(f.State.Acquiring, 0);
+}
+
+// A peer that answers with option request after option request, reading our
+// answers or not: cut off with its reason, the window answering meanwhile and
+// its memory staying small.
+class NetWindowStorm : public NetWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetWindowStorm, IsCutOffWhileTheWindowAnswers) {
+  test::TOptionStormServer storm(/*reads=*/GetParam());
+  TForm1& f = StartThenName(Url("rfc2217", storm.Port()));
+  const std::size_t boxesBefore = boxes.shown.size();
+  const long before = test::ResidentKb().now;
+  bool answered = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    f.Dump1->trigger();
+    answered = true;
+  });
+  Deadline(15000);
+  f.ButtonStart->click();
+  EXPECT_TRUE(answered) << "the window's events ran during the connect";
+  ASSERT_EQ(boxes.shown.size(), boxesBefore + 1);
+  const std::string text = boxes.shown.back().text.toStdString();
+  EXPECT_NE(text.find("kept negotiating telnet options"), std::string::npos) << text;
+  EXPECT_EQ(storm.Connections(), 1);
+  EXPECT_FALSE(f.Link().IsOpen());
+  const long growthKb = test::ResidentKb().peak - before;
+  RecordProperty("PeakGrowthKb", static_cast<int>(growthKb));
+  if (!test::kUnderSanitizers) EXPECT_LT(growthKb, 8 * 1024) << "kB more at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, NetWindowStorm, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Reading" : "NotReading");
+});
 
 }  // namespace
 }  // namespace ruva::analyzer
