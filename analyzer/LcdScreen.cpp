@@ -228,8 +228,9 @@ QString LcdStatusText(const decoders::TLcdReplay& replay) {
   if (!replay.traffic) {
     // A clock of another bus on E (an I2C capture's SCL): replaying it would
     // show stray characters and a mode nobody set.
-    lines << QStringLiteral("%1 strobes on E, but D4..D7 never change: no LCD traffic between "
-                            "the cursors.")
+    lines << QStringLiteral(
+                 "%1 strobes on E, but D4..D7 never change: no LCD traffic between "
+                 "the cursors.")
                  .arg(replay.strobes);
     return lines.join('\n');
   }

@@ -41,7 +41,8 @@ class THeldInput {
   // most holdLimit, so moving the rest down stays cheap).
   std::vector<std::uint8_t> Next(std::size_t maxSize) {
     const std::size_t n = std::min(maxSize, m_held.size());
-    std::vector<std::uint8_t> chunk(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(n));
+    std::vector<std::uint8_t> chunk(m_held.begin(),
+                                    m_held.begin() + static_cast<std::ptrdiff_t>(n));
     m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(n));
     return chunk;
   }

@@ -40,8 +40,8 @@ TRfc2217Handshake::EState TRfc2217Handshake::Fail(std::string why) {
 }
 
 int TRfc2217Handshake::WaitMs(std::int64_t nowMs) const {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(m_startMs + kNetNegotiationTimeoutMs - nowMs, 0, kNetNegotiationTimeoutMs));
+  return static_cast<int>(std::clamp<std::int64_t>(m_startMs + kNetNegotiationTimeoutMs - nowMs, 0,
+                                                   kNetNegotiationTimeoutMs));
 }
 
 TRfc2217Handshake::EState TRfc2217Handshake::Step(INetIo& io, std::int64_t nowMs) {

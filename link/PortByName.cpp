@@ -28,7 +28,8 @@ ISerialPort& TPortByName::PortFor(const std::string& device) {
     if (m_port) m_port->CancelOpen();
     m_port = Make(transport);
     m_transport = transport;
-    m_port->SetReceiveHandler([this](const std::uint8_t* data, int count) { Deliver(data, count); });
+    m_port->SetReceiveHandler(
+        [this](const std::uint8_t* data, int count) { Deliver(data, count); });
     m_port->SetLostHandler([this] { ReportLost(); });
     m_port->SetFloodHandler([this] { ReportFlood(); });
     m_port->SetOpenedHandler([this] { ReportOpened(); });
@@ -70,8 +71,12 @@ int TPortByName::Send(const std::uint8_t* data, int count) {
 void TPortByName::WriteOut() {
   if (m_port) m_port->WriteOut();
 }
-std::string TPortByName::OpenFailure() const { return m_port ? m_port->OpenFailure() : std::string(); }
-std::string TPortByName::LossReason() const { return m_port ? m_port->LossReason() : std::string(); }
+std::string TPortByName::OpenFailure() const {
+  return m_port ? m_port->OpenFailure() : std::string();
+}
+std::string TPortByName::LossReason() const {
+  return m_port ? m_port->LossReason() : std::string();
+}
 std::uint64_t TPortByName::DroppedBytes() const { return m_port ? m_port->DroppedBytes() : 0; }
 int TPortByName::ExtraAnswerMs() const { return m_port ? m_port->ExtraAnswerMs() : 0; }
 std::string TPortByName::OpenNote() const { return m_port ? m_port->OpenNote() : std::string(); }

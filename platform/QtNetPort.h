@@ -106,7 +106,7 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort, protected ruv
   bool m_opening = false;    // BeginOpen has not ended yet
   bool m_connected = false;  // ... and its connection is up
   QElapsedTimer m_openClock;
-  QTimer m_openTimer;        // the connect's or the negotiation's time limit
+  QTimer m_openTimer;  // the connect's or the negotiation's time limit
   std::string m_lossReason;
   QTimer m_poll;
 };

@@ -15,8 +15,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
-#include "link/SerialPort.h"
 #include "link/HeldInput.h"
+#include "link/SerialPort.h"
 
 namespace ruva::platform {
 

@@ -181,9 +181,9 @@ int TLcdController::VisibleAddress(int lineStart, int column) const {
 TLcdReplay ReplayLcd(const std::vector<TLcdStrobe>& strobes) {
   TLcdReplay replay;
   const bool initialised = StartsWithInitialisation(strobes);
-  const bool linesMove =
-      std::any_of(strobes.begin(), strobes.end(),
-                  [&](const TLcdStrobe& s) { return s.nibble != strobes.front().nibble; });
+  const bool linesMove = std::any_of(strobes.begin(), strobes.end(), [&](const TLcdStrobe& s) {
+    return s.nibble != strobes.front().nibble;
+  });
   replay.traffic = initialised || linesMove;
   replay.midStream = replay.traffic && !initialised;
   if (replay.midStream) replay.controller = TLcdController::MidStream();

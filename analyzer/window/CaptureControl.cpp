@@ -3,10 +3,10 @@
 #include <QPushButton>
 
 #include "analyzer/Unit21.h"
+#include "analyzer/acquisition/CaptureSession.h"
+#include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/LinkWiring.h"
-#include "analyzer/acquisition/SettingsTables.h"
-#include "analyzer/acquisition/CaptureSession.h"
 #include "link/Rfc2217.h"
 #include "link/WireContract.h"
 

@@ -63,14 +63,16 @@ TEST(NetHandshake, EndsDoneOrWithTheReasonOfItsPeer) {
     return out;
   };
   const std::vector<TCase> cases = {
-      {"an RFC 2217 server", [&](TScriptedIo& io) {
+      {"an RFC 2217 server",
+       [&](TScriptedIo& io) {
          server = TRfc2217Server();
          server.Start();
          io.input = server.TakeOutput();
          io.peer = serve;
        },
        TRfc2217Handshake::EState::Done, ""},
-      {"a peer that stops reading", [](TScriptedIo& io) { io.writeResult = INetIo::EWrite::Stalled; },
+      {"a peer that stops reading",
+       [](TScriptedIo& io) { io.writeResult = INetIo::EWrite::Stalled; },
        TRfc2217Handshake::EState::Failed, NetStoppedReadingText(kName)},
       {"a peer that breaks the connection",
        [](TScriptedIo& io) { io.writeResult = INetIo::EWrite::Broken; },
