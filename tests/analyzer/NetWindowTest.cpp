@@ -278,6 +278,25 @@ TEST_P(NetWindowStorm, IsCutOffWhileTheWindowAnswers) {
   if (!test::kUnderSanitizers) EXPECT_LT(growthKb, 8 * 1024) << "kB more at the peak";
 }
 
+// A server that negotiates well and then storms: cut off mid-capture, and
+// the box says why.
+TEST_F(NetWindow, AServerThatStormsOnceOpenIsCutOffWithItsReason) {
+  test::TOptionStormServer storm(/*reads=*/false, /*seconds=*/20, /*negotiateMs=*/1000);
+  TForm1& f = Start(Url("rfc2217", storm.Port()));
+  ASSERT_TRUE(f.Link().IsOpen()) << Hint();
+  f.State.TriggerValue = 0x00;  // never triggers: the capture waits
+  f.State.TriggerMask = 0x01;
+  Deadline(15000);
+  f.ButtonStart->click();
+  EXPECT_FALSE(f.Link().IsOpen());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text.toStdString(),
+            "127.0.0.1:" + std::to_string(storm.Port()) +
+                " kept negotiating telnet options (more than 256 requests); the connection was "
+                "cut off.\n\nSTART connects again.");
+  EXPECT_EQ(f.State.Acquiring, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Peers, NetWindowStorm, ::testing::Bool(), [](const auto& info) {
   return std::string(info.param ? "Reading" : "NotReading");
 });

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/Rfc2217.h"
+
 extern char** environ;
 
 namespace ruva::test {
@@ -230,10 +232,12 @@ class TMuteServer {
 // A server that meets every connection with telnet option requests (DO and
 // DONT BINARY in turn) as fast as the connection takes them, for at most
 // `seconds`; with `reads`, it also reads (and drops) what it is sent, else it
-// never reads a byte.
+// never reads a byte. With `negotiateMs`, it first serves RFC 2217 as an
+// access server does for that long (reading), and storms only then.
 class TOptionStormServer {
  public:
-  explicit TOptionStormServer(bool reads, int seconds = 20) : m_reads(reads) {
+  explicit TOptionStormServer(bool reads, int seconds = 20, int negotiateMs = 0)
+      : m_reads(reads), m_negotiateMs(negotiateMs) {
     m_listen = ListenLoopback(&m_port);
     if (m_listen >= 0) m_thread = std::thread([this, seconds] { Run(seconds); });
   }
@@ -262,6 +266,8 @@ class TOptionStormServer {
       const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (c < 0) continue;
       ++m_connections;
+      if (m_negotiateMs > 0)
+        Serve(c, std::chrono::steady_clock::now() + std::chrono::milliseconds(m_negotiateMs));
       while (running()) {
         pollfd q{c, static_cast<short>(POLLOUT | (m_reads ? POLLIN : 0)), 0};
         if (::poll(&q, 1, 50) <= 0) continue;
@@ -280,7 +286,24 @@ class TOptionStormServer {
     }
   }
 
+  // RFC 2217 as an access server answers it, until `until`.
+  void Serve(int c, std::chrono::steady_clock::time_point until) {
+    ruva::link::TRfc2217Server server;
+    server.Start();
+    while (!m_stop && std::chrono::steady_clock::now() < until) {
+      const auto out = server.TakeOutput();
+      if (!out.empty()) ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+      pollfd q{c, POLLIN, 0};
+      if (::poll(&q, 1, 20) <= 0) continue;
+      std::uint8_t buffer[512];
+      const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      server.Receive(buffer, static_cast<int>(n));
+    }
+  }
+
   bool m_reads;
+  int m_negotiateMs;
   int m_listen = -1;
   int m_port = 0;
   std::atomic<bool> m_stop{false};
