@@ -261,6 +261,7 @@ void TQtNetPort::DeliverPending() {
 void TQtNetPort::CutOff(const std::string& why) {
   if (m_losing || !m_open) return;
   m_lossReason = why;
+  m_cutOff = true;
   m_losing = true;
   QMetaObject::invokeMethod(this, &TQtNetPort::LoseDevice, Qt::QueuedConnection);
 }
@@ -273,6 +274,7 @@ void TQtNetPort::OnBroken() {
   }
   if (m_losing || !m_open) return;
   m_lossReason = NetLostText(m_name);
+  m_cutOff = false;
   m_losing = true;
   QMetaObject::invokeMethod(this, &TQtNetPort::LoseDevice, Qt::QueuedConnection);
 }
@@ -281,7 +283,7 @@ void TQtNetPort::LoseDevice() {
   if (!m_losing) return;
   // The last bytes before a close still count (a reply cut short); a peer
   // that was cut off has nothing more to say.
-  if (m_lossReason == NetLostText(m_name)) {
+  if (!m_cutOff) {
     m_losing = false;
     DrainReceived();
     m_losing = true;

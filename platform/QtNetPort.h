@@ -103,6 +103,7 @@ class TQtNetPort : public QObject, public ruva::link::ISerialPort, protected ruv
   bool m_open = false;
   bool m_losing = false;
   bool m_readQueued = false;
+  bool m_cutOff = false;     // the loss was ours (CutOff), not the peer's
   bool m_opening = false;    // BeginOpen has not ended yet
   bool m_connected = false;  // ... and its connection is up
   QElapsedTimer m_openClock;
