@@ -55,20 +55,6 @@ void ReportLoss(TForm1& f) {
                  QStringLiteral("Connection lost"), ruva::platform::TBoxIcon::Error);
 }
 
-// Opens the link without blocking the window: while a network port connects
-// and negotiates, the LED is lit yellow and its hint says "connecting", the
-// window answers, and BREAK gives the connect up.
-void ConnectLink(TForm1& f) {
-  if (f.Link().BeginOpen() != ruva::link::ISerialPort::EOpen::Pending) return;
-  f.LED1->SetColor(TLedColor::lcYellow);
-  f.LED1->SetLit(true);
-  f.ButtonBreak->setEnabled(true);
-  while (f.Link().Connecting() && !f.Pump().Quitting()) f.Pump().WaitForEvents();
-  if (f.Link().Connecting()) f.Link().CancelOpen();  // the program is ending
-  f.LED1->SetLit(false);
-  f.ButtonBreak->setEnabled(false);
-}
-
 }  // namespace
 
 void ArmCapture(TForm1& f) {

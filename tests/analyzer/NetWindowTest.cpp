@@ -250,6 +250,26 @@ TEST_F(NetWindow, ConnectingLeavesTheWindowUsableAndBreakGivesItUp) {
   EXPECT_EQ(f.State.Acquiring, 0);
 }
 
+// Start-up connects the same way: the window answers meanwhile, and BREAK
+// gives up a server that would hold it for the whole time limit.
+TEST_F(NetWindow, StartUpConnectsWithoutHoldingTheWindow) {
+  test::TMuteServer mute;
+  std::string hint;
+  QTimer::singleShot(300, [&] {
+    hint = Hint();
+    form->ButtonBreak->click();
+  });
+  QElapsedTimer t;
+  t.start();
+  TForm1& f = Start(Url("rfc2217", mute.Port()));
+  EXPECT_LT(t.elapsed(), 4000) << "BREAK ended the connect, not its time limit";
+  EXPECT_NE(hint.find("connecting"), std::string::npos) << hint;
+  EXPECT_FALSE(f.Link().IsOpen());
+  EXPECT_FALSE(f.ButtonBreak->isEnabled());
+  EXPECT_TRUE(f.ButtonStart->isEnabled());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // A peer that answers with option request after option request, reading our
 // answers or not: cut off with its reason, the window answering meanwhile and
 // its memory staying small.
