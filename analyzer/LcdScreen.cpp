@@ -209,7 +209,7 @@ TLcdGeometry TLcdScreenWindow::Geometry() const {
 void TLcdScreenWindow::Redraw() {
   Screen->SetScreen(m_replay.controller, Geometry());
   // setVisible(false) on a window that is not shown yet would still count.
-  DisplayOff->setHidden(m_replay.controller.DisplayOn());
+  DisplayOff->setHidden(!m_replay.traffic || m_replay.controller.DisplayOn());
   Status->setText(LcdStatusText(m_replay));
 }
 
@@ -221,9 +221,20 @@ QString LcdStatusText(const decoders::TLcdReplay& replay) {
     lines << QStringLiteral("Cursors: samples %1 to %2.")
                  .arg(replay.rangeFirst)
                  .arg(replay.rangeLast);
-  if (replay.strobes == 0)
-    lines << QStringLiteral("No E strobe between the cursors: the controller as it powers up.");
-  else if (replay.strobes == 1)
+  if (replay.strobes == 0) {
+    lines << QStringLiteral("No E strobe, so no LCD traffic between the cursors.");
+    return lines.join('\n');
+  }
+  if (!replay.traffic) {
+    // A clock of another bus on E (an I2C capture's SCL): replaying it would
+    // show stray characters and a mode nobody set.
+    lines << QStringLiteral(
+                 "%1 strobes on E, but D4..D7 never change: no LCD traffic between "
+                 "the cursors.")
+                 .arg(replay.strobes);
+    return lines.join('\n');
+  }
+  if (replay.strobes == 1)
     lines << QStringLiteral("1 strobe, at sample %1.").arg(replay.firstSample);
   else
     lines << QStringLiteral("%1 strobes: the first at sample %2, the last at %3.")

@@ -204,6 +204,7 @@ void TForm1::FormActivate() {
   if (m_startupDone) return;
   m_startupDone = true;
   RunStartup(*this);
+  if (!m_givenFile.isEmpty()) OpenGivenFile(std::exchange(m_givenFile, QString()));
 }
 
 void TForm1::ButtonExitClick() {

@@ -279,6 +279,11 @@ class TForm1 : public QMainWindow {
   // The trigger field as a capture file and the history keep it (CP1252, cut).
   std::string TriggerFieldText() const;
   void History1Click();  // Unit21History.cpp
+  // The file named on the command line (Unit21Open.cpp): a recording (.sr,
+  // .vcd, .csv) is imported with the import's defaults, anything else loaded
+  // as Load does, each with its own boxes on failure. Before start-up it
+  // waits until start-up is done.
+  void OpenAfterStartup(const QString& path);
 
  signals:
   // Every key the window sees before the focused control (key preview).
@@ -358,6 +363,8 @@ class TForm1 : public QMainWindow {
   THistoryWindow* m_historyWindow = nullptr;  // made on the first History...
   bool m_startupDone = false;
   bool m_exiting = false;
+  QString m_givenFile;  // named on the command line, opened after start-up
+  void OpenGivenFile(const QString& path);
 };
 
 // The field's text one byte per character (Latin-1); any other character is "X".

@@ -65,6 +65,7 @@ void TForm1::Import1Click() {
   // The capture is named after the recording, as a capture file beside it, so
   // that Save never offers to write over the recording itself.
   SetCaptureFileName(info.dir().filePath(info.completeBaseName() + ".DAT"));
+  setWindowTitle(QString(kAnalyzerCaption) + "  imported from " + info.fileName());
 }
 
 void TForm1::ForgetImport() {

@@ -247,15 +247,17 @@ void TForm1::BuildMenu() {
   Save1 = item(File1, "Save1", "Save");
   Info1 = item(File1, "Info1", "Info");
   Info1->setToolTip("Comment (max. 255 chars)");
-  File1->addSeparator()->setObjectName("N1");
-  Exit1 = item(File1, "Exit1", "Exit");
-  // Additions to the designed menu come after its entries.
+  // Additions to the designed menu sit in groups between its entries and
+  // Exit, which stays last.
+  File1->addSeparator()->setObjectName("N6");
+  Import1 = item(File1, "Import1", "Import\u2026");
   File1->addSeparator()->setObjectName("N5");
   ExportVCD1 = item(File1, "ExportVCD1", "Export VCD\u2026");
   ExportCSV1 = item(File1, "ExportCSV1", "Export CSV\u2026");
   ExportSR1 = item(File1, "ExportSR1", "Export sigrok session\u2026");
-  Import1 = item(File1, "Import1", "Import\u2026");
   ExportPicture1 = item(File1, "ExportPicture1", "Export Picture...");
+  File1->addSeparator()->setObjectName("N1");
+  Exit1 = item(File1, "Exit1", "Exit");
 
   Interface1 = bar->addMenu("Interface");
   Interface1->setObjectName("Interface1");

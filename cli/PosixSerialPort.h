@@ -1,79 +1,31 @@
 #pragma once
-// ISerialPort over a POSIX terminal device (termios): raw 8N1 at the
-// settings' baud rate, no flow control, non-blocking. Received bytes are read
-// by ReadAvailable, which the poll pump calls when the descriptor is readable;
-// each read is one receive chunk of at most inBufSize bytes, at most
-// holdLimit bytes per call, and at most holdLimit between two sends (the
-// instrument answers a command with one reply). A device that sends more is
-// flooding: the surplus is dropped and the flood handler raised.
-//
-// A device that goes away (a read fails with an I/O error, poll reports a
-// hang-up) closes the port and raises the lost handler once. While open, the
-// port holds the lock that the windows take (link/PortLock.h) and is set
-// exclusive, so that no second program opens it meanwhile. DTR and RTS fail
-// harmlessly (false) on a device without modem lines, such as a pty.
-//
-// A network name (rfc2217://HOST:PORT, socket://HOST:PORT) opens a TCP
-// socket instead; the descriptor is polled the same way. RFC 2217 carries the
-// modem lines and the flush's purge; raw TCP carries the bytes only. A peer
-// that closes the connection is the device going away.
+// ruva-cli's serial port: the port of the device name given at Open, made by
+// transport (cli/PosixPorts.h): a terminal device, socket://HOST:PORT or
+// rfc2217://HOST:PORT. The poll pump (cli/PollPump.h) waits on its
+// descriptor and lets it read.
 
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "link/PortLock.h"
-#include "link/Rfc2217.h"
-#include "link/SerialPort.h"
+#include "cli/PosixPorts.h"
+#include "link/PortByName.h"
 
 namespace ruva::cli {
 
-class TPosixSerialPort : public ruva::link::ISerialPort {
+class TPosixSerialPort final : public ruva::link::TPortByName {
  public:
-  ~TPosixSerialPort() override;
-
-  bool Open(const std::string& device, const ruva::link::TSerialSettings& settings) override;
-  void Close() override;
-  bool IsOpen() const override { return m_fd >= 0; }
-  void Flush() override;
-  bool SetDtr(bool on) override;
-  bool SetRts(bool on) override;
-  // Waits up to outputTimeoutMs for room while the device does not take
-  // bytes; the count written, negated after a time-out, 0 when closed.
-  int Send(const std::uint8_t* data, int count) override;
-  void WriteOut() override;
-  std::string OpenFailure() const override { return m_failure; }
-  std::uint64_t DroppedBytes() const override { return m_dropped; }
-  int ExtraAnswerMs() const override { return m_net ? m_extraMs : 0; }
-  std::string OpenNote() const override;
-
-  int Fd() const { return m_fd; }
-  // Reads what waits and delivers it; a dead device is reported as lost.
-  void ReadAvailable();
-  void HangUp();
+  int Fd() const { return Polled() ? Polled()->Fd() : -1; }
+  void ReadAvailable() {
+    if (auto* p = Polled()) p->ReadAvailable();
+  }
+  void HangUp() {
+    if (auto* p = Polled()) p->HangUp();
+  }
 
  private:
-  bool ModemLine(int bit, bool on);
-  bool OpenNet(const std::string& device, const ruva::link::TSerialSettings& settings);
-  bool Negotiate();
-  // Writes all of it, waiting up to outputTimeoutMs for room; false if the
-  // connection broke or stalled.
-  bool WriteAll(const std::uint8_t* data, std::size_t count);
-  bool WriteClientOutput();
-  void ReadNet();
-  void DeliverKept(const std::uint8_t* data, int count);
-  void NoteDropped(std::uint64_t count);
-
-  int m_fd = -1;
-  ruva::link::TPortLock m_lock;
-  ruva::link::TSerialSettings m_settings;
-  std::string m_failure;
-  std::uint64_t m_dropped = 0;
-  int m_sinceSend = 0;                            // delivered since the last send
-  std::optional<ruva::link::TNetPortName> m_net;  // set while a network port is open
-  ruva::link::TRfc2217Client m_client;
-  bool m_comPortRefused = false;
-  int m_extraMs = 0;
+  std::unique_ptr<ruva::link::ISerialPort> Make(ruva::link::ETransport transport) override {
+    return MakePosixPort(transport);
+  }
+  IPolledPort* Polled() const { return static_cast<IPolledPort*>(Current()); }
 };
 
 // The device of a --port argument: COM1..COM4 (any case) name the lines of

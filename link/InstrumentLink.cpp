@@ -12,24 +12,63 @@ TInstrumentLink::TInstrumentLink(ISerialPort& port, const TSerialSettings& setti
     m_flooded = true;
     SetState(m_state);
   });
+  m_port.SetOpenedHandler([this] { Opened(); });
 }
 
-TInstrumentLink::~TInstrumentLink() { m_port.SetFloodHandler({}); }
+TInstrumentLink::~TInstrumentLink() {
+  m_port.SetFloodHandler({});
+  m_port.SetOpenedHandler({});
+}
 
 void TInstrumentLink::SetComPort(std::uint8_t n) {
   if (!m_port.IsOpen()) m_comPort = n;
 }
 
-bool TInstrumentLink::Open() {
-  if (m_port.IsOpen()) return true;
+std::optional<std::string> TInstrumentLink::DeviceToOpen() {
   const auto device = PortDevice(m_comPort, PortMapPath());
   m_device = device.value_or(std::string());
   m_flooded = false;
+  m_lossReason.clear();
   if (!device) {
     m_failure = "no device belongs to this port";
     SetState(EPortState::OpenFailed);
-    return false;
   }
+  return device;
+}
+
+ISerialPort::EOpen TInstrumentLink::BeginOpen() {
+  if (m_port.IsOpen()) return ISerialPort::EOpen::Open;
+  if (m_port.Opening()) return ISerialPort::EOpen::Pending;
+  const auto device = DeviceToOpen();
+  if (!device) return ISerialPort::EOpen::Failed;
+  const auto result = m_port.BeginOpen(*device, m_settings);
+  if (result == ISerialPort::EOpen::Pending) {
+    m_failure.clear();
+    SetState(EPortState::Connecting);
+  } else {
+    m_failure = result == ISerialPort::EOpen::Open ? std::string() : m_port.OpenFailure();
+    SetState(result == ISerialPort::EOpen::Open ? EPortState::Open : EPortState::OpenFailed);
+  }
+  return result;
+}
+
+void TInstrumentLink::Opened() {
+  const bool ok = m_port.IsOpen();
+  m_failure = ok ? std::string() : m_port.OpenFailure();
+  SetState(ok ? EPortState::Open : EPortState::OpenFailed);
+}
+
+void TInstrumentLink::CancelOpen() {
+  if (!m_port.Opening()) return;
+  m_port.CancelOpen();
+  SetState(EPortState::NotOpened);
+}
+
+bool TInstrumentLink::Open() {
+  if (m_port.IsOpen()) return true;
+  CancelOpen();
+  const auto device = DeviceToOpen();
+  if (!device) return false;
   const bool ok = m_port.Open(*device, m_settings);
   m_failure = ok ? std::string() : m_port.OpenFailure();
   SetState(ok ? EPortState::Open : EPortState::OpenFailed);
@@ -37,12 +76,16 @@ bool TInstrumentLink::Open() {
 }
 
 void TInstrumentLink::Close() {
+  CancelOpen();
   if (!m_port.IsOpen()) return;
   m_port.Close();
   SetState(EPortState::NotOpened);
 }
 
-void TInstrumentLink::MarkLost() { SetState(EPortState::Lost); }
+void TInstrumentLink::MarkLost() {
+  m_lossReason = m_port.LossReason();
+  SetState(EPortState::Lost);
+}
 
 void TInstrumentLink::SetState(EPortState s) {
   m_state = s;
@@ -65,9 +108,13 @@ std::string TInstrumentLink::PortStateText() const {
                         : std::string());
     }
     case EPortState::Lost:
+      if (!m_lossReason.empty())
+        return device + ": the device went away (" + m_lossReason + "); START connects again";
       return device + ": the device went away; choose the port again";
     case EPortState::OpenFailed:
       return device + ": cannot be opened" + (m_failure.empty() ? "" : ": " + m_failure);
+    case EPortState::Connecting:
+      return device + ": connecting\u2026";
     case EPortState::NotOpened:
       break;
   }

@@ -39,6 +39,13 @@ class TInstrumentLink {
   void SetComPort(std::uint8_t n);
 
   bool Open();  // already open: just true
+  // Opens without blocking (see ISerialPort::BeginOpen): Pending leaves the
+  // state Connecting until the port has opened or failed, which then reads
+  // as after Open.
+  ISerialPort::EOpen BeginOpen();
+  bool Connecting() const { return m_state == EPortState::Connecting; }
+  // Gives a pending open up; the port stays closed (NotOpened).
+  void CancelOpen();
   void Close();
   bool IsOpen() const { return m_port.IsOpen(); }
   // The port's own time on the way to the instrument (see ISerialPort).
@@ -59,11 +66,18 @@ class TInstrumentLink {
   // port and whether it is open; after a failed open the reason in plain
   // words; after a loss that the device went away; while open, when the
   // device floods the port, that it sends far more than the instrument would.
-  enum class EPortState : std::uint8_t { NotOpened, Open, OpenFailed, Lost };
+  enum class EPortState : std::uint8_t { NotOpened, Open, OpenFailed, Lost, Connecting };
   EPortState PortState() const;
   std::string PortStateText() const;
-  // The device went away; the port is closed by now.
+  // The device went away; the port is closed by now. Keeps the port's reason.
   void MarkLost();
+  // The device behind the port at the last open ("" before one).
+  const std::string& Device() const { return m_device; }
+  // Why the last open failed, in plain words ("" after a good one).
+  const std::string& OpenFailure() const { return m_failure; }
+  // Why the device went away, as the port said it (a network port names its
+  // end: "the connection to HOST:PORT was lost"); "" when it said nothing.
+  const std::string& LossReason() const { return m_lossReason; }
   // Runs after every change of PortState (open, failed open, close, loss).
   void SetStateChangeHandler(std::function<void()> h) { m_onStateChange = std::move(h); }
 
@@ -81,11 +95,16 @@ class TInstrumentLink {
   std::string m_workDir;
   std::string m_device;   // behind m_comPort at the last open
   std::string m_failure;  // why that open failed
+  std::string m_lossReason;
   EPortState m_state = EPortState::NotOpened;
   bool m_flooded = false;  // since the last open
   std::function<void()> m_onStateChange;
 
   void SetState(EPortState s);
+  // Where the device behind the port is, for an open; nullopt (and the
+  // state OpenFailed) when the port has none.
+  std::optional<std::string> DeviceToOpen();
+  void Opened();
 };
 
 }  // namespace ruva::link

@@ -45,6 +45,19 @@ std::string NetNoNegotiationText(const TNetPortName& name) {
          " s (is it an RFC 2217 server? for a raw TCP port use socket://)";
 }
 
+std::string NetStoppedReadingText(const TNetPortName& name) {
+  return NetEndText(name) + " stopped reading what is sent to it; the connection was cut off";
+}
+
+std::string NetKeepsNegotiatingText(const TNetPortName& name) {
+  return NetEndText(name) + " kept negotiating telnet options (more than " +
+         std::to_string(kMostOptionRequests) + " requests); the connection was cut off";
+}
+
+std::string NetLostText(const TNetPortName& name) {
+  return "the connection to " + NetEndText(name) + " was lost";
+}
+
 std::string NetOpenNote(const TNetPortName& name, bool comPortRefused, int extraMs) {
   std::string note;
   if (name.kind == ENetKind::RawTcp)

@@ -26,6 +26,12 @@ std::string NetNothingListensText(const TNetPortName& name);
 std::string NetNoAnswerText(const TNetPortName& name);
 std::string NetClosedText(const TNetPortName& name);
 std::string NetNoNegotiationText(const TNetPortName& name);
+// The peer took the connection and then stopped reading what we send.
+std::string NetStoppedReadingText(const TNetPortName& name);
+// The peer sent option request after option request.
+std::string NetKeepsNegotiatingText(const TNetPortName& name);
+// An open connection went away.
+std::string NetLostText(const TNetPortName& name);
 
 // The LED hint's note on an open network port: the remote end, the protocol,
 // the round trip added to every wait, and what cannot reach the instrument.

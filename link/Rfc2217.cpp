@@ -208,6 +208,7 @@ void TRfc2217Client::OptionRequest(std::uint8_t verb, std::uint8_t option) {
   using namespace telnet;
   const bool weSupport = option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
   const bool theySupport = option == kOptBinary || option == kOptSuppressGoAhead;
+  ++m_optionRequests;
   switch (verb) {
     case kDo:
       if (option == kOptComPort) m_comPortAccepted = true;

@@ -56,6 +56,11 @@ inline constexpr std::uint8_t kPurgeReceive = 1, kPurgeTransmit = 2, kPurgeBoth 
 // Doubles every 0xFF, so data bytes cannot be read as telnet commands.
 std::vector<std::uint8_t> EscapeTelnetData(const std::uint8_t* data, int count);
 
+// The most option requests a server may send on one connection. Real ones
+// send a handful at the start; beyond this one is cut off, since every
+// request costs an answer and the answers pile up unread.
+inline constexpr int kMostOptionRequests = 256;
+
 // The most a subnegotiation may hold; the rest of a longer one is skipped.
 inline constexpr std::size_t kMaxSubnegotiation = 256;
 
@@ -111,6 +116,10 @@ class TRfc2217Client {
   bool ComPortRefused() const { return m_comPortRefused; }
   // Server answers to COM-PORT-OPTION commands seen so far.
   int Acknowledgements() const { return m_acks; }
+  // Option requests (DO, DONT, WILL, WONT) the server sent so far. A server
+  // negotiates a handful; one that never stops is cut off by the ports
+  // (kMostOptionRequests).
+  int OptionRequests() const { return m_optionRequests; }
 
  private:
   void Command(std::uint8_t code, std::uint8_t value);
@@ -125,6 +134,7 @@ class TRfc2217Client {
   bool m_comPortRefused = false;
   bool m_baudAcked = false;
   int m_acks = 0;
+  int m_optionRequests = 0;
   // Options whose agreement we have already sent, so a server that repeats
   // a request gets no second answer (no negotiation loop).
   bool m_weWill[256] = {};

@@ -45,12 +45,26 @@ class ISerialPort {
   // The device sent more than holdLimit before it could be delivered; raised
   // once per open, when dropping begins.
   using FloodHandler = std::function<void()>;
+  // An open that BeginOpen left pending has ended, open or failed.
+  using OpenedHandler = std::function<void()>;
+  enum class EOpen : std::uint8_t { Open, Failed, Pending };
 
   virtual ~ISerialPort() = default;
 
   // Opens the device with the settings, drops DTR (unless enableDtrOnOpen),
   // empties both queues. True if the port is open afterwards.
   virtual bool Open(const std::string& device, const TSerialSettings& settings) = 0;
+  // Opens without blocking the caller's event loop: a port that needs time
+  // (a network connection and its negotiation) starts and answers Pending,
+  // and raises the opened handler once it is open or has failed
+  // (OpenFailure). Every other port opens at once, as Open.
+  virtual EOpen BeginOpen(const std::string& device, const TSerialSettings& settings) {
+    return Open(device, settings) ? EOpen::Open : EOpen::Failed;
+  }
+  // A pending open that has not ended yet.
+  virtual bool Opening() const { return false; }
+  // Gives a pending open up: the port stays closed, no opened handler runs.
+  virtual void CancelOpen() {}
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Discards what waits in the receive and the transmit queue.
@@ -70,6 +84,9 @@ class ISerialPort {
   virtual void WriteOut() {}
   // Why the last Open failed, in plain words for the user (empty if unknown).
   virtual std::string OpenFailure() const { return {}; }
+  // Why the device went away, in plain words, once the lost handler has run
+  // (empty if nothing more is known than that it went).
+  virtual std::string LossReason() const { return {}; }
   // Received bytes dropped since the last Open because the device flooded.
   virtual std::uint64_t DroppedBytes() const { return 0; }
   // Time the way to the instrument and back adds to every answer (a network
@@ -82,6 +99,7 @@ class ISerialPort {
   void SetReceiveHandler(ReceiveHandler h) { m_onReceive = std::move(h); }
   void SetLostHandler(LostHandler h) { m_onLost = std::move(h); }
   void SetFloodHandler(FloodHandler h) { m_onFlood = std::move(h); }
+  void SetOpenedHandler(OpenedHandler h) { m_onOpened = std::move(h); }
 
  protected:
   void Deliver(const std::uint8_t* data, int count) {
@@ -93,11 +111,15 @@ class ISerialPort {
   void ReportFlood() {
     if (m_onFlood) m_onFlood();
   }
+  void ReportOpened() {
+    if (m_onOpened) m_onOpened();
+  }
 
  private:
   ReceiveHandler m_onReceive;
   LostHandler m_onLost;
   FloodHandler m_onFlood;
+  OpenedHandler m_onOpened;
 };
 
 // A wait of ticks for the instrument's answer, lengthened by the port's round

@@ -1,74 +1,24 @@
 #pragma once
-// The link's serial port on QSerialPort.
-//
-// Received bytes are handed over from the event loop in chunks of at most
-// inBufSize, at most every pollingDelayMs, never from inside Qt's readyRead.
-// They are taken out of Qt's buffer at once; at most holdLimit of them are
-// held, and at most holdLimit kept between two sends (the instrument answers a
-// command with one reply). A device that sends more is flooding: the surplus is
-// dropped, and what it left is dropped at the next send.
-// A device that goes away (ReadError/ResourceError; Qt 6.4 raises ReadError in
-// a storm and keeps isOpen() true) is closed once, from a queued call, and
-// reported once. DTR/RTS on a device without modem lines fail harmlessly.
-// A network name (rfc2217://, socket://) opens a TQtNetPort (platform/QtNetPort.h)
-// instead, which this port then stands for.
+// The windows' serial port: the port of the device name given at Open, made
+// by transport: a terminal device (platform/QtTtyPort.h), socket://HOST:PORT
+// or rfc2217://HOST:PORT (platform/QtNetPort.h).
 
-#include <QObject>
-#include <QSerialPort>
-#include <QTimer>
 #include <memory>
 
-#include "link/SerialPort.h"
-#include "platform/HeldInput.h"
+#include "link/PortByName.h"
 
 namespace ruva::platform {
 
-// Why a device did not open, in plain words for the user.
-std::string DescribeOpenFailure(QSerialPort::SerialPortError error, const std::string& device,
-                                const std::string& systemText);
-
-class TQtNetPort;
-
-class TQtSerialPort : public QObject, public ruva::link::ISerialPort {
-  Q_OBJECT
+class TQtSerialPort final : public ruva::link::TPortByName {
  public:
-  explicit TQtSerialPort(QObject* parent = nullptr);
-  ~TQtSerialPort() override;
-
-  bool Open(const std::string& device, const ruva::link::TSerialSettings& settings) override;
-  void Close() override;
-  bool IsOpen() const override;
-  void Flush() override;
-  bool SetDtr(bool on) override;
-  bool SetRts(bool on) override;
-  int Send(const std::uint8_t* data, int count) override;
-  void WriteOut() override;
-  std::string OpenFailure() const override { return m_openFailure; }
-  std::uint64_t DroppedBytes() const override;
-  int ExtraAnswerMs() const override;
-  std::string OpenNote() const override;
-
   // Writes out what is queued, blocking up to timeoutMs; no event loop runs.
   void WaitUntilSent(int timeoutMs);
-  // Read, write and resource errors seen since construction (storms show here).
-  int DeviceErrors() const { return m_deviceErrors; }
+  // Read, write and resource errors of a terminal device seen since it was
+  // made (storms show here).
+  int DeviceErrors() const;
 
  private:
-  void OnReadyRead();
-  void DeliverPending();
-  void OnError(QSerialPort::SerialPortError e);
-  void LoseDevice();
-
-  QSerialPort m_port;
-  THeldInput m_held;
-  bool m_dropStale = false;  // dropped since the last send
-  QTimer m_poll;
-  ruva::link::TSerialSettings m_settings;
-  bool m_losing = false;
-  std::string m_openFailure;
-  int m_deviceErrors = 0;
-  std::unique_ptr<TQtNetPort> m_net;  // the port while a network name is open
-  bool m_useNet = false;
+  std::unique_ptr<ruva::link::ISerialPort> Make(ruva::link::ETransport transport) override;
 };
 
 }  // namespace ruva::platform

@@ -180,9 +180,15 @@ int TLcdController::VisibleAddress(int lineStart, int column) const {
 
 TLcdReplay ReplayLcd(const std::vector<TLcdStrobe>& strobes) {
   TLcdReplay replay;
-  replay.midStream = !strobes.empty() && !StartsWithInitialisation(strobes);
+  const bool initialised = StartsWithInitialisation(strobes);
+  const bool linesMove = std::any_of(strobes.begin(), strobes.end(), [&](const TLcdStrobe& s) {
+    return s.nibble != strobes.front().nibble;
+  });
+  replay.traffic = initialised || linesMove;
+  replay.midStream = replay.traffic && !initialised;
   if (replay.midStream) replay.controller = TLcdController::MidStream();
-  for (const TLcdStrobe& s : strobes) replay.controller.Strobe(s);
+  if (replay.traffic)
+    for (const TLcdStrobe& s : strobes) replay.controller.Strobe(s);
   replay.strobes = static_cast<int>(strobes.size());
   if (!strobes.empty()) {
     replay.firstSample = strobes.front().sample;

@@ -130,6 +130,11 @@ struct TLcdReplay {
   int lastSample = -1;
   int rangeFirst = -1;  // replayed from the cursors: the lower and the higher
   int rangeLast = -1;   // cursor (clamped into the buffer); -1 otherwise
+  // The strobes look like a display bus: an initialisation, or data lines
+  // that change from strobe to strobe. Without it (no strobe, or a clock of
+  // another bus on E with D4..D7 standing still) nothing is replayed and the
+  // controller stays as it powers up.
+  bool traffic = false;
 };
 
 // The strobes in order, from the power-on state or, without an initialisation

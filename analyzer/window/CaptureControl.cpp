@@ -3,10 +3,11 @@
 #include <QPushButton>
 
 #include "analyzer/Unit21.h"
+#include "analyzer/acquisition/CaptureSession.h"
+#include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/LinkWiring.h"
-#include "analyzer/acquisition/SettingsTables.h"
-#include "analyzer/acquisition/CaptureSession.h"
+#include "link/Rfc2217.h"
 #include "link/WireContract.h"
 
 namespace ruva::analyzer {
@@ -28,6 +29,32 @@ void NormaliseTriggerField(TForm1& f) {
   f.Edit_Triggerword->setEnabled(true);  // also in STATE mode, which had disabled it
 }
 
+// A reason from the link as a sentence of a box.
+QString Sentence(const std::string& reason) {
+  QString text = QString::fromStdString(reason);
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text + '.';
+}
+
+// A network port says why it could not open (refused, no answer, no such
+// name); a serial port keeps the designed box alone.
+QString OpenRefusalText(TForm1& f) {
+  QString text = QStringLiteral("Please select another interface!");
+  if (ruva::link::IsNetPortName(f.Link().Device()) && !f.Link().OpenFailure().empty())
+    text += "\n\n" + Sentence(f.Link().OpenFailure());
+  return text;
+}
+
+// The connection to a network instrument went away during the wait: said in
+// the window, since nothing else would show it (a serial device that goes
+// says so in the LED's hint).
+void ReportLoss(TForm1& f) {
+  const std::string& reason = f.Link().LossReason();
+  if (reason.empty()) return;
+  f.Boxes().Show(&f, Sentence(reason) + QStringLiteral("\n\nSTART connects again."),
+                 QStringLiteral("Connection lost"), ruva::platform::TBoxIcon::Error);
+}
+
 }  // namespace
 
 void ArmCapture(TForm1& f) {
@@ -38,15 +65,23 @@ void ArmCapture(TForm1& f) {
   auto source = history::ECaptureSource::Start;
   do {
     if (f.Pump().Quitting()) break;
-    if (!f.Link().IsOpen()) f.Link().Open();
+    if (!f.Link().IsOpen()) ConnectLink(f);
     if (!f.Link().IsOpen()) {
-      f.Boxes().Show(&f, "Please select another interface!", "ERROR: Cannot open CommPort",
-                     ruva::platform::TBoxIcon::Stop);
+      // Given up with BREAK: no box.
+      if (f.Link().PortState() != ruva::link::TInstrumentLink::EPortState::NotOpened)
+        f.Boxes().Show(&f, OpenRefusalText(f), "ERROR: Cannot open CommPort",
+                       ruva::platform::TBoxIcon::Stop);
       SetAutoRepeat(f, false);
     } else {
       f.SetCaptureNote({});
       f.Session().Arm(s.SourceMode);
       WaitForCapture(f);
+      if (!f.Link().IsOpen() && !f.Pump().Quitting()) {
+        // Gone during the wait: no second try behind the user's back.
+        SetAutoRepeat(f, false);
+        ReportLoss(f);
+        break;
+      }
       // Every capture that came whole is kept; with AUTO-REPT on, its
       // condition may switch AUTO-REPT off here.
       if (s.BufferFull == 1 && s.StatusByte == StatusDone && !f.Pump().Quitting()) {
@@ -75,6 +110,14 @@ void WaitForCapture(TForm1& f) {
     f.RedrawView(s.ViewFirst, s.ViewLast);
   }
   s.Acquiring = 0;
+  if (!f.Link().IsOpen() && !f.Link().LossReason().empty()) {
+    // The network instrument went away during the wait: not green, and
+    // nothing to break. (A serial device that goes leaves the LED as after
+    // any capture; its hint says it went.)
+    f.LED1->SetColor(TLedColor::lcRed);
+    f.ButtonBreak->setEnabled(false);
+    return;
+  }
   f.LED1->SetColor(TLedColor::lcGreen);
   // Neither moved nor drawn, BREAK still enabled: the hint says why.
   if (end == ECaptureEnd::NotDone) f.SetCaptureNote(f.Session().ReplyNote());
@@ -89,6 +132,10 @@ void CaptureWaitPass(TForm1& f) {
 
 void BreakCapture(TForm1& f) {
   SetAutoRepeat(f, false);
+  if (f.Link().Connecting()) {
+    f.Link().CancelOpen();
+    return;
+  }
   f.Session().Break();
 }
 

@@ -22,17 +22,24 @@ class TForm1;
 
 // Normalises the trigger field, disables START, then arms and waits, again
 // while AutoRepeat is 1; enables START at the end. A port that does not open
-// shows "Please select another interface!" and switches AUTO-REPT off.
+// shows "Please select another interface!" (a network port adds why) and
+// switches AUTO-REPT off. A network port connects without blocking the
+// window (the LED lit yellow, its hint "connecting"); BREAK gives that up
+// without a box. A network port lost during the wait says so in a
+// box ("The connection to HOST:PORT was lost.") and switches AUTO-REPT off;
+// the next START connects again.
 void ArmCapture(TForm1& f);
 
 // The wait after one arm command: LED red and BREAK enabled until "D" (then
 // yellow, BREAK off); ends when the 2048th sample is in or Acquiring is
 // cleared. After a "D" the view is set to the whole buffer (unless LOCK) and
-// drawn. LED green at the end.
+// drawn. LED green at the end, or red with BREAK off when a network
+// instrument went away during the wait.
 void WaitForCapture(TForm1& f);
 
 // BREAK: AUTO-REPT off, the break byte, then up to 12 ticks for "D"; without
-// it Acquiring is cleared and the instrument reset.
+// it Acquiring is cleared and the instrument reset. While the port connects,
+// it gives the connect up instead.
 void BreakCapture(TForm1& f);
 
 // The session's hooks: a pass of the capture wait (after a "D": BREAK off, LED

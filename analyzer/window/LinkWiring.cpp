@@ -15,7 +15,19 @@ void SelectPort(TForm1& f, std::uint8_t n) {
     for (std::size_t i = 0; i < std::size(f.ComItems); ++i) f.ComItems[i]->setChecked(i == n);
     f.Link().SetComPort(n);
   }
-  if (f.Link().Open()) ResetInstrument(f);
+  ConnectLink(f);
+  if (f.Link().IsOpen()) ResetInstrument(f);
+}
+
+void ConnectLink(TForm1& f) {
+  if (f.Link().BeginOpen() != ruva::link::ISerialPort::EOpen::Pending) return;
+  f.LED1->SetColor(TLedColor::lcYellow);
+  f.LED1->SetLit(true);
+  f.ButtonBreak->setEnabled(true);
+  while (f.Link().Connecting() && !f.Pump().Quitting()) f.Pump().WaitForEvents();
+  if (f.Link().Connecting()) f.Link().CancelOpen();  // the program is ending
+  f.LED1->SetLit(false);
+  f.ButtonBreak->setEnabled(false);
 }
 
 void ResetInstrument(TForm1& f) {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include "link/Rfc2217.h"
 #include "platform/QtSerialPort.h"
 #include "support/NetRig.h"
+#include "support/Sanitizers.h"
 #include "support/SimProcess.h"
 
 namespace ruva::analyzer {
@@ -32,7 +34,7 @@ class NetWindow : public ::testing::Test {
   std::unique_ptr<TForm1> form;
 
   TForm1& Start(const std::string& device) {
-    dir.Write("RUVA.PORTS", "\n" + device + "\n");  // COM-2
+    Rename(device);  // COM-2
     TForm1Deps deps;
     deps.port = &port;
     deps.boxes = &boxes;
@@ -42,6 +44,15 @@ class NetWindow : public ::testing::Test {
     form->show();
     form->FormActivate();
     return *form;
+  }
+  void Rename(const std::string& device) { dir.Write("RUVA.PORTS", "\n" + device + "\n"); }
+  // Starts on a port where nothing listens (at once, with start-up's box),
+  // then names `device` for COM-2: the port map is read at every open.
+  TForm1& StartThenName(const std::string& device) {
+    TForm1& f = Start(Url("rfc2217", test::FreeLoopbackPort()));
+    EXPECT_FALSE(f.Link().IsOpen());
+    Rename(device);
+    return f;
   }
   std::string Hint() const { return form->LED1->toolTip().toStdString(); }
   void Deadline(int ms) {
@@ -162,6 +173,153 @@ TEST_F(NetWindow, AConnectionBrokenMidCaptureIsTheDeviceGoingAway) {
   EXPECT_EQ(f.State.Acquiring, 0);
   EXPECT_EQ(f.Ticks().ActiveWaits(), 0);
 }
+
+// The instrument's server killed in the middle of a slow capture: the window
+// says which connection was lost, the LED is not green, and the next START
+// connects again, saying why when it cannot.
+TEST_F(NetWindow, ALostLinkSaysSoAndTheNextStartConnectsAgain) {
+  const int listen = test::FreeLoopbackPort();
+  const std::string url = Url("rfc2217", listen);
+  const QStringList args{"--listen", QString::fromStdString(url)};
+  auto sim = std::make_unique<test::TSimProcess>(args);
+  ASSERT_EQ(sim->Device(), url);
+  TForm1& f = Start(url);
+  ASSERT_TRUE(f.Link().IsOpen()) << Hint();
+  ASSERT_TRUE(boxes.shown.empty());
+  f.ComboBox1->setCurrentIndex(13);  // 16 ms per sample: half a minute for a capture
+  f.ComboBox1Click(13);
+  f.State.TriggerValue = 0x00;  // and it never triggers
+  f.State.TriggerMask = 0x01;
+  Deadline(30000);
+  QTimer::singleShot(700, form.get(), [&] { sim->Stop(); });
+  f.ButtonStart->click();
+  const std::string end = "127.0.0.1:" + std::to_string(listen);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text.toStdString(),
+            "The connection to " + end + " was lost.\n\nSTART connects again.");
+  EXPECT_NE(f.LED1->Color(), ruva::platform::TLedColor::lcGreen);
+  EXPECT_FALSE(f.ButtonBreak->isEnabled());
+  EXPECT_TRUE(f.ButtonStart->isEnabled());
+  EXPECT_EQ(f.State.AutoRepeat, 0);
+  EXPECT_NE(Hint().find("the connection to " + end + " was lost"), std::string::npos) << Hint();
+
+  // Nothing listens there now: the refusal says so.
+  f.ButtonStart->click();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text.toStdString(),
+            "Please select another interface!\n\nNothing listens at " + end +
+                " (is ser2net or ruva-sim running there?).");
+
+  // The instrument is back: the next START connects and captures.
+  sim = std::make_unique<test::TSimProcess>(args);
+  ASSERT_EQ(sim->Device(), url);
+  f.AA55Pattern1->trigger();
+  EXPECT_EQ(boxes.shown.size(), 2u);
+  ASSERT_EQ(f.State.BufferFull, 1);
+  EXPECT_EQ(f.State.Samples[1], 0x55);
+  ExpectIdle(f);
+}
+
+TEST_F(NetWindow, ConnectingLeavesTheWindowUsableAndBreakGivesItUp) {
+  test::TMuteServer mute;  // takes the connection, never negotiates
+  TForm1& f = StartThenName(Url("rfc2217", mute.Port()));
+  const std::size_t boxesBefore = boxes.shown.size();
+  bool lit = false, breakable = false;
+  std::string hint;
+  QTimer::singleShot(300, form.get(), [&] {
+    lit = f.LED1->Lit();
+    breakable = f.ButtonBreak->isEnabled();
+    hint = Hint();
+    f.Dump1->trigger();  // the menus answer meanwhile
+    f.ButtonBreak->click();
+  });
+  Deadline(8000);
+  QElapsedTimer t;
+  t.start();
+  f.ButtonStart->click();
+  EXPECT_LT(t.elapsed(), 4000) << "BREAK ended the connect, not its time limit";
+  EXPECT_TRUE(lit);
+  EXPECT_TRUE(breakable);
+  EXPECT_NE(hint.find("connecting"), std::string::npos) << hint;
+  EXPECT_TRUE(f.Memo1->isVisible()) << "the dump ran during the connect";
+  EXPECT_EQ(boxes.shown.size(), boxesBefore) << "giving up is no failure";
+  EXPECT_FALSE(f.Link().IsOpen());
+  EXPECT_FALSE(f.LED1->Lit());
+  EXPECT_FALSE(f.ButtonBreak->isEnabled());
+  EXPECT_TRUE(f.ButtonStart->isEnabled());
+  EXPECT_EQ(f.State.Acquiring, 0);
+}
+
+// Start-up connects the same way: the window answers meanwhile, and BREAK
+// gives up a server that would hold it for the whole time limit.
+TEST_F(NetWindow, StartUpConnectsWithoutHoldingTheWindow) {
+  test::TMuteServer mute;
+  std::string hint;
+  QTimer::singleShot(300, [&] {
+    hint = Hint();
+    form->ButtonBreak->click();
+  });
+  QElapsedTimer t;
+  t.start();
+  TForm1& f = Start(Url("rfc2217", mute.Port()));
+  EXPECT_LT(t.elapsed(), 4000) << "BREAK ended the connect, not its time limit";
+  EXPECT_NE(hint.find("connecting"), std::string::npos) << hint;
+  EXPECT_FALSE(f.Link().IsOpen());
+  EXPECT_FALSE(f.ButtonBreak->isEnabled());
+  EXPECT_TRUE(f.ButtonStart->isEnabled());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A peer that answers with option request after option request, reading our
+// answers or not: cut off with its reason, the window answering meanwhile and
+// its memory staying small.
+class NetWindowStorm : public NetWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetWindowStorm, IsCutOffWhileTheWindowAnswers) {
+  test::TOptionStormServer storm(/*reads=*/GetParam());
+  TForm1& f = StartThenName(Url("rfc2217", storm.Port()));
+  const std::size_t boxesBefore = boxes.shown.size();
+  const long before = test::ResidentKb().now;
+  bool answered = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    f.Dump1->trigger();
+    answered = true;
+  });
+  Deadline(15000);
+  f.ButtonStart->click();
+  EXPECT_TRUE(answered) << "the window's events ran during the connect";
+  ASSERT_EQ(boxes.shown.size(), boxesBefore + 1);
+  const std::string text = boxes.shown.back().text.toStdString();
+  EXPECT_NE(text.find("kept negotiating telnet options"), std::string::npos) << text;
+  EXPECT_EQ(storm.Connections(), 1);
+  EXPECT_FALSE(f.Link().IsOpen());
+  const long growthKb = test::ResidentKb().peak - before;
+  RecordProperty("PeakGrowthKb", static_cast<int>(growthKb));
+  if (!test::kUnderSanitizers) EXPECT_LT(growthKb, 8 * 1024) << "kB more at the peak";
+}
+
+// A server that negotiates well and then storms: cut off mid-capture, and
+// the box says why.
+TEST_F(NetWindow, AServerThatStormsOnceOpenIsCutOffWithItsReason) {
+  test::TOptionStormServer storm(/*reads=*/false, /*seconds=*/20, /*negotiateMs=*/1000);
+  TForm1& f = Start(Url("rfc2217", storm.Port()));
+  ASSERT_TRUE(f.Link().IsOpen()) << Hint();
+  f.State.TriggerValue = 0x00;  // never triggers: the capture waits
+  f.State.TriggerMask = 0x01;
+  Deadline(15000);
+  f.ButtonStart->click();
+  EXPECT_FALSE(f.Link().IsOpen());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text.toStdString(),
+            "127.0.0.1:" + std::to_string(storm.Port()) +
+                " kept negotiating telnet options (more than 256 requests); the connection was "
+                "cut off.\n\nSTART connects again.");
+  EXPECT_EQ(f.State.Acquiring, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, NetWindowStorm, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Reading" : "NotReading");
+});
 
 }  // namespace
 }  // namespace ruva::analyzer

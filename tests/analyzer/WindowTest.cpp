@@ -139,7 +139,11 @@ TEST_F(Window, MenuTree) {
     for (QAction* a : m->actions()) l << (a->isSeparator() ? "-" : a->text());
     return l;
   };
-  EXPECT_EQ(items(f.File1).mid(0, 5), QStringList({"Load", "Save", "Info", "-", "Exit"}));
+  // The designed entries in their order, Exit last; additions in groups above it.
+  EXPECT_EQ(items(f.File1),
+            QStringList({"Load", "Save", "Info", "-", "Import\u2026", "-", "Export VCD\u2026",
+                         "Export CSV\u2026", "Export sigrok session\u2026", "Export Picture...",
+                         "-", "Exit"}));
   EXPECT_EQ(items(f.Interface1), QStringList({"COM-1", "COM-2", "COM-3", "COM-4"}));
   EXPECT_EQ(items(f.Print1), QStringList({"Setup", "Print"}));
   EXPECT_EQ(items(f.TestSamples), QStringList({"Binary-Counter", "AA-55-Pattern", "Walking-Zero"}));

@@ -321,6 +321,25 @@ TEST(NetFault, AServerThatNeverNegotiatesIsGivenUpAfterFiveSeconds) {
   EXPECT_LT(ms, 9000);
 }
 
+// A peer that answers with option request after option request is cut off
+// with that reason, whether or not it reads our answers.
+class OptionStorm : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OptionStorm, IsCutOffAndSaysSo) {
+  ruva::test::TOptionStormServer storm(/*reads=*/GetParam());
+  ruva::test::TTempDir dir;
+  const auto r =
+      RunCli({"capture", "--port", Url("rfc2217", storm.Port()), "-o", dir.File("x.DAT")});
+  EXPECT_EQ(r.status, 3);  // the port is gone
+  EXPECT_NE(r.err.find("kept negotiating telnet options"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("closed the connection at once"), std::string::npos) << r.err;
+  EXPECT_EQ(storm.Connections(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, OptionStorm, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Reading" : "NotReading");
+});
+
 TEST(NetFault, AConnectionBrokenMidReplyIsTheDeviceGoingAway) {
   TCutServer server;
   ruva::test::TTempDir dir;

@@ -52,9 +52,10 @@ if(NOT distinct EQUAL 2)
   Fail("the analyzer and the generator have the same icon")
 endif()
 
-# Each entry: the keys a launcher needs, a program that the launcher accepts,
-# and the icon by the name it was installed under.
-foreach(entry ruva-analyzer:RUVA21 ruva-pulsegen:TAKT01)
+# Each entry: the keys a launcher needs, a program that the launcher accepts
+# (the analyzer with the file a file manager opens it on), and the icon by the
+# name it was installed under.
+foreach(entry "ruva-analyzer:RUVA21 %f" "ruva-pulsegen:TAKT01")
   string(REPLACE ":" ";" entry ${entry})
   list(GET entry 0 name)
   list(GET entry 1 program)
@@ -125,6 +126,15 @@ file(CHMOD ${fake}/bin/ruva-sim PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
 Expect(0 out ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${fake}/data ${fake}/bin/ruva-launch ruva-sim "a b" c)
 if(NOT out STREQUAL "${fake}/data/ruva\n<a b><c>\n")
   Fail("the launcher ran its program wrongly: '${out}'")
+endif()
+# The analyzer's file is named from where the user is; it runs elsewhere.
+file(WRITE ${fake}/bin/RUVA21 "#!/bin/sh\nprintf '<%s>' \"$@\"\necho\n")
+file(CHMOD ${fake}/bin/RUVA21 PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE ${fake}/here/cap.DAT "")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${fake}/data ${fake}/bin/ruva-launch RUVA21 cap.DAT
+  WORKING_DIRECTORY ${fake}/here RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "<${fake}/here/cap.DAT>\n")
+  Fail("the launcher did not give RUVA21 its file by its whole path: '${out}${err}'")
 endif()
 Expect(0 out ${CMAKE_COMMAND} -E env XDG_DATA_HOME=relative HOME=${fake}/home ${fake}/bin/ruva-launch ruva-sim)
 if(NOT out MATCHES "^${fake}/home/.local/share/ruva\n")

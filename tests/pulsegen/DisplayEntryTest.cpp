@@ -147,6 +147,46 @@ TEST_F(DisplayEntry, TypedTextRunsTheRulesKeyByKeyInCapitals) {
   EXPECT_EQ(f.EditFRQ->Color(), kRed);
 }
 
+// Typed as a user types: a high time that no count makes greys START at the
+// first key (BREAK is grey while idle), so the press on START does nothing;
+// the next refresh writes the last valid time back and START stays grey.
+TEST_F(DisplayEntry, ATimeWithoutACountGreysStartUntilAValidEntry) {
+  Click(f.EditTI);
+  f.EditTI->selectAll();
+  QTest::keyClicks(f.EditTI, "0.001");
+  EXPECT_EQ(f.EditTI->Color(), kYellow);
+  EXPECT_FALSE(f.ButtonSTART->isEnabled());
+  EXPECT_FALSE(f.ButtonBREAK->isEnabled());
+  Click(f.ButtonSTART);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(f.EditTI->text(), "0.001");
+  PressEnter(f.EditTI);
+  EXPECT_EQ(f.EditTI->text(), "500.000");
+  EXPECT_FALSE(f.ButtonSTART->isEnabled());
+  EXPECT_TRUE(commands.empty());
+  // A time with a count gives START back.
+  f.EditTI->selectAll();
+  QTest::keyClicks(f.EditTI, "2");
+  EXPECT_TRUE(f.ButtonSTART->isEnabled());
+}
+
+// Enter in a value field applies it and starts the output without START.
+TEST_F(DisplayEntry, EnterInAValueFieldStartsTheOutput) {
+  QString whileRunning;
+  WhenStarted([&] {
+    whileRunning = f.Label3->text();
+    f.ButtonBREAK->click();
+  });
+  Click(f.EditTI);
+  f.EditTI->selectAll();
+  QTest::keyClicks(f.EditTI, "100");
+  EXPECT_TRUE(commands.empty());
+  PressEnter(f.EditTI);
+  EXPECT_EQ(whileRunning, "Running");
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(f.EditTI->text(), "100.000");
+}
+
 TEST_F(DisplayEntry, TheBurstCountField) {
   f.CheckBoxBURST->click();
   ASSERT_TRUE(f.EditTN->isEnabled());

@@ -2,7 +2,8 @@
 // Network helpers for the tests of the network ports, all on 127.0.0.1 and
 // all started by the test itself: ser2net serving a pseudo-terminal with a
 // config file of the test's own, a relay that delays both directions, a
-// server that accepts and never speaks, and a free port with nothing on it.
+// server that accepts and never speaks, one that storms telnet options, and a
+// free port with nothing on it; and this process's memory.
 // Every loop here is bounded.
 
 #include <arpa/inet.h>
@@ -17,14 +18,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "link/Rfc2217.h"
 
 extern char** environ;
 
@@ -223,5 +228,103 @@ class TMuteServer {
   int m_fd = -1;
   int m_port = 0;
 };
+
+// A server that meets every connection with telnet option requests (DO and
+// DONT BINARY in turn) as fast as the connection takes them, for at most
+// `seconds`; with `reads`, it also reads (and drops) what it is sent, else it
+// never reads a byte. With `negotiateMs`, it first serves RFC 2217 as an
+// access server does for that long (reading), and storms only then.
+class TOptionStormServer {
+ public:
+  explicit TOptionStormServer(bool reads, int seconds = 20, int negotiateMs = 0)
+      : m_reads(reads), m_negotiateMs(negotiateMs) {
+    m_listen = ListenLoopback(&m_port);
+    if (m_listen >= 0) m_thread = std::thread([this, seconds] { Run(seconds); });
+  }
+  ~TOptionStormServer() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_listen >= 0) ::close(m_listen);
+  }
+  int Port() const { return m_port; }
+  int Connections() const { return m_connections; }
+  // Option request bytes the peers took from us.
+  long long BytesSent() const { return m_sent; }
+
+ private:
+  void Run(int seconds) {
+    std::vector<std::uint8_t> burst;
+    for (int i = 0; i < 1024; ++i) {
+      const std::uint8_t request[] = {255, static_cast<std::uint8_t>(i % 2 ? 254 : 253), 0};
+      burst.insert(burst.end(), std::begin(request), std::end(request));
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto running = [&] { return !m_stop && std::chrono::steady_clock::now() < end; };
+    while (running()) {
+      pollfd p{m_listen, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (c < 0) continue;
+      ++m_connections;
+      if (m_negotiateMs > 0)
+        Serve(c, std::chrono::steady_clock::now() + std::chrono::milliseconds(m_negotiateMs));
+      while (running()) {
+        pollfd q{c, static_cast<short>(POLLOUT | (m_reads ? POLLIN : 0)), 0};
+        if (::poll(&q, 1, 50) <= 0) continue;
+        if (q.revents & (POLLERR | POLLHUP)) break;
+        if (q.revents & POLLIN) {
+          char buffer[4096];
+          if (::recv(c, buffer, sizeof buffer, 0) <= 0) break;
+        }
+        if (q.revents & POLLOUT) {
+          const ssize_t n = ::send(c, burst.data(), burst.size(), MSG_NOSIGNAL);
+          if (n < 0 && errno != EAGAIN) break;
+          if (n > 0) m_sent += n;
+        }
+      }
+      ::close(c);
+    }
+  }
+
+  // RFC 2217 as an access server answers it, until `until`.
+  void Serve(int c, std::chrono::steady_clock::time_point until) {
+    ruva::link::TRfc2217Server server;
+    server.Start();
+    while (!m_stop && std::chrono::steady_clock::now() < until) {
+      const auto out = server.TakeOutput();
+      if (!out.empty()) ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+      pollfd q{c, POLLIN, 0};
+      if (::poll(&q, 1, 20) <= 0) continue;
+      std::uint8_t buffer[512];
+      const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      server.Receive(buffer, static_cast<int>(n));
+    }
+  }
+
+  bool m_reads;
+  int m_negotiateMs;
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_connections{0};
+  std::atomic<long long> m_sent{0};
+  std::thread m_thread;
+};
+
+// This process's resident memory now and at its peak, in kB (/proc/self/status).
+struct TResidentKb {
+  long now = 0;
+  long peak = 0;
+};
+inline TResidentKb ResidentKb() {
+  TResidentKb kb;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) kb.now = std::atol(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) kb.peak = std::atol(line.c_str() + 6);
+  }
+  return kb;
+}
 
 }  // namespace ruva::test

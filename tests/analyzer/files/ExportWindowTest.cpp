@@ -69,14 +69,16 @@ TEST_F(ExportWindow, AFailedWriteSaysSoAndCancelWritesNothing) {
   EXPECT_EQ(dialogs.presets.back(), "capture.csv");
 }
 
-TEST_F(ExportWindow, TheEntriesComeAfterTheDesignedFileMenu) {
+TEST_F(ExportWindow, TheEntriesAreAGroupAboveExit) {
   TForm1& f = Ready();
   const QList<QAction*> items = f.File1->actions();
   const auto exit = items.indexOf(f.Exit1);
-  ASSERT_GE(exit, 0);
-  EXPECT_TRUE(items[exit + 1]->isSeparator());
-  EXPECT_EQ(items[exit + 2], f.ExportVCD1);
-  EXPECT_EQ(items[exit + 3], f.ExportCSV1);
+  ASSERT_EQ(exit, items.size() - 1) << "Exit stays the last entry";
+  const auto vcd = items.indexOf(f.ExportVCD1);
+  ASSERT_GT(vcd, items.indexOf(f.Info1));
+  EXPECT_TRUE(items[vcd - 1]->isSeparator());
+  EXPECT_EQ(items[vcd + 1], f.ExportCSV1);
+  EXPECT_TRUE(items[exit - 1]->isSeparator());
 }
 
 }  // namespace

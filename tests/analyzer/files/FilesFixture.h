@@ -96,7 +96,8 @@ class FilesFixture : public FormFixture {
   ruva::analyzer::files::IFileWriter* writer = nullptr;  // null: the real atomic writer
   ruva::analyzer::files::IImportChooser* importChooser = nullptr;  // null: the real dialog
 
-  ruva::analyzer::TForm1& MakeFiles() {
+  // startup = false: the window is shown but not yet activated.
+  ruva::analyzer::TForm1& MakeFiles(bool startup = true) {
     ruva::analyzer::TForm1Deps deps;
     deps.port = &port;
     deps.boxes = &boxes;
@@ -109,7 +110,7 @@ class FilesFixture : public FormFixture {
     deps.importChooser = importChooser;
     form = std::make_unique<ruva::analyzer::TForm1>(deps);
     form->show();
-    form->FormActivate();
+    if (startup) form->FormActivate();
     return *form;
   }
 

@@ -71,10 +71,12 @@ TEST_F(ImportWindow, AppliesLikeLoadAndNamesACaptureBesideTheRecording) {
   EXPECT_EQ(f.ComboBox1->currentIndex(), 3);
   EXPECT_EQ(f.State.SampleTime, 10);
   EXPECT_EQ(f.State.Remarks.Str(), "imported from bus.vcd, start 0 s, period 10 us");
-  EXPECT_TRUE(f.windowTitle().endsWith(QString::fromStdString(dir.File("bus.DAT"))));
+  // No capture file exists yet: the title names the recording until a Save.
+  EXPECT_EQ(f.windowTitle(), "RuVA v0.21/ra  imported from bus.vcd");
   // Save offers the capture file, never the recording.
-  f.Save1Click();
+  SaveAs(dir.File("bus.DAT"));
   EXPECT_EQ(dialogs.presets.back().toStdString(), dir.File("bus.DAT"));
+  EXPECT_TRUE(f.windowTitle().endsWith(QString::fromStdString(dir.File("bus.DAT"))));
 }
 
 TEST_F(ImportWindow, CancelAndBadFilesChangeNothing) {

@@ -142,6 +142,37 @@ TEST_F(LcdScreenWindow, ARangeFromTheMiddleOfTheTrafficSaysSo) {
   EXPECT_TRUE(Window()->Status->text().contains("mid-stream: taken as 4-bit mode"));
 }
 
+// SCL on E and SDA on RS strobe a "controller" whose data lines never move:
+// that is no display bus, and the window shows nothing of it.
+TEST_F(LcdScreenWindow, AnI2cCaptureIsNoLcdTraffic) {
+  test::TI2cWriter bus(3);
+  bus.Idle(4);
+  bus.Start();
+  for (std::uint8_t b : {0xA0, 0x10, 0x55}) bus.Frame(b, false);
+  bus.Stop();
+  bus.Idle(4);
+  const TAnalyzerState s = test::StateWith(bus.Samples(), 0, bus.Size() - 1);
+  f.State.Samples = s.Samples;
+  f.State.Cursor1 = s.Cursor1;
+  f.State.Cursor2 = s.Cursor2;
+  ASSERT_GT(decoders::DecodeLcd(f.State).size(), 10u) << "SCL strobes E";
+  f.LCDScreen1->trigger();
+  TLcdScreenWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Shown(), (Rows{std::string(16, ' '), std::string(16, ' ')})) << "no stray character";
+  const QString status = w->Status->text();
+  EXPECT_TRUE(status.contains("no LCD traffic between the cursors")) << status.toStdString();
+  EXPECT_FALSE(status.contains("mid-stream")) << status.toStdString();
+  EXPECT_FALSE(status.contains("4-bit")) << "no mode that nobody set";
+  EXPECT_FALSE(w->DisplayOff->isVisible());
+
+  // Real traffic in the same window again.
+  LoadBus("Hello");
+  FollowLcdScreen(f);
+  EXPECT_EQ(Shown()[0], "Hello\x01          ");
+  EXPECT_FALSE(w->Status->text().contains("no LCD traffic"));
+}
+
 TEST_F(LcdScreenWindow, TheModuleSizeIsChosenInTheListAndKept) {
   LoadBus("0123456789abcdefghij");
   f.LCDScreen1->trigger();
