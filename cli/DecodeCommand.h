@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analyzer/srd/SigrokDecode.h"
 #include "cli/Options.h"
@@ -20,6 +22,20 @@ ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(con
 // The stacks of every -P given, in order; the first bad one's message.
 ruva::analyzer::srd::TOrError<std::vector<ruva::analyzer::srd::TStack>> ParseDecoderStacks(
     const TParsedArgs& args);
+
+// -P stacks with their channels as written, resolved for each file by the
+// names of its channels.
+struct TStackSpec {
+  ruva::analyzer::srd::TStack stack;  // channels still empty
+  // Per decoder of the stack: decoder channel id -> the name or number given.
+  std::vector<std::vector<std::pair<std::string, std::string>>> channels;
+};
+ruva::analyzer::srd::TOrError<TStackSpec> ParseStackSpec(const std::string& text);
+// The stack with each channel given as a logic channel index: a channel's
+// name first, then a number below the count, then a name in another case.
+// `where` names the file in the message (" of FILE").
+ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ResolveChannels(
+    const TStackSpec& spec, const std::vector<std::string>& channelNames, const std::string& where);
 
 // An annotation as ruva-cli decode prints it: "uart-1: 48".
 std::string AnnotationLine(const ruva::analyzer::srd::TAnnotation& a);

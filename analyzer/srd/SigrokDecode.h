@@ -52,6 +52,7 @@ struct TDecoderInfo {
   std::vector<TOptionInfo> options;
   std::vector<TAnnotationClassInfo> annotations;
   std::vector<TAnnotationRowInfo> rows;
+  std::vector<TAnnotationClassInfo> binaries;  // the binary output classes, by index
 
   const TOptionInfo* Option(std::string_view id) const;
   // The channel's place: required ones first, then the optional ones; -1 unknown.
@@ -69,6 +70,11 @@ TOrError<std::vector<TDecoderInfo>> Catalogue();
 // One decoder, loading only that one.
 TOrError<TDecoderInfo> Describe(std::string_view id);
 
+// The text as a value of the type of `like`: a whole decimal integer or a
+// number, each within its type's range, or any text for a string. None when
+// the text is not one. Every reader of option values (the command line, the
+// window's choice file) parses through this.
+std::optional<TOptionValue> ValueOfType(const TOptionValue& like, std::string_view text);
 // The text as a value of the option's type (its default's).
 TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
                                         std::string_view text);

@@ -9,9 +9,11 @@
 
 #include "analyzer/srd/SigrokDecode.h"
 #include "cli/CliFixture.h"
+#include "cli/Options.h"
 #include "cli/Spawn.h"
 #include "srd/RaisingDecoder.h"
 #include "srd/Signals.h"
+#include "support/Programs.h"
 
 namespace ruva::analyzer::srd {
 namespace {
@@ -19,15 +21,7 @@ namespace {
 using namespace ruva::analyzer::test;
 using ruva::test::TChild;
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using ruva::test::FindProgram;
 
 std::vector<std::uint8_t> Uart(const std::string& text, int baud, double periodUs, int bit = 0) {
   TLineWriter w(bit, periodUs);
@@ -218,7 +212,7 @@ TEST_F(DecodeVsSigrok, ADecoderNeedingARateRefusesUnderAnExternalClock) {
   const TAnalyzerState s = CaptureOf(Uart("Hi", 9600, 10), 0, 1);
   const std::string input = WriteFixture(s);
   TChild ruva(RUVA_CLI_PATH, {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600"});
-  EXPECT_EQ(ruva.Wait(30000), 1);
+  EXPECT_EQ(ruva.Wait(30000), ruva::cli::kExitDecoder);
   EXPECT_EQ(ruva.Out(), "");
   EXPECT_EQ(ruva.Err(),
             "ruva-cli: " + dir.File("c.DAT") +
@@ -251,7 +245,7 @@ TEST_P(DecodeFaults, EndWithAMessage) {
   if (const auto at = message.find("FILE"); at != std::string::npos)
     message.replace(at, 4, dir.File("c.DAT"));
   EXPECT_EQ(ruva.Err(), "ruva-cli: " + message + "\n");
-  EXPECT_EQ(ruva.Out(), f.status == 1 && f.name == std::string("raising_decoder")
+  EXPECT_EQ(ruva.Out(), f.name == std::string("raising_decoder")
                             ? "ruva_raises-1: First edge\n"
                             : "");
 }
@@ -283,45 +277,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TFault{"raising_decoder",
                {"-P", "ruva_raises:d=0"},
-               1,
+               ruva::cli::kExitDecoder,
                "FILE: ValueError: Protocol decoder instance ruva_raises-1: : broken on purpose"},
         TFault{"unknown_decoder",
                {"-P", "uartx"},
-               2,
+               ruva::cli::kExitUsage,
                "unknown decoder \"uartx\" (ruva-cli decode --list shows them)"},
         TFault{"required_channel_unmapped",
                {"-P", "i2c:scl=0"},
-               1,
+               ruva::cli::kExitDecoder,
                "FILE: required channel \"sda\" of decoder \"i2c\" is not mapped"},
         TFault{"option_of_wrong_type",
                {"-P", "uart:baudrate=fast"},
-               2,
+               ruva::cli::kExitUsage,
                "option \"baudrate\" of decoder \"uart\" takes an integer, not \"fast\""},
         TFault{"value_not_allowed",
                {"-P", "uart:parity=maybe"},
-               1,
+               ruva::cli::kExitDecoder,
                "FILE: option \"parity\" of decoder \"uart\" takes one of none, odd, even, zero, "
                "one, ignore"},
         TFault{"unknown_option",
                {"-P", "uart:speed=9600"},
-               2,
+               ruva::cli::kExitUsage,
                "decoder \"uart\" has no option or channel \"speed\""},
         TFault{"stack_that_does_not_fit",
                {"-P", "uart,eeprom24xx"},
-               1,
+               ruva::cli::kExitDecoder,
                "FILE: decoder \"eeprom24xx\" cannot be stacked on \"uart\": \"uart\" gives uart, "
                "\"eeprom24xx\" takes i2c"},
         TFault{"bad_cursors",
                {"-P", "uart", "--cursors", "5,x"},
-               2,
+               ruva::cli::kExitUsage,
                "--cursors takes two sample numbers 0..2047, as in --cursors 0,2047"},
         TFault{"channel_out_of_range",
                {"-P", "uart:rx=CH8"},
-               2,
+               ruva::cli::kExitUsage,
                "channel \"rx\" of decoder \"uart\" takes 0..7 or CH0..CH7, not \"CH8\""},
         TFault{"unknown_annotation_class",
                {"-P", "uart", "-A", "uart=rx-nothing"},
-               2,
+               ruva::cli::kExitUsage,
                "-A: decoder \"uart\" has no annotation class or row \"rx-nothing\" (ruva-cli "
                "decode --show uart)"}),
     [](const auto& info) { return std::string(info.param.name); });

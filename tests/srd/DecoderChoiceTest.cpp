@@ -28,7 +28,10 @@ TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
   EXPECT_TRUE(std::get<TDecoderChoice>(ReadChoiceFile(dir.File("none"))).stack.empty());
   for (const char* bad :
        {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
-        "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1", "colour red"})
+        "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1", "colour red",
+        // Past the integer's range, or a number's: refused, not clamped.
+        "decoder uart\noption baudrate i 9223372036854775808",
+        "decoder uart\noption baudrate i -99999999999999999999", "decoder uart\noption s d 1e999"})
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseChoice(bad))) << bad;
 }
 
