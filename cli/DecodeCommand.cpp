@@ -422,11 +422,16 @@ std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
 // Decodes the source, the results to the sinks as they come.
 srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& source,
                                 const srd::TDecodeSinks& sinks) {
-  const srd::TDecodeResult r = srd::Decode(stacks, source.capture);
-  for (const srd::TAnnotation& a : r.annotations) sinks.annotation(a);
-  srd::TStreamResult result;
-  result.error = r.error;
-  return result;
+  srd::TStreamInput input;
+  input.sampleRate = source.capture.sampleRate;
+  input.firstSample = source.capture.firstSample;
+  bool given = false;
+  input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {
+    if (given) return std::span<const std::uint8_t>{};
+    given = true;
+    return source.capture.samples;
+  };
+  return srd::DecodeStream(stacks, input, sinks);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -49,6 +50,7 @@ struct TApi {
   decltype(&::srd_inst_new) instNew;
   decltype(&::srd_inst_channel_set_all) instChannelSetAll;
   decltype(&::srd_inst_stack) instStack;
+  decltype(&::srd_inst_initial_pins_set_all) instInitialPinsSetAll;
   decltype(&::srd_strerror) strerror;
   decltype(&::g_hash_table_new_full) hashTableNewFull;
   decltype(&::g_hash_table_insert) hashTableInsert;
@@ -68,6 +70,9 @@ struct TApi {
   decltype(&::g_variant_get_int64) variantGetInt64;
   decltype(&::g_variant_get_double) variantGetDouble;
   decltype(&::g_variant_get_string) variantGetString;
+  decltype(&::g_array_sized_new) arraySizedNew;
+  decltype(&::g_array_set_size) arraySetSize;
+  decltype(&::g_array_free) arrayFree;
   int (*pyRunSimpleString)(const char*);
   int (*pyGilEnsure)();
   void (*pyGilRelease)(int);
@@ -77,7 +82,7 @@ struct TApi {
 // threads, and the error messages its log gives.
 struct TSink {
   std::mutex lock;
-  std::vector<TAnnotation>* annotations = nullptr;
+  const TDecodeSinks* sinks = nullptr;
   std::uint64_t offset = 0;
   const std::map<std::string, std::vector<int>>* rowsOf = nullptr;  // decoder -> row of class
   std::vector<std::string> errors;
@@ -138,7 +143,10 @@ bool ResolveAll(void* h, TApi& a) {
          Resolve(h, a.outputCallbackAdd, "srd_pd_output_callback_add") &&
          Resolve(h, a.instNew, "srd_inst_new") &&
          Resolve(h, a.instChannelSetAll, "srd_inst_channel_set_all") &&
-         Resolve(h, a.instStack, "srd_inst_stack") && Resolve(h, a.strerror, "srd_strerror") &&
+         Resolve(h, a.instStack, "srd_inst_stack") &&
+         Resolve(h, a.instInitialPinsSetAll, "srd_inst_initial_pins_set_all") &&
+         Resolve(h, a.arraySizedNew, "g_array_sized_new") &&
+         Resolve(h, a.arraySetSize, "g_array_set_size") && Resolve(h, a.arrayFree, "g_array_free") && Resolve(h, a.strerror, "srd_strerror") &&
          Resolve(h, a.hashTableNewFull, "g_hash_table_new_full") &&
          Resolve(h, a.hashTableInsert, "g_hash_table_insert") &&
          Resolve(h, a.hashTableDestroy, "g_hash_table_destroy") &&
@@ -287,6 +295,12 @@ TDecoderInfo InfoOf(const TApi& a, const srd_decoder& d) {
   return info;
 }
 
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
 std::string TakeError(TLibrary& lib, std::string fallback) {
   std::lock_guard guard(lib.sink.lock);
   std::string message = lib.sink.errors.empty() ? std::move(fallback) : lib.sink.errors[0];
@@ -335,8 +349,9 @@ GVariant* NewVariant(const TApi& a, const TOptionValue& v) {
 }
 
 // Checks one stack against the catalogue; the message of the first fault.
-std::string CheckStack(TLibrary& lib, const TStack& stack,
+std::string CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
                        std::vector<const TDecoderInfo*>& infos) {
+  const int channelCount = static_cast<int>(8 * unitSize);
   if (stack.empty()) return "an empty decoder stack";
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const TDecoderSetup& s = stack[i];
@@ -362,8 +377,18 @@ std::string CheckStack(TLibrary& lib, const TStack& stack,
     for (const auto& [channel, index] : s.channels) {
       if (d.ChannelIndex(channel) < 0)
         return "decoder \"" + d.id + "\" has no channel \"" + channel + "\"";
-      if (index < 0 || index > 7)
-        return "channel \"" + channel + "\" of decoder \"" + d.id + "\" must be CH0..CH7";
+      if (index < 0 || index >= channelCount)
+        return "channel \"" + channel + "\" of decoder \"" + d.id + "\" must be " +
+               (unitSize == 1 ? std::string("CH0..CH7")
+                              : "a logic channel 0.." + std::to_string(channelCount - 1));
+    }
+    for (const auto& [channel, level] : s.initialPins) {
+      if (d.ChannelIndex(channel) < 0)
+        return "decoder \"" + d.id + "\" has no channel \"" + channel + "\" for an initial pin";
+      if (level != 0 && level != 1)
+        return "the initial pin of channel \"" + channel + "\" of decoder \"" + d.id +
+               "\" must be 0 or 1";
+      if (i > 0) return "decoder \"" + d.id + "\" is stacked and has no initial pins";
     }
     if (!s.channels.empty())
       for (const TChannelInfo& c : d.channels)
@@ -409,7 +434,22 @@ void OnAnnotation(srd_proto_data* pdata, void* data) {
     a.row = it->second[static_cast<std::size_t>(pda->ann_class)];
   for (char** t = pda->ann_text; t && *t; ++t) a.texts.emplace_back(*t);
   std::lock_guard guard(sink->lock);
-  sink->annotations->push_back(std::move(a));
+  if (sink->sinks && sink->sinks->annotation) sink->sinks->annotation(a);
+}
+
+void OnBinary(srd_proto_data* pdata, void* data) {
+  auto* sink = static_cast<TSink*>(data);
+  const auto* pdb = static_cast<const srd_proto_data_binary*>(pdata->data);
+  const srd_decoder_inst* di = pdata->pdo->di;
+  TBinaryChunk b;
+  b.start = pdata->start_sample + sink->offset;
+  b.end = pdata->end_sample + sink->offset;
+  b.instance = di->inst_id;
+  b.decoder = di->decoder->id;
+  b.binaryClass = pdb->bin_class;
+  if (pdb->data && pdb->size > 0) b.bytes.assign(pdb->data, pdb->data + pdb->size);
+  std::lock_guard guard(sink->lock);
+  if (sink->sinks && sink->sinks->binary) sink->sinks->binary(b);
 }
 
 struct THashTable {
@@ -511,18 +551,23 @@ TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo
          TypeName(option.def) + ", not \"" + std::string(text) + "\"";
 }
 
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) {
-  TDecodeResult result;
+TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
+                           const TDecodeSinks& sinks, const TDecodeLimits& limits) {
+  TStreamResult result;
   TLibrary& lib = Library();
   std::lock_guard guard(lib.lock);
   if (stacks.empty()) {
     result.error = "no decoder given";
     return result;
   }
+  if (input.unitSize == 0 || input.unitSize > 8) {
+    result.error = "a sample of " + std::to_string(input.unitSize) + " bytes cannot be decoded";
+    return result;
+  }
   std::map<std::string, std::vector<int>> rowsOf;
   for (const TStack& stack : stacks) {
     std::vector<const TDecoderInfo*> infos;
-    result.error = CheckStack(lib, stack, infos);
+    result.error = CheckStack(lib, stack, input.unitSize, infos);
     if (!result.Ok()) return result;
     for (const TDecoderInfo* d : infos) {
       std::vector<int>& rows = rowsOf[d->id];
@@ -535,7 +580,7 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
   {
     std::lock_guard sinkGuard(lib.sink.lock);
     lib.sink.errors.clear();
-    lib.sink.annotations = &result.annotations;
+    lib.sink.sinks = &sinks;
     lib.sink.offset = input.firstSample;
     lib.sink.rowsOf = &rowsOf;
   }
@@ -547,12 +592,13 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
   if (rc != SRD_OK) {
     fail("no decoder session", rc);
     std::lock_guard sinkGuard(lib.sink.lock);
-    lib.sink.annotations = nullptr;
+    lib.sink.sinks = nullptr;
     lib.sink.rowsOf = nullptr;
     return result;
   }
   for (const TStack& stack : stacks) {
     srd_decoder_inst* below = nullptr;
+    std::vector<std::string>& ids = result.instances.emplace_back();
     for (const TDecoderSetup& s : stack) {
       THashTable options(a);  // an empty table, not none: only then do defaults apply
       for (const auto& [key, value] : s.options) options.Insert(key, NewVariant(a, value));
@@ -561,12 +607,30 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
         fail("decoder \"" + s.id + "\" did not start", SRD_ERR_ARG);
         break;
       }
+      ids.emplace_back(di->inst_id);
       if (!s.channels.empty()) {
         THashTable channels(a);
         for (const auto& [channel, index] : s.channels)
           channels.Insert(channel, a.variantNewInt32(index));
         if ((rc = a.instChannelSetAll(di, channels.table)) != SRD_OK) {
           fail("decoder \"" + s.id + "\" channels", rc);
+          break;
+        }
+      }
+      if (!s.initialPins.empty()) {
+        // Every channel as its first sample unless given (the library's default).
+        const auto n = static_cast<guint>(std::max(di->dec_num_channels, 0));
+        GArray* pins = a.arraySizedNew(FALSE, TRUE, sizeof(std::uint8_t), n);
+        a.arraySetSize(pins, n);
+        for (guint c = 0; c < n; ++c) pins->data[c] = SRD_INITIAL_PIN_SAME_AS_SAMPLE0;
+        const TDecoderInfo& d = *std::get<const TDecoderInfo*>(Load(lib, s.id));
+        for (const auto& [channel, level] : s.initialPins)
+          if (const int c = d.ChannelIndex(channel); c >= 0 && static_cast<guint>(c) < n)
+            pins->data[c] = static_cast<char>(level);
+        rc = a.instInitialPinsSetAll(di, pins);
+        a.arrayFree(pins, TRUE);
+        if (rc != SRD_OK) {
+          fail("decoder \"" + s.id + "\" initial pins", rc);
           break;
         }
       }
@@ -584,6 +648,8 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
       rc =
           a.sessionMetadataSet(session, SRD_CONF_SAMPLERATE, a.variantNewUint64(*input.sampleRate));
     if (rc == SRD_OK) rc = a.outputCallbackAdd(session, SRD_OUTPUT_ANN, OnAnnotation, &lib.sink);
+    if (rc == SRD_OK && sinks.binary)
+      rc = a.outputCallbackAdd(session, SRD_OUTPUT_BINARY, OnBinary, &lib.sink);
     if (rc == SRD_OK) {
 #ifdef RUVA_ASAN
       // The library frees neither the name nor the description of a meta
@@ -592,21 +658,63 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) 
 #endif
       rc = a.sessionStart(session);
     }
-    if (rc != SRD_OK) {
-      fail("the decoders did not start", rc);
-    } else if (!input.samples.empty()) {
-      // A decoder whose decode() returns ends the decode there; the library
-      // answers that with a failure it logs nothing for. Real faults are logged.
-      rc = a.sessionSend(session, 0, input.samples.size(), input.samples.data(),
-                         input.samples.size(), 1);
+    if (rc != SRD_OK) fail("the decoders did not start", rc);
+  }
+  // Chunks until the end, an error, or a decoder that ends the decode (its
+  // decode() returns: the library answers with a failure it logs nothing for;
+  // real faults are logged).
+  const auto began = std::chrono::steady_clock::now();
+  std::uint64_t sent = 0;
+  while (result.Ok() && rc == SRD_OK) {
+    if (limits.cancel && limits.cancel->load()) {
+      result.cancelled = true;
+      result.error = "the decode was cancelled";
+      break;
     }
+    if (limits.timeoutSeconds > 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >
+            limits.timeoutSeconds) {
+      result.timedOut = true;
+      result.error = "the decode was stopped after " + SecondsText(limits.timeoutSeconds);
+      break;
+    }
+    auto chunk = input.next ? input.next() : TOrError<std::span<const std::uint8_t>>{};
+    if (auto* message = std::get_if<std::string>(&chunk)) {
+      result.error = *message;
+      break;
+    }
+    const auto bytes = std::get<std::span<const std::uint8_t>>(chunk);
+    if (bytes.empty()) break;
+    const std::uint64_t n = bytes.size() / input.unitSize;
+    rc = a.sessionSend(session, sent, sent + n, bytes.data(), n * input.unitSize, input.unitSize);
+    sent += n;
   }
   a.sessionDestroy(session);  // joins the decoder threads
   std::lock_guard sinkGuard(lib.sink.lock);
-  if (!lib.sink.errors.empty()) result.error = lib.sink.errors[0];
+  if (!lib.sink.errors.empty() && !result.timedOut && !result.cancelled)
+    result.error = lib.sink.errors[0];
   lib.sink.errors.clear();
-  lib.sink.annotations = nullptr;
+  lib.sink.sinks = nullptr;
   lib.sink.rowsOf = nullptr;
+  return result;
+}
+
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) {
+  TDecodeResult result;
+  TStreamInput stream;
+  stream.sampleRate = input.sampleRate;
+  stream.firstSample = input.firstSample;
+  bool given = false;
+  stream.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+    if (given) return std::span<const std::uint8_t>{};
+    given = true;
+    return input.samples;
+  };
+  TDecodeSinks sinks;
+  sinks.annotation = [&](const TAnnotation& a) { result.annotations.push_back(a); };
+  TStreamResult r = DecodeStream(stacks, stream, sinks);
+  result.error = std::move(r.error);
+  result.instances = std::move(r.instances);
   return result;
 }
 

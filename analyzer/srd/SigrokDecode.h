@@ -109,9 +109,14 @@ struct TAnnotation {
   std::vector<std::string> texts;  // long to short
 };
 
+// The instance ids the library gave each decoder: one list per stack, in
+// the stack's order ("uart-1", "uart-2" for two stacks of uart).
+using TInstanceIds = std::vector<std::vector<std::string>>;
+
 struct TDecodeResult {
   std::vector<TAnnotation> annotations;  // as far as the decode came
   std::string error;                     // empty when it ran through
+  TInstanceIds instances;                // as far as the setup came
   bool Ok() const { return error.empty(); }
 };
 
@@ -149,6 +154,7 @@ struct TDecodeLimits {
 struct TStreamResult {
   std::string error;  // empty when it ran through; names the decoder and the cause
   bool timedOut = false, cancelled = false;
+  TInstanceIds instances;  // as far as the setup came
   bool Ok() const { return error.empty(); }
 };
 
