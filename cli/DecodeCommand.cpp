@@ -22,8 +22,8 @@ namespace srd = ruva::analyzer::srd;
 namespace {
 
 constexpr TOptionSpec kDecodeOptions[] = {
-    {"P", true},      {"A", true},     {"B", true},      {"cursors", true}, {"csv", false},
-    {"format", true}, {"rate", true},  {"list", false},  {"show", true},    {"help", false}};
+    {"P", true},      {"A", true},    {"B", true},     {"cursors", true}, {"csv", false},
+    {"format", true}, {"rate", true}, {"list", false}, {"show", true},    {"help", false}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli decode FILE... -P DECODER[:key=value...][,STACKED[:key=value...]...]\n"
@@ -77,8 +77,7 @@ std::optional<int> ChannelOf(std::string_view text, const std::vector<std::strin
   const int count = static_cast<int>(names.size());
   for (int i = 0; i < count; ++i)
     if (names[static_cast<std::size_t>(i)] == text) return i;
-  if (const auto n = IntegerIn(text, 0, count - 1); n && !text.empty() && text[0] != '-')
-    return n;
+  if (const auto n = IntegerIn(text, 0, count - 1); n && !text.empty() && text[0] != '-') return n;
   std::optional<int> found;
   for (int i = 0; i < count; ++i)
     if (SameWord(names[static_cast<std::size_t>(i)], text)) {
@@ -141,8 +140,8 @@ srd::TOrError<srd::TStack> ResolveChannels(const TStackSpec& spec,
       const auto channel = ChannelOf(value, names);
       if (!channel)
         return "channel \"" + key + "\" of decoder \"" + stack[d].id + "\" takes 0.." +
-               std::to_string(names.size() - 1) + " or " + NamesText(names) + where +
-               ", not \"" + value + "\"";
+               std::to_string(names.size() - 1) + " or " + NamesText(names) + where + ", not \"" +
+               value + "\"";
       stack[d].channels.emplace_back(key, *channel);
     }
   return stack;
@@ -297,8 +296,10 @@ std::string AddBinary(const std::string& text, TShown& binary) {
 enum class EFormat { Text, Csv, Ranges, Json };
 
 std::optional<EFormat> FormatOf(std::string_view text) {
-  for (const auto& [name, format] : {std::pair{"text", EFormat::Text}, {"csv", EFormat::Csv},
-                                     {"ranges", EFormat::Ranges}, {"json", EFormat::Json}})
+  for (const auto& [name, format] : {std::pair{"text", EFormat::Text},
+                                     {"csv", EFormat::Csv},
+                                     {"ranges", EFormat::Ranges},
+                                     {"json", EFormat::Json}})
     if (text == name) return format;
   return std::nullopt;
 }
@@ -311,10 +312,14 @@ std::optional<std::uint64_t> RateOf(std::string_view text) {
   std::string unit = LowerCase(std::string_view(end, text.data() + text.size() - end));
   if (unit.size() >= 2 && unit.ends_with("hz")) unit.resize(unit.size() - 2);
   std::uint64_t factor = 1;
-  if (unit == "k") factor = 1000;
-  else if (unit == "m") factor = 1000000;
-  else if (unit == "g") factor = 1000000000;
-  else if (!unit.empty()) return std::nullopt;
+  if (unit == "k")
+    factor = 1000;
+  else if (unit == "m")
+    factor = 1000000;
+  else if (unit == "g")
+    factor = 1000000000;
+  else if (!unit.empty())
+    return std::nullopt;
   if (v == 0 || v > UINT64_MAX / factor) return std::nullopt;
   return v * factor;
 }
@@ -391,7 +396,7 @@ void PrintAnnotation(std::ostream& out, EFormat format, const TNames& names,
 // -P finds its channels.
 struct TSource {
   std::vector<std::string> channelNames;
-  std::string where;  // how a channel message names the file ("" for a capture file)
+  std::string where;          // how a channel message names the file ("" for a capture file)
   srd::TDecodeInput capture;  // a capture file's samples, held in `loaded`
   std::optional<TLoadedCapture> loaded;
 };
@@ -451,12 +456,14 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
   std::optional<std::pair<int, int>> cursors;
   if (const auto text = a.Last("cursors")) {
     cursors = ParseSamplePair(*text);
-    if (!cursors) return usage("--cursors takes two sample numbers 0..2047, as in --cursors 0,2047");
+    if (!cursors)
+      return usage("--cursors takes two sample numbers 0..2047, as in --cursors 0,2047");
   }
   std::optional<std::uint64_t> rate;
   if (const auto text = a.Last("rate")) {
     rate = RateOf(*text);
-    if (!rate) return usage("--rate takes a sample rate in Hz, as in --rate 1000000 or --rate 1MHz");
+    if (!rate)
+      return usage("--rate takes a sample rate in Hz, as in --rate 1000000 or --rate 1MHz");
   }
   EFormat format = a.Has("csv") ? EFormat::Csv : EFormat::Text;
   if (const auto text = a.Last("format")) {
@@ -492,7 +499,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
                      "\" is not among the -P decoders");
     }
   if (!binary.empty() && (!shown.empty() || a.Has("format") || a.Has("csv")))
-    return usage("-B writes binary data to stdout, without annotations: it takes no -A or --format");
+    return usage(
+        "-B writes binary data to stdout, without annotations: it takes no -A or --format");
   TNames names;
   for (const TStackSpec& spec : specs)
     for (const srd::TDecoderSetup& d : spec.stack)

@@ -18,7 +18,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
 // One -P argument, a stack of decoders with their options and channels, as
 // sigrok-cli reads it, checked against the catalogue (ruva-cli picture and
 // capture -P too).
-ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(const std::string& text);
+ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(
+    const std::string& text);
 // The stacks of every -P given, in order; the first bad one's message.
 ruva::analyzer::srd::TOrError<std::vector<ruva::analyzer::srd::TStack>> ParseDecoderStacks(
     const TParsedArgs& args);

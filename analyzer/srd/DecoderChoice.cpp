@@ -95,7 +95,8 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
 
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
   // The shared atomic writer: a side file created exclusively, never through a link.
-  if (const auto why = ruva::link::WriteFileAtomically(path, ChoiceText(c))) return "cannot write " + path + ": " + *why;
+  if (const auto why = ruva::link::WriteFileAtomically(path, ChoiceText(c)))
+    return "cannot write " + path + ": " + *why;
   return {};
 }
 

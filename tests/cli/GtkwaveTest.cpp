@@ -42,7 +42,8 @@ TChanges ChangesOf(const std::string& vcd) {
 }
 
 TEST(GtkwaveReadsTheExport, EveryWireAndChangeComesThroughItsReader) {
-  const std::string toFst = ruva::test::FindProgram("vcd2fst"), toVcd = ruva::test::FindProgram("fst2vcd");
+  const std::string toFst = ruva::test::FindProgram("vcd2fst"),
+                    toVcd = ruva::test::FindProgram("fst2vcd");
   if (toFst.empty() || toVcd.empty())
     GTEST_SKIP() << "GTKWave is not installed (./dev test installs it)";
   ruva::test::TTempDir dir;

@@ -9,6 +9,7 @@
 
 #include "analyzer/srd/SigrokDecode.h"
 #include "cli/CliFixture.h"
+#include "cli/DecodeCommand.h"
 #include "cli/Options.h"
 #include "cli/Spawn.h"
 #include "srd/RaisingDecoder.h"
@@ -245,9 +246,8 @@ TEST_P(DecodeFaults, EndWithAMessage) {
   if (const auto at = message.find("FILE"); at != std::string::npos)
     message.replace(at, 4, dir.File("c.DAT"));
   EXPECT_EQ(ruva.Err(), "ruva-cli: " + message + "\n");
-  EXPECT_EQ(ruva.Out(), f.name == std::string("raising_decoder")
-                            ? "ruva_raises-1: First edge\n"
-                            : "");
+  EXPECT_EQ(ruva.Out(),
+            f.name == std::string("raising_decoder") ? "ruva_raises-1: First edge\n" : "");
 }
 
 TEST(DecodeOutput, CsvListAndShow) {
@@ -270,6 +270,174 @@ TEST(DecodeOutput, CsvListAndShow) {
             std::string::npos)
       << show.out;
   EXPECT_NE(show.out.find("Annotation rows:\n  bits (Bits): bit\n"), std::string::npos) << show.out;
+}
+
+// Each line of --format json read back by Python's json module: the same
+// annotations as the text lines, with samples, times (when there is a rate)
+// and the class and row names of the decoder.
+class DecodeJson : public ::testing::TestWithParam<TRow> {};
+
+constexpr const char* kReadJson = R"(
+import json, sys
+rate = sys.argv[2] == "1"
+for line in open(sys.argv[1], encoding="utf-8"):
+    o = json.loads(line)
+    assert isinstance(o["start"], int) and isinstance(o["end"], int) and o["start"] <= o["end"]
+    assert ("start_time" in o) == rate and ("end_time" in o) == rate
+    if rate:
+        assert 0 <= o["start_time"] <= o["end_time"]
+    assert o["instance"].startswith(o["decoder"] + "-") and o["class"]
+    assert o["row"] is None or isinstance(o["row"], str)
+    print(o["instance"] + ": " + o["texts"][0])
+)";
+
+TEST_P(DecodeJson, LinesParseAndCarryWhatTheTextLinesSay) {
+  const TRow& row = GetParam();
+  const std::string python = FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  ruva::test::TTempDir dir;
+  const TAnalyzerState s = CaptureOf(row.samples, row.clock);
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(s));
+  std::vector<std::string> args = {"decode", dir.File("c.DAT")};
+  args.insert(args.end(), row.decoders.begin(), row.decoders.end());
+  const auto text = ruva::test::RunCli(args);
+  ASSERT_EQ(text.status, 0) << text.err;
+  args.insert(args.end(), {"--format", "json"});
+  const auto json = ruva::test::RunCli(args);
+  ASSERT_EQ(json.status, 0) << json.err;
+  dir.Write("c.json", json.out);
+  dir.Write("read.py", kReadJson);
+  TChild read(python, {dir.File("read.py"), dir.File("c.json"), SampleRateOf(s) ? "1" : "0"});
+  ASSERT_EQ(read.Wait(30000), 0) << read.Err();
+  EXPECT_EQ(read.Out(), text.out);
+  EXPECT_FALSE(text.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, DecodeJson, ::testing::ValuesIn(Rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same annotations in each form: every text in ranges, the ids of class
+// and row in csv and json.
+TEST(DecodeOutput, EveryFormatOfOneDecode) {
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi", 9600, 10), 3)));
+  const std::vector<std::string> base = {
+      "decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-A", "uart=rx-data"};
+  struct TForm {
+    std::vector<std::string> extra;
+    const char* out;
+  };
+  for (const TForm& f :
+       std::vector<TForm>{{{}, "uart-1: 48\nuart-1: 69\n"},
+                          {{"--format", "text"}, "uart-1: 48\nuart-1: 69\n"},
+                          {{"--format", "ranges"},
+                           "31-115 uart: rx-data: \"48\"\n146-230 uart: rx-data: \"69\"\n"},
+                          {{"--format", "csv"},
+                           "start_sample,end_sample,start_time,decoder,row,class,text\n"
+                           "31,115,0.000310,uart-1,rx-data,rx-data,48\n"
+                           "146,230,0.001460,uart-1,rx-data,rx-data,69\n"},
+                          {{"--format", "json"},
+                           "{\"start\":31,\"end\":115,\"start_time\":0.00031,\"end_time\":0.00115,"
+                           "\"decoder\":\"uart\",\"instance\":\"uart-1\",\"row\":\"rx-data\","
+                           "\"class\":\"rx-data\",\"texts\":[\"48\"]}\n"
+                           "{\"start\":146,\"end\":230,\"start_time\":0.00146,\"end_time\":0.0023,"
+                           "\"decoder\":\"uart\",\"instance\":\"uart-1\",\"row\":\"rx-data\","
+                           "\"class\":\"rx-data\",\"texts\":[\"69\"]}\n"}}) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), f.extra.begin(), f.extra.end());
+    const auto run = ruva::test::RunCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, f.out) << (f.extra.empty() ? "default" : f.extra[1]);
+  }
+  // Every text of the annotation, long to short, in ranges.
+  dir.Write("e.DAT", ruva::test::CaptureFileBytes(CaptureOf(EepromSamples(), 3)));
+  const auto all = ruva::test::RunCli(
+      {"decode", dir.File("e.DAT"), "-P", "i2c", "-A", "i2c=address-write", "--format", "ranges"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("\n32-95 i2c: address-write: \"Address write: 50\" \"AW: 50\" \"50\"\n"),
+            std::string::npos)
+      << all.out;
+}
+
+// A line that starts low: only the level given for before the first sample
+// makes its first edge a start bit.
+TEST(DecodeOutput, InitialPinsGiveTheLineItsIdleLevel) {
+  TLineWriter w(0, 10);
+  for (char c : std::string("Hi")) w.UartByte(static_cast<std::uint8_t>(c), 9600);
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(w.Samples(), 3)));
+  const auto decode = [&](const std::string& p) {
+    return ruva::test::RunCli(
+        {"decode", dir.File("c.DAT"), "-P", p, "-A", "uart=rx-data", "--format", "ranges"});
+  };
+  const auto idle = decode("uart:rx=0:baudrate=9600:initial_pin.rx=1");
+  ASSERT_EQ(idle.status, 0) << idle.err;
+  EXPECT_EQ(idle.out.substr(0, idle.out.find('\n')), "11-95 uart: rx-data: \"48\"");
+  const auto asSampled = decode("uart:rx=0:baudrate=9600:initial_pin.rx=0");
+  ASSERT_EQ(asSampled.status, 0) << asSampled.err;
+  EXPECT_EQ(asSampled.out.find("11-95 "), std::string::npos) << asSampled.out;
+}
+
+// -P channels by the recording's names: its own name first, then a number,
+// then a name in another case; a number that is another channel's name is
+// that channel.
+TEST(DecodeChannels, ResolveByNameThenNumber) {
+  const auto spec = std::get<ruva::cli::TStackSpec>(ruva::cli::ParseStackSpec("uart:rx=X"));
+  const std::vector<std::string> session = {"1", "TX", "RX", "D3"};
+  struct TCase {
+    const char* given;
+    std::vector<std::string> names;
+    int channel;  // -1: refused
+  };
+  for (const TCase& c :
+       std::vector<TCase>{{"TX", session, 1},
+                          {"1", session, 0},
+                          {"3", session, 3},
+                          {"rx", session, 2},
+                          {"d3", session, 3},
+                          {"4", session, -1},
+                          {"-1", session, -1},
+                          {"SDA", session, -1},
+                          {"CH7", {"CH0", "CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7"}, 7},
+                          {"ch2", {"CH0", "CH1", "CH2"}, 2},
+                          {"a", {"A", "a"}, 1},
+                          {"B", {"B", "B"}, 0},
+                          {"12", std::vector<std::string>(16, "x"), 12}}) {
+    auto s = spec;
+    s.channels[0][0].second = c.given;
+    const auto stack = ruva::cli::ResolveChannels(s, c.names, " of a.sr");
+    if (c.channel < 0) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(stack)) << c.given;
+      EXPECT_EQ(std::get<std::string>(stack),
+                std::string("channel \"rx\" of decoder \"uart\" takes 0..3 "
+                            "or 1, TX, RX, D3 of a.sr, not \"") +
+                    c.given + "\"");
+    } else {
+      ASSERT_TRUE(std::holds_alternative<TStack>(stack))
+          << c.given << ": " << std::get<std::string>(stack);
+      EXPECT_EQ(std::get<TStack>(stack)[0].channels,
+                (std::vector<std::pair<std::string, int>>{{"rx", c.channel}}))
+          << c.given;
+    }
+  }
+}
+
+// -B: the bytes of the class named, nothing else on stdout.
+TEST(DecodeOutput, BinaryOfAClassToStdout) {
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi!", 9600, 10), 3)));
+  const auto rx = ruva::test::RunCli(
+      {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B", "uart=rx"});
+  ASSERT_EQ(rx.status, 0) << rx.err;
+  EXPECT_EQ(rx.out, "Hi!");
+  const auto tx = ruva::test::RunCli(
+      {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B", "uart=tx"});
+  ASSERT_EQ(tx.status, 0) << tx.err;
+  EXPECT_EQ(tx.out, "");
+  const auto all = ruva::test::RunCli(
+      {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B", "uart"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "HHii!!");  // each byte as rx, then as rxtx
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,6 +481,34 @@ INSTANTIATE_TEST_SUITE_P(
                {"-P", "uart:rx=CH8"},
                ruva::cli::kExitUsage,
                "channel \"rx\" of decoder \"uart\" takes 0..7 or CH0..CH7, not \"CH8\""},
+        TFault{"unknown_format",
+               {"-P", "uart", "--format", "xml"},
+               ruva::cli::kExitUsage,
+               "--format takes text, csv, ranges or json, not \"xml\""},
+        TFault{"initial_pin_of_no_channel",
+               {"-P", "uart:initial_pin.scl=1"},
+               ruva::cli::kExitUsage,
+               "-P: decoder \"uart\" has no channel \"scl\" for initial_pin.scl"},
+        TFault{"initial_pin_not_a_level",
+               {"-P", "uart:initial_pin.rx=2"},
+               ruva::cli::kExitUsage,
+               "-P: initial_pin.rx of decoder \"uart\" takes 0 or 1, not \"2\""},
+        TFault{"unknown_binary_class",
+               {"-P", "uart", "-B", "uart=mosi"},
+               ruva::cli::kExitUsage,
+               "-B: decoder \"uart\" has no binary class \"mosi\" (it has rx, tx, rxtx)"},
+        TFault{"binary_of_a_decoder_not_run",
+               {"-P", "uart", "-B", "spi"},
+               ruva::cli::kExitUsage,
+               "-B: decoder \"spi\" is not among the -P decoders"},
+        TFault{"binary_with_annotations",
+               {"-P", "uart", "-B", "uart", "-A", "uart"},
+               ruva::cli::kExitUsage,
+               "-B writes binary data to stdout, without annotations: it takes no -A or --format"},
+        TFault{"bad_rate",
+               {"-P", "uart", "--rate", "fast"},
+               ruva::cli::kExitUsage,
+               "--rate takes a sample rate in Hz, as in --rate 1000000 or --rate 1MHz"},
         TFault{"unknown_annotation_class",
                {"-P", "uart", "-A", "uart=rx-nothing"},
                ruva::cli::kExitUsage,
