@@ -1,14 +1,17 @@
 #include "cli/DecodeCommand.h"
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
 
+#include "analyzer/files/RecordingStream.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "cli/FileCommands.h"
 #include "cli/Json.h"
@@ -17,6 +20,7 @@
 
 namespace ruva::cli {
 
+namespace files = ruva::analyzer::files;
 namespace srd = ruva::analyzer::srd;
 
 namespace {
@@ -37,14 +41,17 @@ constexpr const char* kUsage =
     "  external clock or in STATE mode) and on recordings of other tools (sigrok\n"
     "  sessions, VCD, Saleae Logic CSV), each decoded whole at its own rate: a\n"
     "  VCD gives a sample per step of its timescale, a CSV is sampled at --rate\n"
-    "  (default 1 MHz). A recording is read a piece at a time, so any length fits.\n"
+    "  (default: the rate its times step at). A recording is read a piece at a\n"
+    "  time, so any length fits.\n"
     "  -P as in sigrok-cli: a stack of decoders, each with its options and\n"
     "  channels (a channel name of the recording, CH0..CH7 in a capture file, or\n"
     "  the logic channel's number; without any, decoder channel n reads channel\n"
     "  n), and initial_pin.CHANNEL=0|1 for the level a line had before the first\n"
-    "  sample; -P again for another stack. -A shows only the decoders named, and\n"
+    "  sample (2: as the first sample); -P again for another stack. -A shows only the decoders named, and\n"
     "  of them only the classes or rows named. -B writes the binary output of a\n"
-    "  decoder (of the class named) to stdout instead of annotations.\n"
+    "  decoder (of the class named) to stdout instead of annotations: the bytes\n"
+    "  as they are, or with --format ranges or json a line per chunk with its\n"
+    "  samples and the bytes in hex.\n"
     "  --format: text is sigrok-cli's (\"uart-1: 48\"); csv (or --csv) prints start\n"
     "  sample, end sample, start time in seconds, decoder, row, class and text;\n"
     "  ranges prints \"START-END DECODER: CLASS: \"TEXT\" ...\" with every text; json one\n"
@@ -59,7 +66,10 @@ std::vector<std::string> CaptureChannelNames() {
 }
 
 // "CH0..CH7" for names that count up from 0 after one prefix, else the list.
-std::string NamesText(const std::vector<std::string>& names) {
+std::string NamesText(const std::vector<std::string>& all) {
+  std::vector<std::string> names;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(names),
+               [](const std::string& n) { return !n.empty(); });
   if (names.empty()) return "none";
   std::string prefix = names[0].substr(0, names[0].size() - 1);
   bool counted = names[0] == prefix + "0";
@@ -75,12 +85,14 @@ std::string NamesText(const std::vector<std::string>& names) {
 // number, then a name in another case ("ch3").
 std::optional<int> ChannelOf(std::string_view text, const std::vector<std::string>& names) {
   const int count = static_cast<int>(names.size());
+  if (text.empty()) return std::nullopt;
   for (int i = 0; i < count; ++i)
     if (names[static_cast<std::size_t>(i)] == text) return i;
   if (const auto n = IntegerIn(text, 0, count - 1); n && !text.empty() && text[0] != '-') return n;
   std::optional<int> found;
   for (int i = 0; i < count; ++i)
-    if (SameWord(names[static_cast<std::size_t>(i)], text)) {
+    if (!names[static_cast<std::size_t>(i)].empty() &&
+        SameWord(names[static_cast<std::size_t>(i)], text)) {
       if (found) return std::nullopt;
       found = i;
     }
@@ -118,8 +130,9 @@ srd::TOrError<TStackSpec> ParseStackSpec(const std::string& text) {
         const std::string channel = key.substr(kPin.size());
         if (d.ChannelIndex(channel) < 0)
           return "-P: decoder \"" + d.id + "\" has no channel \"" + channel + "\" for " + key;
-        if (value != "0" && value != "1")
-          return "-P: " + key + " of decoder \"" + d.id + "\" takes 0 or 1, not \"" + value + "\"";
+                if (value != "0" && value != "1" && value != "2")
+          return "-P: " + key + " of decoder \"" + d.id +
+                 "\" takes 0 or 1 (2: as the first sample), not \"" + value + "\"";
         setup.initialPins.emplace_back(channel, value[0] - '0');
       } else {
         return "decoder \"" + d.id + "\" has no option or channel \"" + key + "\"";
@@ -392,13 +405,51 @@ void PrintAnnotation(std::ostream& out, EFormat format, const TNames& names,
   }
 }
 
+// The bytes as they are (sigrok-cli's -B), or each chunk as a line: "START-END
+// DECODER: 48 69" (the decoder library's test suite's form) or JSON.
+void PrintBinary(std::ostream& out, EFormat format, const TNames& names,
+                 const srd::TBinaryChunk& b, const std::optional<std::uint64_t>& rate,
+                 const std::string* file) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < b.bytes.size(); ++i) {
+    if (i) hex += ' ';
+    hex += kHex[b.bytes[i] >> 4];
+    hex += kHex[b.bytes[i] & 15];
+  }
+  if (format == EFormat::Ranges) {
+    out << b.start << '-' << b.end << ' ' << b.decoder << ": " << hex << '\n';
+  } else if (format == EFormat::Json) {
+    TJsonObject o;
+    if (file) o.Add("file", *file);
+    o.Add("start", b.start).Add("end", b.end);
+    if (rate) {
+      o.Add("start_time", static_cast<double>(b.start) / static_cast<double>(*rate));
+      o.Add("end_time", static_cast<double>(b.end) / static_cast<double>(*rate));
+    }
+    const auto* d = names.Of(b.decoder);
+    const bool known = d && b.binaryClass >= 0 &&
+                       static_cast<std::size_t>(b.binaryClass) < d->binaries.size();
+    o.Add("decoder", b.decoder).Add("instance", b.instance);
+    o.Add("class", known ? d->binaries[static_cast<std::size_t>(b.binaryClass)].id : "");
+    o.Add("bytes", hex);
+    out << o.Text() << '\n';
+  } else {
+    out.write(reinterpret_cast<const char*>(b.bytes.data()),
+              static_cast<std::streamsize>(b.bytes.size()));
+  }
+}
+
 // One FILE of the command line, opened: its samples and the names by which
 // -P finds its channels.
 struct TSource {
   std::vector<std::string> channelNames;
-  std::string where;          // how a channel message names the file ("" for a capture file)
-  srd::TDecodeInput capture;  // a capture file's samples, held in `loaded`
+  std::string where;  // how a channel message names the file ("" for a capture file)
+  std::optional<std::uint64_t> sampleRate;
+  // A capture file's samples (held in `loaded`), or a recording's stream.
+  srd::TDecodeInput capture;
   std::optional<TLoadedCapture> loaded;
+  std::unique_ptr<files::IRecordingStream> recording;
 };
 
 struct TOpenFailure {
@@ -406,13 +457,36 @@ struct TOpenFailure {
   int status;
 };
 
+// A capture file by its name (.DAT in any case); any other file is a
+// recording, its format told by its content.
+bool IsCaptureFile(const std::string& path) {
+  return path.size() >= 4 && SameWord(std::string_view(path).substr(path.size() - 4), ".dat");
+}
+
 std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
                                                const std::optional<std::pair<int, int>>& cursors,
                                                const std::optional<std::uint64_t>& rate) {
   TSource source;
+  if (!IsCaptureFile(path)) {
+    if (cursors)
+      return TOpenFailure{path + ": --cursors takes samples of a capture file, not of a recording",
+                          kExitUsage};
+    files::TRecordingOptions options;
+    options.rateHz = rate;
+    auto opened = files::OpenRecording(path, options);
+    if (!opened) return TOpenFailure{opened.Error(), kExitFile};
+    source.recording = std::move(opened).Value();
+    const files::TRecordingHeader& h = source.recording->Header();
+    // Every bit of the sample is a channel by number, named or not.
+    source.channelNames = h.channelNames;
+    if (source.channelNames.size() < 8u * h.unitSize) source.channelNames.resize(8u * h.unitSize);
+    source.sampleRate = h.sampleRate;
+    source.where = " of " + path;
+    return source;
+  }
+  if (rate) return TOpenFailure{path + ": --rate is for recordings; a capture file has its clock", kExitUsage};
   auto loaded = LoadCaptureFile(path);
   if (auto* message = std::get_if<std::string>(&loaded)) return TOpenFailure{*message, kExitFile};
-  (void)rate;
   source.loaded = std::get<TLoadedCapture>(std::move(loaded));
   ruva::analyzer::TAnalyzerState& s = source.loaded->state;
   if (cursors) {
@@ -420,15 +494,26 @@ std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
     s.Cursor2 = static_cast<std::int16_t>(cursors->second);
   }
   source.capture = srd::CaptureInput(s, cursors.has_value());
+  source.sampleRate = source.capture.sampleRate;
   source.channelNames = CaptureChannelNames();
   return source;
 }
 
-// Decodes the source, the results to the sinks as they come.
+// Decodes the source, the results to the sinks as they come: a recording a
+// chunk at a time, never held whole.
 srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& source,
                                 const srd::TDecodeSinks& sinks) {
   srd::TStreamInput input;
-  input.sampleRate = source.capture.sampleRate;
+  input.sampleRate = source.sampleRate;
+  if (source.recording) {
+    input.unitSize = source.recording->Header().unitSize;
+    input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {
+      auto chunk = source.recording->Next();
+      if (!chunk) return chunk.Error();
+      return chunk.Value();
+    };
+    return srd::DecodeStream(stacks, input, sinks);
+  }
   input.firstSample = source.capture.firstSample;
   bool given = false;
   input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {
@@ -451,7 +536,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     err << "ruva-cli: " << message << "\n";
     return kExitUsage;
   };
-  if (a.positional.empty()) return usage("expected one or more capture files (see --help)");
+  if (a.positional.empty()) return usage("expected one or more capture files or recordings (see --help)");
   if (!a.Has("P")) return usage("-P names the decoders to run (ruva-cli decode --list shows them)");
   std::optional<std::pair<int, int>> cursors;
   if (const auto text = a.Last("cursors")) {
@@ -498,9 +583,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
         return usage(std::string(named == &shown ? "-A" : "-B") + ": decoder \"" + id +
                      "\" is not among the -P decoders");
     }
-  if (!binary.empty() && (!shown.empty() || a.Has("format") || a.Has("csv")))
-    return usage(
-        "-B writes binary data to stdout, without annotations: it takes no -A or --format");
+  if (!binary.empty() && (!shown.empty() || format == EFormat::Csv))
+    return usage("-B writes binary data instead of annotations: it takes no -A and no csv");
   TNames names;
   for (const TStackSpec& spec : specs)
     for (const srd::TDecoderSetup& d : spec.stack)
@@ -533,9 +617,10 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
       status = kExitUsage;
       continue;
     }
-    if (several && binary.empty() && (format == EFormat::Text || format == EFormat::Ranges))
+    if (several && (binary.empty() ? format == EFormat::Text || format == EFormat::Ranges
+                                    : format == EFormat::Ranges))
       out << "==> " << path << " <==\n";
-    const std::optional<std::uint64_t> sampleRate = source.capture.sampleRate;
+    const std::optional<std::uint64_t> sampleRate = source.sampleRate;
     srd::TDecodeSinks sinks;
     sinks.annotation = [&](const srd::TAnnotation& ann) {
       if (!binary.empty() || !Shown(shown, ann)) return;
@@ -546,8 +631,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
         const auto it = binary.find(chunk.decoder);
         if (it == binary.end() || (!it->second.empty() && !it->second.count(chunk.binaryClass)))
           return;
-        out.write(reinterpret_cast<const char*>(chunk.bytes.data()),
-                  static_cast<std::streamsize>(chunk.bytes.size()));
+        PrintBinary(out, format, names, chunk, sampleRate, several ? &path : nullptr);
       };
     const srd::TStreamResult result = DecodeSource(stacks, source, sinks);
     if (!result.Ok()) {

@@ -140,8 +140,11 @@ TResult<TSessionMeta> ParseMetadata(std::string_view text) {
   }
   if (!seenDevice || meta.captureFile.empty()) return Fail("the session holds no logic data");
   if (meta.probes.empty()) return Fail("the session names no logic channels");
-  for (const auto& [bit, name] : meta.probes)
-    if (bit >= meta.unitSize * 8) return Fail("channel " + name + " lies outside the session's unit size");
+  // Names past the unit's bits (a session of 16 named probes in 1-byte
+  // samples) name channels that were not recorded: sigrok reads them as never
+  // set, and so do we, by leaving them out.
+  std::erase_if(meta.probes, [&](const auto& probe) { return probe.first >= meta.unitSize * 8; });
+  if (meta.probes.empty()) return Fail("the session names no logic channels");
   return meta;
 }
 

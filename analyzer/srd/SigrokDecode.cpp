@@ -385,9 +385,11 @@ std::string CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
     for (const auto& [channel, level] : s.initialPins) {
       if (d.ChannelIndex(channel) < 0)
         return "decoder \"" + d.id + "\" has no channel \"" + channel + "\" for an initial pin";
-      if (level != 0 && level != 1)
+      // 2 is the library's "as the first sample", its default, which the
+      // decoder library's own test cases also give.
+      if (level != 0 && level != 1 && level != SRD_INITIAL_PIN_SAME_AS_SAMPLE0)
         return "the initial pin of channel \"" + channel + "\" of decoder \"" + d.id +
-               "\" must be 0 or 1";
+               "\" must be 0, 1 or 2 (as the first sample)";
       if (i > 0) return "decoder \"" + d.id + "\" is stacked and has no initial pins";
     }
     if (!s.channels.empty())

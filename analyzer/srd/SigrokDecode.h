@@ -89,7 +89,8 @@ struct TDecoderSetup {
   // Decoder channel id -> logic channel index of the input (0..8*unitSize-1).
   std::vector<std::pair<std::string, int>> channels;
   // Decoder channel id -> the level (0 or 1) the line is taken to have had
-  // before the first sample (the library's initial pins); others: as sampled.
+  // before the first sample (the library's initial pins; 2 = as the first
+  // sample); others: as sampled.
   std::vector<std::pair<std::string, int>> initialPins;
 };
 using TStack = std::vector<TDecoderSetup>;  // the decoder of samples first

@@ -7,8 +7,8 @@
 TEST_DIR is a sigrok-test checkout (its decoder/test/<decoder>/test.conf define
 the cases), DUMPS_DIR a sigrok-dumps checkout (the recordings they read). Every
 annotation and binary output of every case is decoded by `ruva-cli decode
---format ranges` (annotations) or `-B` (binary data) and compared byte for byte
-with its golden file. Python and exception outputs are not compared.
+--format ranges` with -A (annotations) or -B (binary data, a line per chunk:
+"START-END DECODER: hex bytes") and compared byte for byte with its golden file. Python and exception outputs are not compared.
 
 Prints one summary line, "N of M annotation cases, K of L binary cases match",
 and the first differences. Cases listed in the known-differences file (one
@@ -115,9 +115,13 @@ def channel_names(path):
         try:
             with zipfile.ZipFile(path) as z:
                 meta = z.read("metadata").decode("utf-8", "replace")
+            # probeN names logic channel N-1; unnamed ones were not recorded.
             probes = {int(m.group(1)): m.group(2).strip()
-                      for m in re.finditer(r"^probe(\d+)=(.*)$", meta, re.M)}
-            names = [probes[k] for k in sorted(probes)]
+                      for m in re.finditer(r"^probe(\d+)\s*=\s*(.*)$", meta, re.M)}
+            names = [""] * max(probes, default=0)
+            for n, name in probes.items():
+                if n >= 1:
+                    names[n - 1] = name
         except (OSError, KeyError, zipfile.BadZipFile):
             pass
         _names_cache[path] = names
@@ -156,7 +160,7 @@ def ruva_command(cli, case):
     shown = case.pd + ("=" + case.cls if case.cls else "")
     if case.kind == "annotation":
         return cmd + ["-A", shown, "--format", "ranges"]
-    return cmd + ["-B", shown]
+    return cmd + ["-B", shown, "--format", "ranges"]
 
 
 def sigrok_command(case):
@@ -200,9 +204,7 @@ def difference(case, status, out, err):
     lines.append("  $ " + " ".join(ruva_command("ruva-cli", case)))
     if status != 0:
         lines.append("  exit status %d: %s" % (status, err.decode("utf-8", "replace").strip()))
-    if case.kind == "binary":
-        lines.append("  %d bytes, the golden file has %d" % (len(out), len(golden)))
-    else:
+    if True:
         diff = difflib.unified_diff(golden.decode("utf-8", "replace").splitlines(),
                                     out.decode("utf-8", "replace").splitlines(),
                                     "expected", "ruva-cli", lineterm="", n=1)

@@ -438,6 +438,11 @@ TEST(DecodeOutput, BinaryOfAClassToStdout) {
       {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B", "uart"});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(all.out, "HHii!!");  // each byte as rx, then as rxtx
+  const auto ranges = ruva::test::RunCli({"decode", dir.File("c.DAT"), "-P",
+                                          "uart:rx=0:baudrate=9600", "-B", "uart=rx", "--format",
+                                          "ranges"});
+  ASSERT_EQ(ranges.status, 0) << ranges.err;
+  EXPECT_EQ(ranges.out, "21-105 uart: 48\n136-220 uart: 69\n251-335 uart: 21\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -490,9 +495,10 @@ INSTANTIATE_TEST_SUITE_P(
                ruva::cli::kExitUsage,
                "-P: decoder \"uart\" has no channel \"scl\" for initial_pin.scl"},
         TFault{"initial_pin_not_a_level",
-               {"-P", "uart:initial_pin.rx=2"},
+               {"-P", "uart:initial_pin.rx=high"},
                ruva::cli::kExitUsage,
-               "-P: initial_pin.rx of decoder \"uart\" takes 0 or 1, not \"2\""},
+               "-P: initial_pin.rx of decoder \"uart\" takes 0 or 1 (2: as the first sample), "
+               "not \"high\""},
         TFault{"unknown_binary_class",
                {"-P", "uart", "-B", "uart=mosi"},
                ruva::cli::kExitUsage,
@@ -504,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFault{"binary_with_annotations",
                {"-P", "uart", "-B", "uart", "-A", "uart"},
                ruva::cli::kExitUsage,
-               "-B writes binary data to stdout, without annotations: it takes no -A or --format"},
+               "-B writes binary data instead of annotations: it takes no -A and no csv"},
         TFault{"bad_rate",
                {"-P", "uart", "--rate", "fast"},
                ruva::cli::kExitUsage,
