@@ -446,9 +446,10 @@ struct TSource {
   std::vector<std::string> channelNames;
   std::string where;  // how a channel message names the file ("" for a capture file)
   std::optional<std::uint64_t> sampleRate;
-  // A capture file's samples (held in `loaded`), or a recording's stream.
-  srd::TDecodeInput capture;
+  // A capture file (its samples are taken when it decodes: the source moves),
+  // or a recording's stream.
   std::optional<TLoadedCapture> loaded;
+  bool betweenCursors = false;
   std::unique_ptr<files::IRecordingStream> recording;
 };
 
@@ -493,8 +494,8 @@ std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
     s.Cursor1 = static_cast<std::int16_t>(cursors->first);
     s.Cursor2 = static_cast<std::int16_t>(cursors->second);
   }
-  source.capture = srd::CaptureInput(s, cursors.has_value());
-  source.sampleRate = source.capture.sampleRate;
+  source.betweenCursors = cursors.has_value();
+  source.sampleRate = srd::SampleRateOf(s);
   source.channelNames = CaptureChannelNames();
   return source;
 }
@@ -514,12 +515,13 @@ srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& so
     };
     return srd::DecodeStream(stacks, input, sinks);
   }
-  input.firstSample = source.capture.firstSample;
+  const srd::TDecodeInput capture = srd::CaptureInput(source.loaded->state, source.betweenCursors);
+  input.firstSample = capture.firstSample;
   bool given = false;
   input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>{};
     given = true;
-    return source.capture.samples;
+    return capture.samples;
   };
   return srd::DecodeStream(stacks, input, sinks);
 }

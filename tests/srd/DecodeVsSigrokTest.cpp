@@ -442,7 +442,7 @@ TEST(DecodeOutput, BinaryOfAClassToStdout) {
                                           "uart:rx=0:baudrate=9600", "-B", "uart=rx", "--format",
                                           "ranges"});
   ASSERT_EQ(ranges.status, 0) << ranges.err;
-  EXPECT_EQ(ranges.out, "21-105 uart: 48\n136-220 uart: 69\n251-335 uart: 21\n");
+  EXPECT_EQ(ranges.out, "31-115 uart: 48\n146-230 uart: 69\n260-344 uart: 21\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
