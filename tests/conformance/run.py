@@ -12,7 +12,7 @@ annotation and binary output of every case is decoded by `ruva-cli decode
 
 Prints one summary line, "N of M annotation cases, K of L binary cases match",
 and the first differences. Cases listed in the known-differences file (one
-"DECODER TEST OUTPUT-FILE  reason" a line) may differ; the run fails when any
+"DECODER TEST OUTPUT-FILE  reason" a line, "*" for any) may differ; the run fails when any
 other case differs, and says so when a known difference has gone.
 
 --against-sigrok-cli also runs the same cases through sigrok-cli (without
@@ -180,6 +180,8 @@ def run(cmd):
 
 
 def read_known(path):
+    """The known differences: (decoder, test, output file) -> reason; "*" in a
+    field matches any."""
     known = {}
     if not path or not os.path.exists(path):
         return known
@@ -192,6 +194,10 @@ def read_known(path):
             if len(words) >= 3:
                 known[(words[0], words[1], words[2])] = words[3] if len(words) > 3 else ""
     return known
+
+
+def is_known(key, known):
+    return any(all(k == "*" or k == v for k, v in zip(pattern, key)) for pattern in known)
 
 
 def difference(case, status, out, err):
@@ -252,9 +258,9 @@ def main():
         diff = difference(case, status, out, err)
         if diff is None:
             totals[case.kind][0] += 1
-            if case.key() in known:
+            if is_known(case.key(), known):
                 gone.append(case)
-        elif case.key() in known:
+        elif is_known(case.key(), known):
             known_seen.append(case)
         else:
             unexpected.append(diff)
