@@ -1,10 +1,11 @@
 #include "cli/DecodeCommand.h"
 
 #include <algorithm>
-#include <iterator>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,7 +48,8 @@ constexpr const char* kUsage =
     "  channels (a channel name of the recording, CH0..CH7 in a capture file, or\n"
     "  the logic channel's number; without any, decoder channel n reads channel\n"
     "  n), and initial_pin.CHANNEL=0|1 for the level a line had before the first\n"
-    "  sample (2: as the first sample); -P again for another stack. -A shows only the decoders named, and\n"
+    "  sample (2: as the first sample); -P again for another stack. -A shows only the decoders "
+    "named, and\n"
     "  of them only the classes or rows named. -B writes the binary output of a\n"
     "  decoder (of the class named) to stdout instead of annotations: the bytes\n"
     "  as they are, or with --format ranges or json a line per chunk with its\n"
@@ -130,7 +132,7 @@ srd::TOrError<TStackSpec> ParseStackSpec(const std::string& text) {
         const std::string channel = key.substr(kPin.size());
         if (d.ChannelIndex(channel) < 0)
           return "-P: decoder \"" + d.id + "\" has no channel \"" + channel + "\" for " + key;
-                if (value != "0" && value != "1" && value != "2")
+        if (value != "0" && value != "1" && value != "2")
           return "-P: " + key + " of decoder \"" + d.id +
                  "\" takes 0 or 1 (2: as the first sample), not \"" + value + "\"";
         setup.initialPins.emplace_back(channel, value[0] - '0');
@@ -407,9 +409,8 @@ void PrintAnnotation(std::ostream& out, EFormat format, const TNames& names,
 
 // The bytes as they are (sigrok-cli's -B), or each chunk as a line: "START-END
 // DECODER: 48 69" (the decoder library's test suite's form) or JSON.
-void PrintBinary(std::ostream& out, EFormat format, const TNames& names,
-                 const srd::TBinaryChunk& b, const std::optional<std::uint64_t>& rate,
-                 const std::string* file) {
+void PrintBinary(std::ostream& out, EFormat format, const TNames& names, const srd::TBinaryChunk& b,
+                 const std::optional<std::uint64_t>& rate, const std::string* file) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (std::size_t i = 0; i < b.bytes.size(); ++i) {
@@ -428,8 +429,8 @@ void PrintBinary(std::ostream& out, EFormat format, const TNames& names,
       o.Add("end_time", static_cast<double>(b.end) / static_cast<double>(*rate));
     }
     const auto* d = names.Of(b.decoder);
-    const bool known = d && b.binaryClass >= 0 &&
-                       static_cast<std::size_t>(b.binaryClass) < d->binaries.size();
+    const bool known =
+        d && b.binaryClass >= 0 && static_cast<std::size_t>(b.binaryClass) < d->binaries.size();
     o.Add("decoder", b.decoder).Add("instance", b.instance);
     o.Add("class", known ? d->binaries[static_cast<std::size_t>(b.binaryClass)].id : "");
     o.Add("bytes", hex);
@@ -475,7 +476,12 @@ std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
     files::TRecordingOptions options;
     options.rateHz = rate;
     auto opened = files::OpenRecording(path, options);
-    if (!opened) return TOpenFailure{opened.Error(), kExitFile};
+    if (!opened) {
+      // Named once: by the reader where it names the file, else here.
+      const std::string name = std::filesystem::path(path).filename().string();
+      const bool named = !name.empty() && opened.Error().find(name) != std::string::npos;
+      return TOpenFailure{(named ? "" : path + ": ") + opened.Error(), kExitFile};
+    }
     source.recording = std::move(opened).Value();
     const files::TRecordingHeader& h = source.recording->Header();
     // Every bit of the sample is a channel by number, named or not.
@@ -485,7 +491,9 @@ std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
     source.where = " of " + path;
     return source;
   }
-  if (rate) return TOpenFailure{path + ": --rate is for recordings; a capture file has its clock", kExitUsage};
+  if (rate)
+    return TOpenFailure{path + ": --rate is for recordings; a capture file has its clock",
+                        kExitUsage};
   auto loaded = LoadCaptureFile(path);
   if (auto* message = std::get_if<std::string>(&loaded)) return TOpenFailure{*message, kExitFile};
   source.loaded = std::get<TLoadedCapture>(std::move(loaded));
@@ -538,7 +546,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     err << "ruva-cli: " << message << "\n";
     return kExitUsage;
   };
-  if (a.positional.empty()) return usage("expected one or more capture files or recordings (see --help)");
+  if (a.positional.empty())
+    return usage("expected one or more capture files or recordings (see --help)");
   if (!a.Has("P")) return usage("-P names the decoders to run (ruva-cli decode --list shows them)");
   std::optional<std::pair<int, int>> cursors;
   if (const auto text = a.Last("cursors")) {
@@ -620,7 +629,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
       continue;
     }
     if (several && (binary.empty() ? format == EFormat::Text || format == EFormat::Ranges
-                                    : format == EFormat::Ranges))
+                                   : format == EFormat::Ranges))
       out << "==> " << path << " <==\n";
     const std::optional<std::uint64_t> sampleRate = source.sampleRate;
     srd::TDecodeSinks sinks;
