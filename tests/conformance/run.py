@@ -17,7 +17,7 @@ other case differs, and says so when a known difference has gone.
 
 --against-sigrok-cli also runs the same cases through sigrok-cli (without
 comparing its output, which has no initial pins and another line form) and
-prints both run times.
+prints the run times of both on the cases sigrok-cli runs through.
 """
 
 import argparse
@@ -142,12 +142,22 @@ def channel_text(index_text, names):
     return index_text
 
 
+def channel_name(index_text, names):
+    """A channel index as sigrok-cli takes it: by the channel's name."""
+    try:
+        index = int(index_text)
+    except ValueError:
+        return index_text
+    return names[index] if 0 <= index < len(names) and names[index] else index_text
+
+
 def decoder_spec(case, initial_pins=True):
     names = channel_names(case.input)
     items = []
+    channel = channel_text if initial_pins else channel_name
     for pd, channels, options, pins in case.stack:
         fields = [pd]
-        fields += ["%s=%s" % (k, channel_text(v, names)) for k, v in channels]
+        fields += ["%s=%s" % (k, channel(v, names)) for k, v in channels]
         fields += ["%s=%s" % (k, v) for k, v in options]
         if initial_pins:
             fields += ["initial_pin.%s=%s" % (k, v) for k, v in pins]
@@ -172,11 +182,13 @@ def sigrok_command(case):
 
 
 def run(cmd):
+    """Exit status, stdout, stderr and the process's wall time."""
+    started = time.monotonic()
     try:
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-        return p.returncode, p.stdout, p.stderr
+        return p.returncode, p.stdout, p.stderr, time.monotonic() - started
     except subprocess.TimeoutExpired:
-        return -1, b"", b"timed out after 300 s"
+        return -1, b"", b"timed out after 300 s", time.monotonic() - started
 
 
 def read_known(path):
@@ -253,7 +265,7 @@ def main():
 
     totals = {"annotation": [0, 0], "binary": [0, 0]}
     unexpected, known_seen, gone = [], [], []
-    for case, (status, out, err) in zip(cases, results):
+    for case, (status, out, err, _) in zip(cases, results):
         totals[case.kind][1] += 1
         diff = difference(case, status, out, err)
         if diff is None:
@@ -278,12 +290,15 @@ def main():
               % case.key())
 
     if args.against_sigrok_cli:
-        started = time.monotonic()
+        # Each case's own process time, on the cases sigrok-cli runs through
+        # (it finds channels by name only and has no initial pins).
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            list(pool.map(lambda c: run(sigrok_command(c)), cases))
-        sigrok_seconds = time.monotonic() - started
-        print("conformance: %d cases, ruva-cli %.2f s, sigrok-cli %.2f s (%.2fx), %d at a time"
-              % (len(cases), ruva_seconds, sigrok_seconds, ruva_seconds / sigrok_seconds,
+            theirs = list(pool.map(lambda c: run(sigrok_command(c)), cases))
+        both = [(r[3], t[3]) for r, t in zip(results, theirs) if t[0] == 0]
+        ours_s, theirs_s = sum(b[0] for b in both), sum(b[1] for b in both)
+        print("conformance: the %d of %d cases sigrok-cli runs take ruva-cli %.2f s, sigrok-cli "
+              "%.2f s (%.2fx), process times summed, %d at a time"
+              % (len(both), len(cases), ours_s, theirs_s, ours_s / theirs_s if theirs_s else 0,
                  args.jobs))
     return 1 if unexpected else 0
 
