@@ -26,23 +26,42 @@ using text::Trim;
 constexpr std::uint64_t kMaxMetadataBytes = 1 << 20;
 constexpr std::size_t kChunkBytes = 1 << 20;
 
-// minizip's file functions over a byte source: the "file name" is the source.
+// minizip's file functions over a byte source: the "file name" is the
+// source. minizip reads 16 kB at a time; a larger read-ahead saves most of
+// the system calls.
 struct TZipFile {
   TByteSource* source;
   std::uint64_t position = 0;
   bool failed = false;
+  std::vector<std::uint8_t> cache = std::vector<std::uint8_t>(1 << 20);
+  std::uint64_t cacheAt = 0;
+  std::size_t cached = 0;
 };
 
 voidpf ZipOpen(voidpf, const void* source, int) { return new TZipFile{static_cast<TByteSource*>(const_cast<void*>(source))}; }
 uLong ZipRead(voidpf, voidpf stream, void* buf, uLong size) {
   auto* f = static_cast<TZipFile*>(stream);
-  const std::int64_t n = f->source->ReadAt(f->position, buf, size);
-  if (n < 0) {
-    f->failed = true;
-    return 0;
+  auto* out = static_cast<std::uint8_t*>(buf);
+  uLong done = 0;
+  while (done < size) {
+    if (f->position >= f->cacheAt && f->position < f->cacheAt + f->cached) {
+      const std::size_t from = static_cast<std::size_t>(f->position - f->cacheAt);
+      const std::size_t n = std::min<std::size_t>(size - done, f->cached - from);
+      std::memcpy(out + done, f->cache.data() + from, n);
+      done += static_cast<uLong>(n);
+      f->position += n;
+      continue;
+    }
+    const std::int64_t n = f->source->ReadAt(f->position, f->cache.data(), f->cache.size());
+    if (n < 0) {
+      f->failed = true;
+      break;
+    }
+    f->cacheAt = f->position;
+    f->cached = static_cast<std::size_t>(n);
+    if (n == 0) break;
   }
-  f->position += static_cast<std::uint64_t>(n);
-  return static_cast<uLong>(n);
+  return done;
 }
 uLong ZipWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 ZPOS64_T ZipTell(voidpf, voidpf stream) { return static_cast<TZipFile*>(stream)->position; }
