@@ -27,13 +27,15 @@ namespace srd = ruva::analyzer::srd;
 namespace {
 
 constexpr TOptionSpec kDecodeOptions[] = {
-    {"P", true},      {"A", true},    {"B", true},     {"cursors", true}, {"csv", false},
-    {"format", true}, {"rate", true}, {"list", false}, {"show", true},    {"help", false}};
+    {"P", true},      {"A", true},    {"B", true},       {"cursors", true}, {"csv", false},
+    {"format", true}, {"rate", true}, {"timeout", true}, {"list", false},   {"show", true},
+    {"help", false}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli decode FILE... -P DECODER[:key=value...][,STACKED[:key=value...]...]\n"
     "                       [-A DECODER[=class[:class...]]...] [-B DECODER[=class]...]\n"
     "                       [--format text|csv|ranges|json] [--cursors A,B] [--rate HZ]\n"
+    "                       [--timeout SECONDS]\n"
     "       ruva-cli decode --list\n"
     "       ruva-cli decode --show DECODER\n"
     "  Runs protocol decoders of the sigrok decoder library on capture files\n"
@@ -57,7 +59,8 @@ constexpr const char* kUsage =
     "  sample, end sample, start time in seconds, decoder, row, class and text;\n"
     "  ranges prints \"START-END DECODER: CLASS: \"TEXT\" ...\" with every text;\n"
     "  json one object a line with samples, times in seconds (when the rate is\n"
-    "  known), decoder, instance, row, class and texts.\n";
+    "  known), decoder, instance, row, class and texts. --timeout stops a file's\n"
+    "  decode after that many seconds (exit status 5, what came so far printed).\n";
 
 // The channel names of a capture file.
 std::vector<std::string> CaptureChannelNames() {
@@ -451,6 +454,7 @@ struct TSource {
   std::optional<TLoadedCapture> loaded;
   bool betweenCursors = false;
   std::unique_ptr<files::IRecordingStream> recording;
+  bool readFailed = false;  // the recording broke off: a file fault, not the decoder's
 };
 
 struct TOpenFailure {
@@ -510,17 +514,20 @@ std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
 // Decodes the source, the results to the sinks as they come: a recording a
 // chunk at a time, never held whole.
 srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& source,
-                                const srd::TDecodeSinks& sinks) {
+                                const srd::TDecodeSinks& sinks, const srd::TDecodeLimits& limits) {
   srd::TStreamInput input;
   input.sampleRate = source.sampleRate;
   if (source.recording) {
     input.unitSize = source.recording->Header().unitSize;
     input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {
       auto chunk = source.recording->Next();
-      if (!chunk) return chunk.Error();
+      if (!chunk) {
+        source.readFailed = true;
+        return chunk.Error();
+      }
       return chunk.Value();
     };
-    return srd::DecodeStream(stacks, input, sinks);
+    return srd::DecodeStream(stacks, input, sinks, limits);
   }
   const srd::TDecodeInput capture = srd::CaptureInput(source.loaded->state, source.betweenCursors);
   input.firstSample = capture.firstSample;
@@ -530,7 +537,7 @@ srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& so
     given = true;
     return capture.samples;
   };
-  return srd::DecodeStream(stacks, input, sinks);
+  return srd::DecodeStream(stacks, input, sinks, limits);
 }
 
 }  // namespace
@@ -559,6 +566,12 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     rate = RateOf(*text);
     if (!rate)
       return usage("--rate takes a sample rate in Hz, as in --rate 1000000 or --rate 1MHz");
+  }
+  srd::TDecodeLimits limits;
+  if (const auto text = a.Last("timeout")) {
+    const auto seconds = TimeoutSeconds(*text);
+    if (!seconds) return usage("--timeout takes seconds, more than 0 and at most 604800");
+    limits.timeoutSeconds = *seconds;
   }
   EFormat format = a.Has("csv") ? EFormat::Csv : EFormat::Text;
   if (const auto text = a.Last("format")) {
@@ -643,11 +656,11 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
           return;
         PrintBinary(out, format, names, chunk, sampleRate, several ? &path : nullptr);
       };
-    const srd::TStreamResult result = DecodeSource(stacks, source, sinks);
+    const srd::TStreamResult result = DecodeSource(stacks, source, sinks, limits);
     if (!result.Ok()) {
       out.flush();
       err << "ruva-cli: " << path << ": " << result.error << "\n";
-      status = kExitDecoder;
+      status = source.readFailed ? kExitFile : kExitDecoder;
     }
   }
   out.flush();

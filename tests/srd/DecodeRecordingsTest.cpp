@@ -3,6 +3,7 @@
 // prints on them, and so does each of them as VCD (written by sigrok-cli) and
 // as Saleae CSV (written here from the session's samples).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fstream>
 
@@ -10,7 +11,9 @@
 #include "cli/CliFixture.h"
 #include "cli/Options.h"
 #include "cli/Spawn.h"
+#include "support/HostileRecordings.h"
 #include "support/Programs.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 namespace ruva::analyzer::srd {
@@ -165,6 +168,51 @@ TEST(DecodeRecordingFaults, EndWithAMessage) {
     EXPECT_EQ(run.out, "");
   }
 }
+
+// Recordings made to hurt a reader, decoded under --timeout 1: each ends with
+// one line, a file fault or the decode stopped, in a second or two and in the
+// memory of a small decode.
+struct THostileDecode {
+  const char* name;  // in ruva::test::HostileRecordings()
+  int status;
+  const char* message;  // a part of the one line on stderr
+};
+
+class DecodeHostile : public ::testing::TestWithParam<THostileDecode> {};
+
+TEST_P(DecodeHostile, OneLineInBoundedTimeAndMemory) {
+  const THostileDecode& h = GetParam();
+  std::string path;
+  for (const auto& f : ruva::test::HostileRecordings())
+    if (f.name == std::string(h.name)) path = f.path;
+  ASSERT_FALSE(path.empty()) << h.name;
+  TChild ruva(RUVA_CLI_PATH, {"decode", path, "-P", "uart:rx=0:baudrate=115200", "--timeout", "1"});
+  ASSERT_EQ(ruva.Wait(30000), h.status) << ruva.Err();
+  EXPECT_NE(ruva.Err().find(h.message), std::string::npos) << ruva.Err();
+  EXPECT_EQ(ruva.Err().find('\n'), ruva.Err().size() - 1) << ruva.Err();
+  rusage children{};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  if (!ruva::test::kUnderSanitizers)
+    EXPECT_LT(children.ru_maxrss, 64 * 1024) << "kB at the peak";  // a bomb inflates to 1000 MiB
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeHostile,
+    ::testing::Values(
+        THostileDecode{"Bomb64MiB", ruva::cli::kExitDecoder, "the decode was stopped after 1.0 s"},
+        THostileDecode{"Bomb1000MiB", ruva::cli::kExitDecoder,
+                       "the decode was stopped after 1.0 s"},
+        THostileDecode{"HugeMetadata", ruva::cli::kExitFile, "the session's metadata is too large"},
+        THostileDecode{"OneHertz10MSamples", ruva::cli::kExitDecoder, "stopped after 1.0 s"},
+        THostileDecode{"Sparse3GBVcd", ruva::cli::kExitFile, "it is no VCD text"},
+        THostileDecode{"CsvTimes9e6s", ruva::cli::kExitFile,
+                       "the CSV's times span more than 106 days"},
+        THostileDecode{"CsvFarTimes", ruva::cli::kExitDecoder, "stopped after 1.0 s"},
+        THostileDecode{"Folder", ruva::cli::kExitFile,
+                       "folder.sr is a folder, not a recording file"},
+        THostileDecode{"Fifo", ruva::cli::kExitFile, "fifo.vcd is a pipe, not a recording file"},
+        THostileDecode{"DevZero", ruva::cli::kExitFile, "zero is a device, not a recording file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ruva::analyzer::srd

@@ -438,11 +438,25 @@ TEST(DecodeOutput, BinaryOfAClassToStdout) {
       {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B", "uart"});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(all.out, "HHii!!");  // each byte as rx, then as rxtx
-  const auto ranges = ruva::test::RunCli({"decode", dir.File("c.DAT"), "-P",
-                                          "uart:rx=0:baudrate=9600", "-B", "uart=rx", "--format",
-                                          "ranges"});
+  const auto ranges =
+      ruva::test::RunCli({"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B",
+                          "uart=rx", "--format", "ranges"});
   ASSERT_EQ(ranges.status, 0) << ranges.err;
   EXPECT_EQ(ranges.out, "31-115 uart: 48\n146-230 uart: 69\n260-344 uart: 21\n");
+  // Several files: JSON names each line's file.
+  dir.Write("d.DAT", dir.Read("c.DAT"));
+  const auto json =
+      ruva::test::RunCli({"decode", dir.File("c.DAT"), dir.File("d.DAT"), "-P",
+                          "uart:rx=0:baudrate=9600", "-B", "uart=rx", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::string first = "{\"file\":\"" + dir.File("c.DAT") +
+                            "\",\"start\":31,\"end\":115,\"start_time\":0.00031,"
+                            "\"end_time\":0.00115,\"decoder\":\"uart\",\"instance\":\"uart-1\","
+                            "\"class\":\"rx\",\"bytes\":\"48\"}\n";
+  EXPECT_EQ(json.out.substr(0, first.size()), first);
+  EXPECT_NE(json.out.find("{\"file\":\"" + dir.File("d.DAT") + "\",\"start\":260,"),
+            std::string::npos)
+      << json.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
