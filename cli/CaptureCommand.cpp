@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <ostream>
 
 #include "analyzer/acquisition/CaptureSession.h"
@@ -37,7 +38,8 @@ constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"c
                                     {"output", true},     {"help", false},   {"until", true},
                                     {"report", true},     {"until-change", false},
                                     {"glitch", true},     {"dead-line", true}, {"max", true},
-                                    {"keep", false},      {"P", true}};
+                                    {"keep", false},      {"P", true},
+                                    {"decode-timeout", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
@@ -45,7 +47,7 @@ constexpr const char* kUsage =
     "         [--remark TEXT] [--count N] [--timeout SECONDS] -o OUT.DAT\n"
     "       ruva-cli capture ... (--until REGEX [--report i2c|lcd]... [-P STACK]... |\n"
     "         --until-change [--report i2c|lcd]... [-P STACK]... | --glitch CH:N |\n"
-    "         --dead-line CH) [--max N] [--keep] -o OUT.DAT\n"
+    "         --dead-line CH) [--max N] [--keep] [--decode-timeout SECONDS] -o OUT.DAT\n"
     "  Arms the instrument as the analyzer's START does and writes the capture file.\n"
     "  WORD: 0, 1 or X per channel, CH 7 first (default XXXXXXXX). TEXT as the lists\n"
     "  show it: --clock \"1 ms\" (EXT., 2 us .. 16 ms; default 10 us), --pretrigger\n"
@@ -62,7 +64,8 @@ constexpr const char* kUsage =
     "  shorter than N samples on CH, or no edge at all on CH. It writes that\n"
     "  capture to OUT.DAT, says on stdout why it stopped and exits 0. --keep also\n"
     "  writes every capture before it, OUT0001.DAT on. --max N gives up after N\n"
-    "  captures and exits 1, as --timeout does.\n";
+    "  captures and exits 1, as --timeout does. --decode-timeout SECONDS stops a\n"
+    "  decode of -P that runs longer, names the decoder and exits 5.\n";
 
 // What the break procedure found, for the message after a stop.
 std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
@@ -79,10 +82,14 @@ std::optional<int> TimeoutTicks(std::string text) {
 }
 
 // The -P decoders' lines of a capture, as ruva-cli decode prints them; a
-// decode that fails ends with its error.
-ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks) {
-  return [stacks = std::move(stacks)](const TAnalyzerState& s) {
-    const srd::TDecodeResult r = srd::Decode(stacks, srd::CaptureInput(s, false));
+// decode that fails ends with its error. One stopped by its limit leaves
+// its message in `stopped`.
+ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks,
+                                                    srd::TDecodeLimits limits,
+                                                    std::shared_ptr<std::string> stopped) {
+  return [stacks = std::move(stacks), limits, stopped](const TAnalyzerState& s) {
+    const srd::TDecodeResult r = srd::Decode(stacks, srd::CaptureInput(s, false), limits);
+    if (r.timedOut) *stopped = r.error;
     std::vector<std::string> lines;
     lines.reserve(r.annotations.size() + 1);
     for (const srd::TAnnotation& a : r.annotations)
@@ -190,7 +197,16 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   auto& stacks = std::get<std::vector<srd::TStack>>(stacksOr);
   if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
     return fail("-P goes with --until or --until-change", kExitUsage);
-  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport() : DecoderReport(stacks));
+  srd::TDecodeLimits decodeLimits;
+  if (const auto t = a.Last("decode-timeout")) {
+    const auto seconds = DecodeTimeoutOf(*t);
+    if (!seconds) return fail("--decode-timeout takes seconds, more than 0 and at most 86400", kExitUsage);
+    if (stacks.empty()) return fail("--decode-timeout goes with -P", kExitUsage);
+    decodeLimits.timeoutSeconds = *seconds;
+  }
+  const auto decodeStopped = std::make_shared<std::string>();
+  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport()
+                                               : DecoderReport(stacks, decodeLimits, decodeStopped));
   if (auto* message = std::get_if<std::string>(&untilOr)) return fail(*message, kExitUsage);
   auto& until = std::get<std::optional<TUntilRequest>>(untilOr);
   if (until && a.Has("count")) return fail("--count does not go with a condition; --max limits it", kExitUsage);
@@ -276,6 +292,11 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     std::optional<std::string> met;
     if (until) {
       met = until->watch.Next(s);
+      if (!decodeStopped->empty()) {
+        serial.Close();
+        progress.Clear();
+        return fail("capture " + std::to_string(current) + ": " + *decodeStopped, kExitDecoder);
+      }
       if (!met && !until->keep) continue;
     }
     TAnalyzerState saved = s;

@@ -26,10 +26,10 @@ namespace srd = ruva::analyzer::srd;
 
 namespace {
 
-constexpr TOptionSpec kDecodeOptions[] = {
-    {"P", true},      {"A", true},    {"B", true},       {"cursors", true}, {"csv", false},
-    {"format", true}, {"rate", true}, {"timeout", true}, {"list", false},   {"show", true},
-    {"help", false}};
+constexpr TOptionSpec kDecodeOptions[] = {{"P", true},       {"A", true},       {"B", true},
+                                          {"cursors", true}, {"csv", false},    {"format", true},
+                                          {"rate", true},    {"timeout", true}, {"list", false},
+                                          {"show", true},    {"help", false}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli decode FILE... -P DECODER[:key=value...][,STACKED[:key=value...]...]\n"
@@ -179,6 +179,12 @@ srd::TOrError<std::vector<srd::TStack>> ParseDecoderStacks(const TParsedArgs& ar
     stacks.push_back(std::get<srd::TStack>(std::move(stack)));
   }
   return stacks;
+}
+
+std::optional<double> DecodeTimeoutOf(std::string text) {
+  const auto seconds = TimeoutSeconds(std::move(text));
+  if (!seconds || *seconds > 24 * 3600.0) return std::nullopt;
+  return seconds;
 }
 
 std::string AnnotationLine(const srd::TAnnotation& a) {
@@ -569,8 +575,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
   }
   srd::TDecodeLimits limits;
   if (const auto text = a.Last("timeout")) {
-    const auto seconds = TimeoutSeconds(*text);
-    if (!seconds) return usage("--timeout takes seconds, more than 0 and at most 604800");
+    const auto seconds = DecodeTimeoutOf(*text);
+    if (!seconds) return usage("--timeout takes seconds, more than 0 and at most 86400");
     limits.timeoutSeconds = *seconds;
   }
   EFormat format = a.Has("csv") ? EFormat::Csv : EFormat::Text;

@@ -3,6 +3,7 @@
 // with sigrok-cli's -P and -A syntax and, by default, its output.
 
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -37,6 +38,9 @@ ruva::analyzer::srd::TOrError<TStackSpec> ParseStackSpec(const std::string& text
 // `where` names the file in the message (" of FILE").
 ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ResolveChannels(
     const TStackSpec& spec, const std::vector<std::string>& channelNames, const std::string& where);
+// --timeout SECONDS of one decode: a decimal number (point or comma), more
+// than 0, at most a day.
+std::optional<double> DecodeTimeoutOf(std::string text);
 
 // An annotation as ruva-cli decode prints it: "uart-1: 48".
 std::string AnnotationLine(const ruva::analyzer::srd::TAnnotation& a);

@@ -3,6 +3,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS RUVA21 TAKT01 ruva-cli ruva-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The decode worker, started by the programs that decode: they look for it
+# beside themselves, then in ../libexec/ruva.
+install(TARGETS ruva-decoder RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ruva)
 
 # Desktop starts go through the launcher, which makes the per-user working
 # folder that both programs need for RUVA.CFG, RUVA.PORTS and RuVA.TXT.

@@ -4,9 +4,14 @@
 // first call that needs it, so a program that decodes nothing never loads it
 // or its Python interpreter. No GLib or Python type appears here.
 //
-// The library keeps global state; every call below takes one process-wide
-// lock, so decodes run one at a time. Errors come back as values with the
-// library's or the decoder's message; nothing is printed.
+// The library runs in a decode worker process of its own (ruva-decoder),
+// started on the first call that needs it: a decoder that crashes, aborts,
+// raises or never returns ends at most the worker, and the call gets a
+// message naming the decoder and the cause; the next call starts a fresh
+// worker. Every call below takes one process-wide lock, so decodes run one
+// at a time. Errors come back as values with the library's or the decoder's
+// message; nothing is printed. Catalogue and descriptions are kept in the
+// calling process once asked for.
 
 #include <atomic>
 #include <cstdint>
@@ -91,7 +96,7 @@ struct TDecoderSetup {
   // Decoder channel id -> the level (0 or 1) the line is taken to have had
   // before the first sample (the library's initial pins; 2 = as the first
   // sample); others: as sampled.
-  std::vector<std::pair<std::string, int>> initialPins;
+  std::vector<std::pair<std::string, int>> initialPins = {};
 };
 using TStack = std::vector<TDecoderSetup>;  // the decoder of samples first
 
@@ -115,9 +120,10 @@ struct TAnnotation {
 using TInstanceIds = std::vector<std::vector<std::string>>;
 
 struct TDecodeResult {
-  std::vector<TAnnotation> annotations;  // as far as the decode came
-  std::string error;                     // empty when it ran through
-  TInstanceIds instances;                // as far as the setup came
+  std::vector<TAnnotation> annotations;      // as far as the decode came
+  std::string error;                         // empty when it ran through
+  TInstanceIds instances;                    // as far as the setup came
+  bool timedOut = false, cancelled = false;  // stopped by its limits
   bool Ok() const { return error.empty(); }
 };
 
@@ -142,11 +148,17 @@ struct TBinaryChunk {
 };
 
 // Where a streamed decode's results go, as they come, in the library's order.
+// They are called on the thread that called DecodeStream; they may Describe
+// the decoders of the stacks, and must not start another decode.
 struct TDecodeSinks {
   std::function<void(const TAnnotation&)> annotation;
   std::function<void(const TBinaryChunk&)> binary;  // none: binary output not asked for
 };
 
+// A decode stopped by either ends its worker at once, whatever the decoder
+// does: the result says timedOut or cancelled, and its error names the
+// decoders ("decoder uart stopped after 2.0 s"). The cancel flag is looked
+// at every 50 ms.
 struct TDecodeLimits {
   double timeoutSeconds = 0;  // 0: no limit; otherwise the decode is stopped after it
   const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop as soon as can be
@@ -166,14 +178,16 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
 
 // Checks the stacks against the catalogue first (decoders, options and their
 // types and values, channels, stacking), then runs them in one session.
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input);
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
+                     const TDecodeLimits& limits = {});
 
 // The samples from the lower to the higher cursor, or all of them, and the
 // rate of the capture's clock (none under an external clock or in STATE mode).
 TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors);
 std::optional<std::uint64_t> SampleRateOf(const TAnalyzerState& s);
 
-// Whether this process has initialised the library (for the tests of laziness).
+// Whether this process has started the decode worker or initialised the
+// library itself (for the tests of laziness).
 bool LibraryStarted();
 
 }  // namespace ruva::analyzer::srd

@@ -102,6 +102,21 @@ TEST(CliUntilDecoders, TheDecodersLinesAreMatchedBesideTheNamedReports) {
   }
 }
 
+// A decoder of the test data that never returns after its first edge: the
+// run ends at the first capture, naming it and the limit.
+TEST(CliUntilDecoders, ADecodePastItsLimitEndsTheRun) {
+  TSimChild sim({"--scene", "varying", "--no-pacing"});
+  ruva::test::TTempDir dir;
+  ::setenv("SIGROKDECODE_DIR", RUVA_TEST_DATA "/decoders", 1);
+  ruva::test::TChild cli(RUVA_CLI_PATH,
+                         {"capture", "--port", sim.Device(), "-P", "ruva_loops:d=0", "--until",
+                          "never", "--max", "3", "--decode-timeout", "1", "-o", dir.File("M.DAT")});
+  ::unsetenv("SIGROKDECODE_DIR");
+  EXPECT_EQ(cli.Wait(20000), kExitDecoder) << cli.Err();
+  EXPECT_EQ(cli.Err(), "ruva-cli: capture 1: decoder ruva_loops stopped after 1.0 s\n");
+  EXPECT_FALSE(dir.Exists("M.DAT"));
+}
+
 TEST(CliUntilOptions, AreRefusedBeforeThePortOpens) {
   const std::vector<std::vector<std::string>> bad{
       {"--report", "i2c"},
@@ -121,6 +136,8 @@ TEST(CliUntilOptions, AreRefusedBeforeThePortOpens) {
       {"-P", "no-such-decoder", "--until", "NACK"},
       {"-P", "i2c", "--glitch", "2:3"},
       {"-P", "i2c"},
+      {"--until", "NACK", "--decode-timeout", "1"},
+      {"-P", "i2c", "--until", "NACK", "--decode-timeout", "0"},
   };
   for (const auto& options : bad) {
     std::vector<std::string> args{"capture", "--port", "/nonexistent/tty"};

@@ -199,9 +199,8 @@ TEST_P(DecodeHostile, OneLineInBoundedTimeAndMemory) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeHostile,
     ::testing::Values(
-        THostileDecode{"Bomb64MiB", ruva::cli::kExitDecoder, "the decode was stopped after 1.0 s"},
-        THostileDecode{"Bomb1000MiB", ruva::cli::kExitDecoder,
-                       "the decode was stopped after 1.0 s"},
+        THostileDecode{"Bomb64MiB", ruva::cli::kExitDecoder, "stopped after 1.0 s"},
+        THostileDecode{"Bomb1000MiB", ruva::cli::kExitDecoder, "stopped after 1.0 s"},
         THostileDecode{"HugeMetadata", ruva::cli::kExitFile, "the session's metadata is too large"},
         THostileDecode{"OneHertz10MSamples", ruva::cli::kExitDecoder, "stopped after 1.0 s"},
         THostileDecode{"Sparse3GBVcd", ruva::cli::kExitFile, "it is no VCD text"},
