@@ -3,7 +3,8 @@
 # peak memory of each, side by side, for sessions of each size given (MB of
 # samples, 1 byte each at 1 MHz: a UART byte at 115200 baud every millisecond
 # on channel 0, idle high between). The session is read a chunk at a time, so
-# ruva-cli's peak memory stays the same from the smallest to the largest.
+# ruva-cli's peak memory (with its decoder worker's) stays the same from the
+# smallest to the largest.
 #   bench/decode-session-vs-sigrok.sh [BUILD_DIR] [SIZES_MB...]   (default: 10 100)
 set -euo pipefail
 build="${1:-build}"
@@ -15,11 +16,27 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 command -v sigrok-cli >/dev/null || { echo "sigrok-cli is not installed" >&2; exit 1; }
 
-# Peak resident memory (kB) and wall time (s) of a command, its output to a file.
+# Peak resident memory (kB) and wall time (s) of a command, its output to a
+# file. The memory is the command's own peak plus the highest peak of any
+# process it starts (ruva-cli decodes in a worker process that is not waited
+# for, so the time's own figure would leave it out), read while it runs.
 measure() {  # out-file command...
   local out="$1"; shift
-  /usr/bin/time -f '%M %e' -o "$work/time" "$@" >"$out"
-  cat "$work/time"
+  /usr/bin/time -f '%M %e' -o "$work/time" "$@" >"$out" &
+  local timer=$! helpers=0
+  while kill -0 "$timer" 2>/dev/null; do
+    for cmd in $(pgrep -P "$timer"); do
+      for helper in $(pgrep -P "$cmd"); do
+        local hwm
+        hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$helper/status" 2>/dev/null || true)
+        [[ -n "$hwm" && "$hwm" -gt "$helpers" ]] && helpers=$hwm
+      done
+    done
+    sleep 0.05
+  done
+  wait "$timer"
+  read -r own seconds <"$work/time"
+  echo "$((own + helpers)) $seconds"
 }
 
 printf '%8s  %22s  %22s  %s\n' "session" "ruva-cli (s, MB)" "sigrok-cli (s, MB)" "time ratio"
