@@ -98,14 +98,9 @@ std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortN
 
 // SECONDS: a decimal number (point or comma), more than 0, at most a week.
 std::optional<int> TimeoutTicks(std::string text) {
-  for (char& c : text)
-    if (c == ',') c = '.';
-  double seconds = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (ec != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
-      seconds > 7 * 24 * 3600.0)
-    return std::nullopt;
-  return static_cast<int>(std::ceil(seconds * 10));
+  const auto seconds = TimeoutSeconds(text);
+  if (!seconds) return std::nullopt;
+  return static_cast<int>(std::ceil(*seconds * 10));
 }
 
 // The -P decoders' lines of a capture, by the rule the window's AUTO-REPT

@@ -2,85 +2,95 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace ruva::cli {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at text[i], or 0.
+// The length of the UTF-8 sequence at text[i], 0 when it is not a well-formed
+// one (overlong forms, surrogates and code points past U+10FFFF included).
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return 1;
+  const unsigned char b = byte(i);
   std::size_t n = 0;
-  char32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2, cp = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF)
-    n = 3, cp = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4)
-    n = 4, cp = c & 0x07;
-  else
+  std::uint32_t cp = 0, least = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2, cp = b & 0x1Fu, least = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3, cp = b & 0x0Fu, least = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4, cp = b & 0x07u, least = 0x10000;
+  } else {
     return 0;
+  }
   if (i + n > text.size()) return 0;
   for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
+    if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3Fu);
   }
-  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return n;
 }
 
 }  // namespace
 
 std::string JsonString(std::string_view text) {
-  std::string out = "\"";
+  std::string json = "\"";
+  json.reserve(text.size() + 2);
   for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const std::size_t n = Utf8Length(text, i);
-    if (n == 0) {
-      out += "\\ufffd";
-      ++i;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      if (const std::size_t n = Utf8Length(text, i)) {
+        json.append(text.substr(i, n));
+        i += n;
+      } else {
+        json += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no character
+        ++i;
+      }
       continue;
     }
-    if (n > 1) {
-      out.append(text.substr(i, n));
-      i += n;
-      continue;
-    }
-    ++i;
     switch (c) {
       case '"':
-        out += "\\\"";
+        json += "\\\"";
         break;
       case '\\':
-        out += "\\\\";
+        json += "\\\\";
         break;
       case '\n':
-        out += "\\n";
+        json += "\\n";
         break;
       case '\r':
-        out += "\\r";
+        json += "\\r";
         break;
       case '\t':
-        out += "\\t";
+        json += "\\t";
+        break;
+      case '\b':
+        json += "\\b";
+        break;
+      case '\f':
+        json += "\\f";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
+        if (c < 0x20 || c == 0x7F) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          json += escape;
         } else {
-          out += c;
+          json += static_cast<char>(c);
         }
     }
+    ++i;
   }
-  out += '"';
-  return out;
+  return json + "\"";
+}
+
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  char digits[32];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, r.ptr);
 }
 
 void TJsonWriter::BeforeValue() {
@@ -141,11 +151,8 @@ TJsonWriter& TJsonWriter::Int(std::int64_t value) {
 }
 
 TJsonWriter& TJsonWriter::Number(double value) {
-  if (!std::isfinite(value)) return Null();
   BeforeValue();
-  char digits[32];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value);
-  m_text.append(digits, r.ptr);
+  m_text += JsonNumber(value);
   return *this;
 }
 
@@ -157,6 +164,65 @@ TJsonWriter& TJsonWriter::Bool(bool value) {
 
 TJsonWriter& TJsonWriter::Null() {
   BeforeValue();
+  m_text += "null";
+  return *this;
+}
+
+void TJsonObject::Key(std::string_view key) {
+  if (m_text.size() > 1) m_text += ',';
+  m_text += JsonString(key);
+  m_text += ':';
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, std::string_view value) {
+  Key(key);
+  m_text += JsonString(value);
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, std::int64_t value) {
+  Key(key);
+  m_text += std::to_string(value);
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, std::uint64_t value) {
+  Key(key);
+  m_text += std::to_string(value);
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, double value) {
+  Key(key);
+  m_text += JsonNumber(value);
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, bool value) {
+  Key(key);
+  m_text += value ? "true" : "false";
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, const std::vector<std::string>& values) {
+  Key(key);
+  m_text += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) m_text += ',';
+    m_text += JsonString(values[i]);
+  }
+  m_text += ']';
+  return *this;
+}
+
+TJsonObject& TJsonObject::AddRaw(std::string_view key, std::string_view json) {
+  Key(key);
+  m_text += json;
+  return *this;
+}
+
+TJsonObject& TJsonObject::AddNull(std::string_view key) {
+  Key(key);
   m_text += "null";
   return *this;
 }

@@ -114,6 +114,17 @@ std::optional<int> IntegerIn(std::string_view text, int low, int high) {
   return v;
 }
 
+std::optional<double> TimeoutSeconds(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = '.';
+  double seconds = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (ec != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
+      seconds > 7 * 24 * 3600.0)
+    return std::nullopt;
+  return seconds;
+}
+
 std::vector<std::string> Split(std::string_view text, char sep) {
   std::vector<std::string> parts;
   std::size_t from = 0;

@@ -57,6 +57,9 @@ std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> arg
 // The whole text as a decimal integer in low..high: no "+", blank or unit.
 std::optional<int> IntegerIn(std::string_view text, int low, int high);
 
+// --timeout: seconds, more than 0 and at most a week ("1.5" or "1,5").
+std::optional<double> TimeoutSeconds(std::string text);
+
 // The parts of a list between the separators; "" is one empty part.
 std::vector<std::string> Split(std::string_view text, char sep);
 

@@ -230,20 +230,14 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
       words >> type;
       std::getline(words, value);
       if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-      char* end = nullptr;
-      if (type == "i") {
-        const long long v = std::strtoll(value.c_str(), &end, 10);
-        if (value.empty() || *end) return bad;
-        current()->options.emplace_back(id, std::int64_t{v});
-      } else if (type == "d") {
-        const double v = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end) return bad;
-        current()->options.emplace_back(id, v);
-      } else if (type == "s") {
-        current()->options.emplace_back(id, value);
-      } else {
-        return bad;
-      }
+      const auto like = type == "i"   ? std::optional<TOptionValue>(std::int64_t{0})
+                        : type == "d" ? std::optional<TOptionValue>(0.0)
+                        : type == "s" ? std::optional<TOptionValue>(std::string())
+                                      : std::nullopt;
+      if (!like) return bad;
+      auto v = ValueOfType(*like, value);
+      if (!v) return bad;
+      current()->options.emplace_back(id, *std::move(v));
     } else if (kind == "show") {
       std::string row;
       if (!(words >> row)) return bad;

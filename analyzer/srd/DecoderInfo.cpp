@@ -42,24 +42,27 @@ std::string OptionText(const TOptionValue& v) {
   return std::get<std::string>(v);
 }
 
-TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
-                                        std::string_view text) {
+std::optional<TOptionValue> ValueOfType(const TOptionValue& like, std::string_view text) {
   const std::string t(text);
-  const std::string wrong = "option \"" + option.id + "\" of decoder \"" + d.id + "\" takes " +
-                            library::TypeName(option.def) + ", not \"" + t + "\"";
-  if (std::holds_alternative<std::string>(option.def)) return TOptionValue(t);
-  if (t.empty()) return wrong;
+  if (std::holds_alternative<std::string>(like)) return TOptionValue(t);
+  if (t.empty()) return std::nullopt;
   char* end = nullptr;
-  if (std::holds_alternative<std::int64_t>(option.def)) {
-    errno = 0;
+  errno = 0;
+  if (std::holds_alternative<std::int64_t>(like)) {
     const long long v = std::strtoll(t.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0') return wrong;
+    if (errno != 0 || *end != '\0') return std::nullopt;
     return TOptionValue(static_cast<std::int64_t>(v));
   }
-  errno = 0;
   const double v = std::strtod(t.c_str(), &end);
-  if (errno != 0 || *end != '\0') return wrong;
+  if (errno != 0 || *end != '\0') return std::nullopt;
   return TOptionValue(v);
+}
+
+TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
+                                        std::string_view text) {
+  if (auto v = ValueOfType(option.def, text)) return *std::move(v);
+  return "option \"" + option.id + "\" of decoder \"" + d.id + "\" takes " +
+         library::TypeName(option.def) + ", not \"" + std::string(text) + "\"";
 }
 
 }  // namespace ruva::analyzer::srd

@@ -57,6 +57,7 @@ struct TDecoderInfo {
   std::vector<TOptionInfo> options;
   std::vector<TAnnotationClassInfo> annotations;
   std::vector<TAnnotationRowInfo> rows;
+  std::vector<TAnnotationClassInfo> binaries;  // the binary output classes, by index
 
   const TOptionInfo* Option(std::string_view id) const;
   // The channel's place: required ones first, then the optional ones; -1 unknown.
@@ -74,6 +75,11 @@ TOrError<std::vector<TDecoderInfo>> Catalogue();
 // One decoder, loading only that one.
 TOrError<TDecoderInfo> Describe(std::string_view id);
 
+// The text as a value of the type of `like`: a whole decimal integer or a
+// number, each within its type's range, or any text for a string. None when
+// the text is not one. Every reader of option values (the command line, the
+// window's choice file) parses through this.
+std::optional<TOptionValue> ValueOfType(const TOptionValue& like, std::string_view text);
 // The text as a value of the option's type (its default's).
 TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
                                         std::string_view text);
@@ -88,7 +94,8 @@ struct TDecoderSetup {
   // Decoder channel id -> logic channel index of the input (0..8*unitSize-1).
   std::vector<std::pair<std::string, int>> channels;
   // Decoder channel id -> the level (0 or 1) the line is taken to have had
-  // before the first sample (the library's initial pins); others: as sampled.
+  // before the first sample (the library's initial pins; 2 = as the first
+  // sample); others: as sampled.
   std::vector<std::pair<std::string, int>> initialPins = {};
 };
 using TStack = std::vector<TDecoderSetup>;  // the decoder of samples first

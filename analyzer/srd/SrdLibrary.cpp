@@ -295,6 +295,13 @@ TDecoderInfo InfoOf(const TApi& a, const srd_decoder& d) {
     if (pair && pair[0] && pair[1]) c.desc = pair[1];
     info.annotations.push_back(std::move(c));
   }
+  for (const GSList* l = d.binary; l; l = l->next) {  // {id, description}, as the classes
+    const auto* pair = static_cast<char* const*>(l->data);
+    TAnnotationClassInfo c;
+    if (pair && pair[0]) c.id = pair[0];
+    if (pair && pair[0] && pair[1]) c.desc = pair[1];
+    info.binaries.push_back(std::move(c));
+  }
   for (const GSList* l = d.annotation_rows; l; l = l->next) {
     const auto* r = static_cast<const srd_decoder_annotation_row*>(l->data);
     TAnnotationRowInfo row{r->id, r->desc ? r->desc : "", {}};
@@ -384,9 +391,11 @@ std::string CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
     for (const auto& [channel, level] : s.initialPins) {
       if (d.ChannelIndex(channel) < 0)
         return "decoder \"" + d.id + "\" has no channel \"" + channel + "\" for an initial pin";
-      if (level != 0 && level != 1)
+      // 2 is the library's "as the first sample", its default, which the
+      // decoder library's own test cases also give.
+      if (level != 0 && level != 1 && level != SRD_INITIAL_PIN_SAME_AS_SAMPLE0)
         return "the initial pin of channel \"" + channel + "\" of decoder \"" + d.id +
-               "\" must be 0 or 1";
+               "\" must be 0, 1 or 2 (as the first sample)";
       if (i > 0) return "decoder \"" + d.id + "\" is stacked and has no initial pins";
     }
     if (!s.channels.empty())

@@ -70,6 +70,8 @@ TWriter& TWriter::Info(const TDecoderInfo& d) {
     Text(r.id).Text(r.desc).U32(static_cast<std::uint32_t>(r.classes.size()));
     for (int c : r.classes) I32(c);
   }
+  U32(static_cast<std::uint32_t>(d.binaries.size()));
+  for (const TAnnotationClassInfo& c : d.binaries) Text(c.id).Text(c.desc);
   return *this;
 }
 
@@ -220,6 +222,12 @@ TDecoderInfo TReader::Info() {
     r.desc = Text();
     for (std::uint32_t k = Count(4); k > 0; --k) r.classes.push_back(I32());
     d.rows.push_back(std::move(r));
+  }
+  for (std::uint32_t n = Count(8); n > 0; --n) {
+    TAnnotationClassInfo c;
+    c.id = Text();
+    c.desc = Text();
+    d.binaries.push_back(std::move(c));
   }
   return d;
 }

@@ -7,20 +7,11 @@
 #include "analyzer/view/Diagram.h"
 #include "analyzer/view/Png.h"
 #include "analyzer/view/SvgCanvas.h"
+#include "common/Csv.h"
 
 namespace ruva::analyzer::view {
 
 namespace {
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 // The whole view, one pixel a dot, as tall as its rows need.
 template <class TCanvas>

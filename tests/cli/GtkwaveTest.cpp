@@ -10,6 +10,7 @@
 
 #include "cli/CliFixture.h"
 #include "cli/Spawn.h"
+#include "support/Programs.h"
 
 namespace ruva::cli {
 namespace {
@@ -40,14 +41,9 @@ TChanges ChangesOf(const std::string& vcd) {
   return changes;
 }
 
-std::string Which(const char* name) {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/"})
-    if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return std::string(dir) + name;
-  return {};
-}
-
 TEST(GtkwaveReadsTheExport, EveryWireAndChangeComesThroughItsReader) {
-  const std::string toFst = Which("vcd2fst"), toVcd = Which("fst2vcd");
+  const std::string toFst = ruva::test::FindProgram("vcd2fst"),
+                    toVcd = ruva::test::FindProgram("fst2vcd");
   if (toFst.empty() || toVcd.empty())
     GTEST_SKIP() << "GTKWave is not installed (./dev test installs it)";
   ruva::test::TTempDir dir;

@@ -13,21 +13,14 @@
 #include "cli/CliFixture.h"
 #include "cli/FileCommands.h"
 #include "cli/Spawn.h"
+#include "support/Programs.h"
 
 namespace ruva::cli {
 namespace {
 
 using ruva::test::TChild;
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using ruva::test::FindProgram;
 
 // "Address write: 50", "Data read: C3", ... from the report of ruva-cli i2c.
 std::vector<std::string> BytesOfReport(const std::string& report) {

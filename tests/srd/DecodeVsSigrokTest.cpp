@@ -9,9 +9,12 @@
 
 #include "analyzer/srd/SigrokDecode.h"
 #include "cli/CliFixture.h"
+#include "cli/DecodeCommand.h"
+#include "cli/Options.h"
 #include "cli/Spawn.h"
 #include "srd/RaisingDecoder.h"
 #include "srd/Signals.h"
+#include "support/Programs.h"
 
 namespace ruva::analyzer::srd {
 namespace {
@@ -19,15 +22,7 @@ namespace {
 using namespace ruva::analyzer::test;
 using ruva::test::TChild;
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using ruva::test::FindProgram;
 
 std::vector<std::uint8_t> Uart(const std::string& text, int baud, double periodUs, int bit = 0) {
   TLineWriter w(bit, periodUs);
@@ -218,7 +213,7 @@ TEST_F(DecodeVsSigrok, ADecoderNeedingARateRefusesUnderAnExternalClock) {
   const TAnalyzerState s = CaptureOf(Uart("Hi", 9600, 10), 0, 1);
   const std::string input = WriteFixture(s);
   TChild ruva(RUVA_CLI_PATH, {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600"});
-  EXPECT_EQ(ruva.Wait(30000), 5);
+  EXPECT_EQ(ruva.Wait(30000), ruva::cli::kExitDecoder);
   EXPECT_EQ(ruva.Out(), "");
   EXPECT_EQ(ruva.Err(),
             "ruva-cli: " + dir.File("c.DAT") +
@@ -234,7 +229,7 @@ struct TFault {
   const char* name;
   std::vector<std::string> decoders;
   int status;
-  const char* message;  // after "ruva-cli: ", "FILE" stands for the file's path
+  const char* message;   // after "ruva-cli: ", "FILE" stands for the file's path
   const char* out = "";  // stdout: what the decoder gave before its fault
 };
 
@@ -261,9 +256,9 @@ TEST_P(DecodeFaults, EndWithAMessage) {
 TEST(DecodeFaultsOfTheWorker, AnAbortingDecoderEndsOnlyItsFile) {
   ruva::test::TTempDir dir;
   dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi", 9600, 10), 3)));
-  TChild ruva(RUVA_CLI_PATH, {"decode", dir.File("c.DAT"), dir.File("c.DAT"), "-P",
-                              "ruva_aborts:d=0"});
-  EXPECT_EQ(ruva.Wait(30000), 5);
+  TChild ruva(RUVA_CLI_PATH,
+              {"decode", dir.File("c.DAT"), dir.File("c.DAT"), "-P", "ruva_aborts:d=0"});
+  EXPECT_EQ(ruva.Wait(30000), ruva::cli::kExitDecoder);
   const std::string message = "ruva-cli: " + dir.File("c.DAT") +
                               ": the decoder process ended (signal 6) while ruva_aborts was "
                               "decoding\n";
@@ -293,61 +288,277 @@ TEST(DecodeOutput, CsvListAndShow) {
   EXPECT_NE(show.out.find("Annotation rows:\n  bits (Bits): bit\n"), std::string::npos) << show.out;
 }
 
+// Each line of --format json read back by Python's json module: the same
+// annotations as the text lines, with samples, times (when there is a rate)
+// and the class and row names of the decoder.
+class DecodeJson : public ::testing::TestWithParam<TRow> {};
+
+constexpr const char* kReadJson = R"(
+import json, sys
+rate = sys.argv[2] == "1"
+for line in open(sys.argv[1], encoding="utf-8"):
+    o = json.loads(line)
+    assert isinstance(o["start"], int) and isinstance(o["end"], int) and o["start"] <= o["end"]
+    assert ("start_time" in o) == rate and ("end_time" in o) == rate
+    if rate:
+        assert 0 <= o["start_time"] <= o["end_time"]
+    assert o["instance"].startswith(o["decoder"] + "-") and o["class"]
+    assert o["row"] is None or isinstance(o["row"], str)
+    print(o["instance"] + ": " + o["texts"][0])
+)";
+
+TEST_P(DecodeJson, LinesParseAndCarryWhatTheTextLinesSay) {
+  const TRow& row = GetParam();
+  const std::string python = FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  ruva::test::TTempDir dir;
+  const TAnalyzerState s = CaptureOf(row.samples, row.clock);
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(s));
+  std::vector<std::string> args = {"decode", dir.File("c.DAT")};
+  args.insert(args.end(), row.decoders.begin(), row.decoders.end());
+  const auto text = ruva::test::RunCli(args);
+  ASSERT_EQ(text.status, 0) << text.err;
+  args.insert(args.end(), {"--format", "json"});
+  const auto json = ruva::test::RunCli(args);
+  ASSERT_EQ(json.status, 0) << json.err;
+  dir.Write("c.json", json.out);
+  dir.Write("read.py", kReadJson);
+  TChild read(python, {dir.File("read.py"), dir.File("c.json"), SampleRateOf(s) ? "1" : "0"});
+  ASSERT_EQ(read.Wait(30000), 0) << read.Err();
+  EXPECT_EQ(read.Out(), text.out);
+  EXPECT_FALSE(text.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, DecodeJson, ::testing::ValuesIn(Rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same annotations in each form: every text in ranges, the ids of class
+// and row in csv and json.
+TEST(DecodeOutput, EveryFormatOfOneDecode) {
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi", 9600, 10), 3)));
+  const std::vector<std::string> base = {
+      "decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-A", "uart=rx-data"};
+  struct TForm {
+    std::vector<std::string> extra;
+    const char* out;
+  };
+  for (const TForm& f :
+       std::vector<TForm>{{{}, "uart-1: 48\nuart-1: 69\n"},
+                          {{"--format", "text"}, "uart-1: 48\nuart-1: 69\n"},
+                          {{"--format", "ranges"},
+                           "31-115 uart: rx-data: \"48\"\n146-230 uart: rx-data: \"69\"\n"},
+                          {{"--format", "csv"},
+                           "start_sample,end_sample,start_time,decoder,row,class,text\n"
+                           "31,115,0.000310,uart-1,rx-data,rx-data,48\n"
+                           "146,230,0.001460,uart-1,rx-data,rx-data,69\n"},
+                          {{"--format", "json"},
+                           "{\"start\":31,\"end\":115,\"start_time\":0.00031,\"end_time\":0.00115,"
+                           "\"decoder\":\"uart\",\"instance\":\"uart-1\",\"row\":\"rx-data\","
+                           "\"class\":\"rx-data\",\"texts\":[\"48\"]}\n"
+                           "{\"start\":146,\"end\":230,\"start_time\":0.00146,\"end_time\":0.0023,"
+                           "\"decoder\":\"uart\",\"instance\":\"uart-1\",\"row\":\"rx-data\","
+                           "\"class\":\"rx-data\",\"texts\":[\"69\"]}\n"}}) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), f.extra.begin(), f.extra.end());
+    const auto run = ruva::test::RunCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, f.out) << (f.extra.empty() ? "default" : f.extra[1]);
+  }
+  // Every text of the annotation, long to short, in ranges.
+  dir.Write("e.DAT", ruva::test::CaptureFileBytes(CaptureOf(EepromSamples(), 3)));
+  const auto all = ruva::test::RunCli(
+      {"decode", dir.File("e.DAT"), "-P", "i2c", "-A", "i2c=address-write", "--format", "ranges"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("\n32-95 i2c: address-write: \"Address write: 50\" \"AW: 50\" \"50\"\n"),
+            std::string::npos)
+      << all.out;
+}
+
+// A line that starts low: only the level given for before the first sample
+// makes its first edge a start bit.
+TEST(DecodeOutput, InitialPinsGiveTheLineItsIdleLevel) {
+  TLineWriter w(0, 10);
+  for (char c : std::string("Hi")) w.UartByte(static_cast<std::uint8_t>(c), 9600);
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(w.Samples(), 3)));
+  const auto decode = [&](const std::string& p) {
+    return ruva::test::RunCli(
+        {"decode", dir.File("c.DAT"), "-P", p, "-A", "uart=rx-data", "--format", "ranges"});
+  };
+  const auto idle = decode("uart:rx=0:baudrate=9600:initial_pin.rx=1");
+  ASSERT_EQ(idle.status, 0) << idle.err;
+  EXPECT_EQ(idle.out.substr(0, idle.out.find('\n')), "11-95 uart: rx-data: \"48\"");
+  const auto asSampled = decode("uart:rx=0:baudrate=9600:initial_pin.rx=0");
+  ASSERT_EQ(asSampled.status, 0) << asSampled.err;
+  EXPECT_EQ(asSampled.out.find("11-95 "), std::string::npos) << asSampled.out;
+}
+
+// -P channels by the recording's names: its own name first, then a number,
+// then a name in another case; a number that is another channel's name is
+// that channel.
+TEST(DecodeChannels, ResolveByNameThenNumber) {
+  const auto spec = std::get<ruva::cli::TStackSpec>(ruva::cli::ParseStackSpec("uart:rx=X"));
+  const std::vector<std::string> session = {"1", "TX", "RX", "D3"};
+  struct TCase {
+    const char* given;
+    std::vector<std::string> names;
+    int channel;  // -1: refused
+  };
+  for (const TCase& c :
+       std::vector<TCase>{{"TX", session, 1},
+                          {"1", session, 0},
+                          {"3", session, 3},
+                          {"rx", session, 2},
+                          {"d3", session, 3},
+                          {"4", session, -1},
+                          {"-1", session, -1},
+                          {"SDA", session, -1},
+                          {"CH7", {"CH0", "CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7"}, 7},
+                          {"ch2", {"CH0", "CH1", "CH2"}, 2},
+                          {"a", {"A", "a"}, 1},
+                          {"B", {"B", "B"}, 0},
+                          {"12", std::vector<std::string>(16, "x"), 12}}) {
+    auto s = spec;
+    s.channels[0][0].second = c.given;
+    const auto stack = ruva::cli::ResolveChannels(s, c.names, " of a.sr");
+    if (c.channel < 0) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(stack)) << c.given;
+      EXPECT_EQ(std::get<std::string>(stack),
+                std::string("channel \"rx\" of decoder \"uart\" takes 0..3 "
+                            "or 1, TX, RX, D3 of a.sr, not \"") +
+                    c.given + "\"");
+    } else {
+      ASSERT_TRUE(std::holds_alternative<TStack>(stack))
+          << c.given << ": " << std::get<std::string>(stack);
+      EXPECT_EQ(std::get<TStack>(stack)[0].channels,
+                (std::vector<std::pair<std::string, int>>{{"rx", c.channel}}))
+          << c.given;
+    }
+  }
+}
+
+// -B: the bytes of the class named, nothing else on stdout.
+TEST(DecodeOutput, BinaryOfAClassToStdout) {
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi!", 9600, 10), 3)));
+  const auto rx = ruva::test::RunCli(
+      {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B", "uart=rx"});
+  ASSERT_EQ(rx.status, 0) << rx.err;
+  EXPECT_EQ(rx.out, "Hi!");
+  const auto tx = ruva::test::RunCli(
+      {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B", "uart=tx"});
+  ASSERT_EQ(tx.status, 0) << tx.err;
+  EXPECT_EQ(tx.out, "");
+  const auto all = ruva::test::RunCli(
+      {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B", "uart"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "HHii!!");  // each byte as rx, then as rxtx
+  const auto ranges =
+      ruva::test::RunCli({"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600", "-B",
+                          "uart=rx", "--format", "ranges"});
+  ASSERT_EQ(ranges.status, 0) << ranges.err;
+  EXPECT_EQ(ranges.out, "31-115 uart: 48\n146-230 uart: 69\n260-344 uart: 21\n");
+  // Several files: JSON names each line's file.
+  dir.Write("d.DAT", dir.Read("c.DAT"));
+  const auto json =
+      ruva::test::RunCli({"decode", dir.File("c.DAT"), dir.File("d.DAT"), "-P",
+                          "uart:rx=0:baudrate=9600", "-B", "uart=rx", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::string first = "{\"file\":\"" + dir.File("c.DAT") +
+                            "\",\"start\":31,\"end\":115,\"start_time\":0.00031,"
+                            "\"end_time\":0.00115,\"decoder\":\"uart\",\"instance\":\"uart-1\","
+                            "\"class\":\"rx\",\"bytes\":\"48\"}\n";
+  EXPECT_EQ(json.out.substr(0, first.size()), first);
+  EXPECT_NE(json.out.find("{\"file\":\"" + dir.File("d.DAT") + "\",\"start\":260,"),
+            std::string::npos)
+      << json.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cli, DecodeFaults,
     ::testing::Values(
         TFault{"raising_decoder",
                {"-P", "ruva_raises:d=0"},
-               5,
+               ruva::cli::kExitDecoder,
                "FILE: ValueError: Protocol decoder instance ruva_raises-1: : broken on purpose",
                "ruva_raises-1: First edge\n"},
         // The test data's decoder that never returns.
         TFault{"looping_decoder_stopped",
                {"-P", "ruva_loops:d=0", "--timeout", "2"},
-               5,
+               ruva::cli::kExitDecoder,
                "FILE: decoder ruva_loops stopped after 2.0 s",
                "ruva_loops-1: First edge\n"},
         TFault{"bad_timeout",
                {"-P", "uart", "--timeout", "0"},
-               2,
+               ruva::cli::kExitUsage,
                "--timeout takes seconds, more than 0 and at most 86400"},
         TFault{"unknown_decoder",
                {"-P", "uartx"},
-               2,
+               ruva::cli::kExitUsage,
                "unknown decoder \"uartx\" (ruva-cli decode --list shows them)"},
         TFault{"required_channel_unmapped",
                {"-P", "i2c:scl=0"},
-               5,
+               ruva::cli::kExitDecoder,
                "FILE: required channel \"sda\" of decoder \"i2c\" is not mapped"},
         TFault{"option_of_wrong_type",
                {"-P", "uart:baudrate=fast"},
-               2,
+               ruva::cli::kExitUsage,
                "option \"baudrate\" of decoder \"uart\" takes an integer, not \"fast\""},
         TFault{"value_not_allowed",
                {"-P", "uart:parity=maybe"},
-               5,
+               ruva::cli::kExitDecoder,
                "FILE: option \"parity\" of decoder \"uart\" takes one of none, odd, even, zero, "
                "one, ignore"},
         TFault{"unknown_option",
                {"-P", "uart:speed=9600"},
-               2,
+               ruva::cli::kExitUsage,
                "decoder \"uart\" has no option or channel \"speed\""},
         TFault{"stack_that_does_not_fit",
                {"-P", "uart,eeprom24xx"},
-               5,
+               ruva::cli::kExitDecoder,
                "FILE: decoder \"eeprom24xx\" cannot be stacked on \"uart\": \"uart\" gives uart, "
                "\"eeprom24xx\" takes i2c"},
         TFault{"bad_cursors",
                {"-P", "uart", "--cursors", "5,x"},
-               2,
+               ruva::cli::kExitUsage,
                "--cursors takes two sample numbers 0..2047, as in --cursors 0,2047"},
         TFault{"channel_out_of_range",
                {"-P", "uart:rx=CH8"},
-               2,
+               ruva::cli::kExitUsage,
                "channel \"rx\" of decoder \"uart\" takes 0..7 or CH0..CH7, not \"CH8\""},
+        TFault{"unknown_format",
+               {"-P", "uart", "--format", "xml"},
+               ruva::cli::kExitUsage,
+               "--format takes text, csv, ranges or json, not \"xml\""},
+        TFault{"initial_pin_of_no_channel",
+               {"-P", "uart:initial_pin.scl=1"},
+               ruva::cli::kExitUsage,
+               "-P: decoder \"uart\" has no channel \"scl\" for initial_pin.scl"},
+        TFault{"initial_pin_not_a_level",
+               {"-P", "uart:initial_pin.rx=high"},
+               ruva::cli::kExitUsage,
+               "-P: initial_pin.rx of decoder \"uart\" takes 0 or 1 (2: as the first sample), "
+               "not \"high\""},
+        TFault{"unknown_binary_class",
+               {"-P", "uart", "-B", "uart=mosi"},
+               ruva::cli::kExitUsage,
+               "-B: decoder \"uart\" has no binary class \"mosi\" (it has rx, tx, rxtx)"},
+        TFault{"binary_of_a_decoder_not_run",
+               {"-P", "uart", "-B", "spi"},
+               ruva::cli::kExitUsage,
+               "-B: decoder \"spi\" is not among the -P decoders"},
+        TFault{"binary_with_annotations",
+               {"-P", "uart", "-B", "uart", "-A", "uart"},
+               ruva::cli::kExitUsage,
+               "-B writes binary data instead of annotations: it takes no -A and no csv"},
+        TFault{"bad_rate",
+               {"-P", "uart", "--rate", "fast"},
+               ruva::cli::kExitUsage,
+               "--rate takes a sample rate in Hz, as in --rate 1000000 or --rate 1MHz"},
         TFault{"unknown_annotation_class",
                {"-P", "uart", "-A", "uart=rx-nothing"},
-               2,
+               ruva::cli::kExitUsage,
                "-A: decoder \"uart\" has no annotation class or row \"rx-nothing\" (ruva-cli "
                "decode --show uart)"}),
     [](const auto& info) { return std::string(info.param.name); });

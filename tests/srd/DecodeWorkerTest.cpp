@@ -251,6 +251,11 @@ TEST(WorkerProtocol, DescriptionsAndStacksComeThroughWhole) {
   ASSERT_EQ(back.rows.size(), d.rows.size());
   EXPECT_EQ(back.rows.back().classes, d.rows.back().classes);
   EXPECT_EQ(back.optionalChannels.size(), d.optionalChannels.size());
+  // i2c's binary classes (data-read ... address-write), which -B names.
+  ASSERT_EQ(back.binaries.size(), d.binaries.size());
+  ASSERT_FALSE(d.binaries.empty());
+  EXPECT_EQ(back.binaries.front().id, "address-read");
+  EXPECT_EQ(back.binaries.back().desc, d.binaries.back().desc);
   const std::vector<TStack> stacks = r2.Stacks();
   EXPECT_FALSE(r2.Failed());
   ASSERT_EQ(stacks.size(), 1u);

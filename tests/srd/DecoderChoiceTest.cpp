@@ -33,10 +33,14 @@ TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
   EXPECT_EQ(back.stacks[0].decoders[0].setup.options[1].second, TOptionValue(1.5));
   EXPECT_EQ(back.shown, c.shown);
   EXPECT_TRUE(std::get<TDecoderChoice>(ReadChoiceFile(dir.File("none"))).stacks.empty());
-  for (const char* bad : {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
-                          "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1",
-                          "colour red", "stack on", "stack off now", "decoder uart of",
-                          "decoder uart off now", "stack\nchannel rx 0"})
+  for (const char* bad :
+       {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
+        "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1", "colour red",
+        "stack on", "stack off now", "decoder uart of", "decoder uart off now",
+        "stack\nchannel rx 0",
+        // Past the integer's range, or a number's: refused, not clamped.
+        "decoder uart\noption baudrate i 9223372036854775808",
+        "decoder uart\noption baudrate i -99999999999999999999", "decoder uart\noption s d 1e999"})
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseChoice(bad))) << bad;
 }
 

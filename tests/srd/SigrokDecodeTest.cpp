@@ -291,9 +291,11 @@ TEST(SigrokDecodeStream, InitialPinsGiveTheLevelBeforeTheFirstSample) {
   EXPECT_EQ(decode({{"rx", 1}}), std::vector<std::string>{"41"});
   EXPECT_NE(decode({}), std::vector<std::string>{"41"});
   TStack bad = UartStack();
-  bad[0].initialPins = {{"rx", 2}};
+  bad[0].initialPins = {{"rx", 3}};
   TChunks c{{0xFF}, 1};
   EXPECT_NE(DecodeStream(std::vector<TStack>{bad}, c.Input(1, 100000), {}).error, "");
+  // 2 is the library's own "as the first sample", as no level given.
+  EXPECT_EQ(decode({{"rx", 2}}), decode({}));
 }
 
 TEST(SigrokDecodeStream, BinaryOutputComesOnlyWhenAskedFor) {
