@@ -36,7 +36,8 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   List->horizontalHeader()->setStretchLastSection(true);
   List->setColumnWidth(THistoryModel::Number, 50);
   List->setColumnWidth(THistoryModel::Time, 90);
-  List->setColumnWidth(THistoryModel::Source, 75);
+  // Wide enough for its longest entry, AUTO-REPT, whatever the font.
+  List->setColumnWidth(THistoryModel::Source, List->fontMetrics().horizontalAdvance(QStringLiteral("AUTO-REPT")) + 16);
   List->setColumnWidth(THistoryModel::Trigger, 75);
   List->setColumnWidth(THistoryModel::Clock, 55);
   List->setColumnWidth(THistoryModel::Summary, 260);
@@ -58,6 +59,8 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   Compare->setToolTip("Select two entries: the samples where they differ are marked, their reports diffed");
   Status = new QLabel(this);
   Status->setObjectName("Status");
+  // A long message is cut (whole in its tooltip) rather than widening the window.
+  Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   grid->addWidget(keep, 1, 0);
   grid->addWidget(Capacity, 1, 1);
   grid->addWidget(SaveAll, 1, 2);
@@ -119,7 +122,12 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
           &THistoryWindow::SelectionChanged);
   connect(&keeper, &THistoryKeeper::conditionMet, this, [this](int row) {
     const auto& e = m_keeper.Model().Entry(row);
-    Status->setText(QString::fromStdString("AUTO-REPT stopped at " + std::to_string(e.number) + ": " + e.met));
+    SetStatus(QString::fromStdString("AUTO-REPT stopped at " + std::to_string(e.number) + ": " + e.met));
+    SelectRow(row);
+    List->scrollTo(m_keeper.Model().index(row, 0));
+  });
+  connect(&keeper, &THistoryKeeper::conditionFailed, this, [this](int row, const QString& why) {
+    SetStatus(why);
     SelectRow(row);
     List->scrollTo(m_keeper.Model().index(row, 0));
   });
@@ -159,6 +167,11 @@ void THistoryWindow::ApplyCondition() {
   if (report && ReportDecoders->isChecked()) decoders = m_keeper.DecoderReport();
   m_keeper.SetCondition(
       hist::TCaptureWatch(std::get<hist::TStopRule>(std::move(rule)), std::move(kinds), std::move(decoders)));
+}
+
+void THistoryWindow::SetStatus(const QString& text) {
+  Status->setText(text);
+  Status->setToolTip(text);
 }
 
 void THistoryWindow::SelectRow(int row) {
@@ -208,7 +221,7 @@ bool THistoryWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void THistoryWindow::SaveAllClick() {
   if (m_keeper.Model().rowCount() == 0) {
-    Status->setText("Nothing to save");
+    SetStatus("Nothing to save");
     return;
   }
   const QString path =
@@ -216,7 +229,7 @@ void THistoryWindow::SaveAllClick() {
   if (path.isEmpty()) return;
   int written = 0;
   const QString why = m_keeper.SaveAll(path, &written);
-  Status->setText(QStringLiteral("%1 of %2 files written").arg(written).arg(m_keeper.Model().rowCount()));
+  SetStatus(QStringLiteral("%1 of %2 files written").arg(written).arg(m_keeper.Model().rowCount()));
   if (!why.isEmpty())
     m_f.Boxes().Show(this, why, QStringLiteral("I/O Error"), ruva::platform::TBoxIcon::Error);
 }
@@ -224,7 +237,7 @@ void THistoryWindow::SaveAllClick() {
 void THistoryWindow::CompareClick() {
   auto rows = List->selectionModel()->selectedRows();
   if (rows.size() != 2) {
-    Status->setText("Select two entries to compare");
+    SetStatus("Select two entries to compare");
     return;
   }
   std::sort(rows.begin(), rows.end());

@@ -53,6 +53,7 @@ class THistoryWindow : public QWidget {
 
  private:
   void ApplyCondition();
+  void SetStatus(const QString& text);
   void SelectionChanged();
   void Step(int by);
 

@@ -22,6 +22,7 @@
 #include "analyzer/Unit21.h"
 #include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/DecoderChoiceStore.h"
+#include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/ReportPane.h"
 
 namespace ruva::analyzer {
@@ -662,7 +663,10 @@ void TProtocolDecoderDialog::Ok() {
   for (const srd::TChoiceProblem& p : srd::CheckChoice(c, m_catalogue, m_sampleRate))
     if (!p.warning) return ShowProblem(p);
   if (m_try) {
+    // The try may serve events while it decodes: no second OK meanwhile.
+    OkButton->setEnabled(false);
     const std::string why = m_try(c);
+    OkButton->setEnabled(true);
     if (!why.empty()) {
       m_fault = Q(why);
       ShowSelected();  // the marks gone
@@ -688,9 +692,10 @@ void ProtocolDecoderCommand(TForm1& f) {
   dialog.SetTry([&](const srd::TDecoderChoice& c) -> std::string {
     lines.clear();
     if (c.Active().empty()) return {};  // nothing to decode: no report
-    auto report = srd::DecoderReportLines(f.State, c);
-    if (auto* message = std::get_if<std::string>(&report)) return srd::PlainDecodeError(*message);
-    lines = std::get<std::vector<std::string>>(std::move(report));
+    // Off the window's thread, within the window's limit.
+    auto report = DecodeForWindow(f, c, f.State, true);
+    if (!report) return srd::PlainDecodeError(report.Error());
+    lines = std::move(report).Value();
     return {};
   });
   if (dialog.exec() != QDialog::Accepted) return;

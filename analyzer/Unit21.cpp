@@ -18,6 +18,7 @@
 #include "analyzer/window/ImportDialog.h"
 #include "analyzer/window/CaptureControl.h"
 #include "analyzer/window/CaptureSettings.h"
+#include "analyzer/window/DecodeWait.h"
 #include "analyzer/window/LinkWiring.h"
 #include "analyzer/acquisition/ModeRules.h"
 #include "analyzer/acquisition/SettingsTables.h"
@@ -243,7 +244,11 @@ void TForm1::ButtonStartClick() {
   ArmCapture(*this);
 }
 
-void TForm1::ButtonBreakClick() { BreakCapture(*this); }
+void TForm1::ButtonBreakClick() {
+  // During a decode the instrument is idle: BREAK stops the decode (and AUTO-REPT).
+  if (CancelWindowDecodes()) return SetAutoRepeat(*this, false);
+  BreakCapture(*this);
+}
 void TForm1::BinaryCounter1Click() { CaptureTestPattern(*this, ruva::link::kModeBinaryCounter); }
 void TForm1::AA55Pattern1Click() { CaptureTestPattern(*this, ruva::link::kModeAA55Pattern); }
 void TForm1::WalkingZero1Click() { CaptureTestPattern(*this, ruva::link::kModeWalkingZero); }

@@ -115,8 +115,10 @@ BENCHMARK(BM_StartToDiagram)
 
 // AUTO-REPT's pace, the time from one capture in the history to the next,
 // with the History window open: without a condition, with one that reads the
-// I2C and LCD reports of every capture, and with a glitch on CH2 of at most
-// one sample. The varying scene never meets either. Arg 1: the simulator
+// I2C and LCD reports of every capture, with a glitch on CH2 of at most one
+// sample, and with one on the lines of the i2c protocol decoder (3, decoded
+// in the decode worker off the window's thread). The varying scene never
+// meets any. Arg 1: the simulator
 // paces its line at 38400 baud (1) or sends as fast as the pseudo-terminal
 // takes it (0), where the condition weighs most.
 void BM_AutoRepeatPace(benchmark::State& st) {
@@ -126,12 +128,18 @@ void BM_AutoRepeatPace(benchmark::State& st) {
   if (!paced) simArgs << "--no-pacing";
   ruva::test::TSimProcess sim(simArgs);
   ruva::test::TTempDir dir;
+  if (condition == 3) dir.Write("RUVA.DEC", "decoder i2c\n");
   ruva::platform::TQtSerialPort port;
   const auto form = WindowOn(sim.Device(), dir, port);
   TForm1& f = *form;
   f.History1->trigger();
   auto& w = *f.HistoryWindow();
-  if (condition == 1) {
+  if (condition == 3) {
+    w.Pattern->setText("^i2c-1: never$");
+    w.ReportI2c->setChecked(false);
+    w.ReportDecoders->setChecked(true);
+    w.UntilKind->setCurrentIndex(ruva::analyzer::THistoryWindow::ReportMatch);
+  } else if (condition == 1) {
     w.Pattern->setText("never in a report");
     w.ReportLcd->setChecked(true);
     w.UntilKind->setCurrentIndex(ruva::analyzer::THistoryWindow::ReportMatch);
@@ -160,7 +168,7 @@ void BM_AutoRepeatPace(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_AutoRepeatPace)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"condition", "paced"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)

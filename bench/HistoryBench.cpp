@@ -9,6 +9,7 @@
 #include "analyzer/history/CaptureHistory.h"
 #include "analyzer/history/CaptureWatch.h"
 #include "analyzer/history/StopCondition.h"
+#include "analyzer/srd/DecoderLines.h"
 #include "sim/Scenes.h"
 
 namespace {
@@ -53,11 +54,33 @@ void BM_KeepCaptureWithCondition(benchmark::State& st) {
   history::TCaptureHistory h;
   for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});
   for (auto _ : st) {
-    benchmark::DoNotOptimize(watch.Next(s));
+    benchmark::DoNotOptimize(watch.Next(s).Ok());
     h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1));
   }
 }
 BENCHMARK(BM_KeepCaptureWithCondition)->Unit(benchmark::kMicrosecond);
+
+// The same with a condition on the i2c protocol decoder's lines of every
+// capture (the decode in the decode worker, the lines by the one rule).
+void BM_KeepCaptureWithDecoderCondition(benchmark::State& st) {
+  TAnalyzerState s = Capture();
+  const ruva::analyzer::srd::TStack stack{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
+  history::TCaptureWatch watch(
+      std::get<history::TStopRule>(history::TStopRule::Make({history::EStopKind::ReportMatch, "^i2c-1: never$", 0, 2})),
+      {}, [&stack](const TAnalyzerState& c) -> ruva::TResult<std::vector<std::string>> {
+        auto lines = ruva::analyzer::srd::DecodeLines(c, {&stack, 1}, {}, false);
+        if (!lines) return ruva::Fail(lines.Error());
+        return ruva::analyzer::srd::LineTexts(lines.Value());
+      });
+  history::TCaptureHistory h;
+  for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});
+  if (!watch.Next(s)) st.SkipWithError("the decode failed");  // the worker started before timing
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(watch.Next(s).Ok());
+    h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1, watch.LastExtra()));
+  }
+}
+BENCHMARK(BM_KeepCaptureWithDecoderCondition)->Unit(benchmark::kMicrosecond);
 
 void BM_AddToFullHistory(benchmark::State& st) {
   history::TCaptureHistory h;

@@ -1,17 +1,23 @@
 // A decode of 2048 samples through the decoder library, after the first
-// (which starts the interpreter and loads the decoder): uart on a line full
-// of bytes, and i2c on the simulator's I2C scene. The resident size before
-// and after shows whether repeated decodes keep memory.
+// (which starts the worker and its interpreter and loads the decoder): uart
+// on a line full of bytes, and i2c on the simulator's I2C scene; the same in
+// this process without the worker; the start of a fresh worker; and the
+// resident size of the program and of its worker after 1,000 and 10,000
+// decodes (the worker is replaced every kDecodesPerWorker decodes), beside
+// the library's own growth in one process.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/srd/DecodeWorker.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/srd/SigrokDecode.h"
+#include "analyzer/srd/SrdLibrary.h"
 #include "sim/Scenes.h"
 
 namespace {
@@ -20,8 +26,8 @@ namespace srd = ruva::analyzer::srd;
 using ruva::analyzer::kSampleCount;
 using ruva::analyzer::TAnalyzerState;
 
-double ResidentMb() {
-  std::ifstream in("/proc/self/statm");
+double ResidentMb(const std::string& statm = "/proc/self/statm") {
+  std::ifstream in(statm);
   long pages = 0, resident = 0;
   in >> pages >> resident;
   return static_cast<double>(resident) * 4096 / 1e6;
@@ -95,6 +101,90 @@ void BM_SrdI2cEeprom(benchmark::State& st) {
   Run(st, I2cBuffer(), {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}});
 }
 BENCHMARK(BM_SrdI2cEeprom)->Unit(benchmark::kMillisecond);
+
+const srd::TStack kUart = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 0}}}};
+
+srd::TStreamInput Once(const std::vector<std::uint8_t>& samples) {
+  srd::TStreamInput in;
+  in.sampleRate = 100000;
+  bool given = false;
+  in.next = [&samples, given]() mutable -> srd::TOrError<std::span<const std::uint8_t>> {
+    if (given) return std::span<const std::uint8_t>{};
+    given = true;
+    return std::span<const std::uint8_t>(samples);
+  };
+  return in;
+}
+
+// The library in this process, without the worker between.
+void BM_SrdUartInProcess(benchmark::State& st) {
+  const TAnalyzerState s = UartBuffer();
+  const std::vector<std::uint8_t> samples(s.Samples.begin(), s.Samples.end());
+  std::size_t annotations = 0;
+  srd::TDecodeSinks sinks;
+  sinks.annotation = [&](const srd::TAnnotation&) { ++annotations; };
+  srd::library::DecodeStream({&kUart, 1}, Once(samples), sinks);
+  for (auto _ : st) {
+    annotations = 0;
+    const srd::TStreamResult r = srd::library::DecodeStream({&kUart, 1}, Once(samples), sinks);
+    if (!r.Ok()) st.SkipWithError(r.error.c_str());
+  }
+  st.counters["annotations"] = static_cast<double>(annotations);
+}
+BENCHMARK(BM_SrdUartInProcess)->Unit(benchmark::kMillisecond);
+
+// A fresh worker: its start, the interpreter, loading uart, one decode.
+void BM_SrdWorkerStart(benchmark::State& st) {
+  const srd::TDecodeInput input = srd::CaptureInput(UartBuffer(), false);
+  for (auto _ : st) {
+    srd::worker::Retire();
+    const srd::TDecodeResult r = srd::Decode({&kUart, 1}, input);
+    if (!r.Ok()) st.SkipWithError(r.error.c_str());
+  }
+}
+BENCHMARK(BM_SrdWorkerStart)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Resident memory after st.range(0) decodes of uart rx-only: the program's,
+// its worker's (the one running then), and, in one process, the library's.
+void BM_SrdResidentAfterDecodes(benchmark::State& st) {
+  const TAnalyzerState s = UartBuffer();
+  const srd::TDecodeInput input = srd::CaptureInput(s, false);
+  const std::vector<std::uint8_t> samples(s.Samples.begin(), s.Samples.end());
+  const auto decodes = static_cast<int>(st.range(0));
+  for (auto _ : st) {
+    srd::worker::Retire();
+    double worker = 0;
+    for (int i = 1; i <= decodes; ++i) {
+      srd::Decode({&kUart, 1}, input);
+      if (const auto pid = srd::worker::RunningPid(); pid && i % 100 == 99)
+        worker = std::max(worker, ResidentMb("/proc/" + std::to_string(*pid) + "/statm"));
+    }
+    st.counters["program_mb"] = ResidentMb();
+    st.counters["worker_peak_mb"] = worker;
+  }
+}
+BENCHMARK(BM_SrdResidentAfterDecodes)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SrdLibraryResidentAfterDecodes(benchmark::State& st) {
+  const TAnalyzerState s = UartBuffer();
+  const std::vector<std::uint8_t> samples(s.Samples.begin(), s.Samples.end());
+  const auto decodes = static_cast<int>(st.range(0));
+  for (auto _ : st) {
+    const double before = ResidentMb();
+    for (int i = 0; i < decodes; ++i) srd::library::DecodeStream({&kUart, 1}, Once(samples), {});
+    st.counters["in_process_mb"] = ResidentMb();
+    st.counters["growth_kb_per_decode"] = (ResidentMb() - before) * 1000 / decodes;
+  }
+}
+BENCHMARK(BM_SrdLibraryResidentAfterDecodes)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // What the window does on OK: the decode, sorted and formatted for the pane.
 void BM_SrdWindowReport(benchmark::State& st) {

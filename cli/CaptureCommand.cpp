@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <ostream>
 
 #include "analyzer/acquisition/CaptureSession.h"
@@ -21,6 +22,7 @@
 #include "cli/DecodeCommand.h"
 #include "cli/StopSignals.h"
 #include "cli/UntilOptions.h"
+#include "analyzer/srd/DecoderLines.h"
 #include "link/TickCounter.h"
 
 namespace ruva::cli {
@@ -37,7 +39,8 @@ constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"c
                                     {"output", true},     {"help", false},   {"until", true},
                                     {"report", true},     {"until-change", false},
                                     {"glitch", true},     {"dead-line", true}, {"max", true},
-                                    {"keep", false},      {"P", true}};
+                                    {"keep", false},      {"P", true},
+                                    {"decode-timeout", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
@@ -45,7 +48,7 @@ constexpr const char* kUsage =
     "         [--remark TEXT] [--count N] [--timeout SECONDS] -o OUT.DAT\n"
     "       ruva-cli capture ... (--until REGEX [--report i2c|lcd]... [-P STACK]... |\n"
     "         --until-change [--report i2c|lcd]... [-P STACK]... | --glitch CH:N |\n"
-    "         --dead-line CH) [--max N] [--keep] -o OUT.DAT\n"
+    "         --dead-line CH) [--max N] [--keep] [--decode-timeout SECONDS] -o OUT.DAT\n"
     "  Arms the instrument as the analyzer's START does and writes the capture file.\n"
     "  WORD: 0, 1 or X per channel, CH 7 first (default XXXXXXXX). TEXT as the lists\n"
     "  show it: --clock \"1 ms\" (EXT., 2 us .. 16 ms; default 10 us), --pretrigger\n"
@@ -57,12 +60,20 @@ constexpr const char* kUsage =
     "  and exit 128 + the signal's number.\n"
     "  The second form captures again and again until a capture has a report line\n"
     "  matching REGEX (of the I2C report, or of those --report names and of the\n"
-    "  decoders -P gives, as ruva-cli decode prints them: \"i2c-1: NACK\"), differs\n"
-    "  from the one before (in its samples or those reports), shows a pulse\n"
-    "  shorter than N samples on CH, or no edge at all on CH. It writes that\n"
-    "  capture to OUT.DAT, says on stdout why it stopped and exits 0. --keep also\n"
-    "  writes every capture before it, OUT0001.DAT on. --max N gives up after N\n"
-    "  captures and exits 1, as --timeout does.\n";
+    "  decoders -P gives), differs from the one before (in its samples or those\n"
+    "  reports), shows a pulse shorter than N samples on CH, or no edge at all on\n"
+    "  CH. It writes that capture to OUT.DAT, says on stdout why it stopped and\n"
+    "  exits 0. --keep also writes every capture before it, OUT0001.DAT on. --max\n"
+    "  N gives up after N captures and exits 1, as --timeout does.\n"
+    "  REGEX is matched anywhere in one line at a time (RE2, in time linear in the\n"
+    "  line: the usual syntax without backreferences or lookaround). A decoder's\n"
+    "  line is \"INSTANCE: TEXT\" with the annotation's longest text, one per\n"
+    "  annotation, ordered by first sample: \"uart-1: 41\", \"i2c-1: Address read:\n"
+    "  50\". The lines ruva-cli decode prints, and those the window's report pane\n"
+    "  shows after the sample and time; AUTO-REPT's condition reads the same. A\n"
+    "  decode that fails ends the run with the decoder's message and exit 5;\n"
+    "  --decode-timeout SECONDS stops a decode of -P that runs longer, and so\n"
+    "  ends the run too.\n";
 
 // What the break procedure found, for the message after a stop.
 std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
@@ -83,17 +94,14 @@ std::optional<int> TimeoutTicks(std::string text) {
   return static_cast<int>(std::ceil(seconds * 10));
 }
 
-// The -P decoders' lines of a capture, as ruva-cli decode prints them; a
-// decode that fails ends with its error.
-ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks) {
-  return [stacks = std::move(stacks)](const TAnalyzerState& s) {
-    const srd::TDecodeResult r = srd::Decode(stacks, srd::CaptureInput(s, false));
-    std::vector<std::string> lines;
-    lines.reserve(r.annotations.size() + 1);
-    for (const srd::TAnnotation& a : r.annotations)
-      lines.push_back(AnnotationLine(a));
-    if (!r.Ok()) lines.push_back("decode error: " + r.error);
-    return lines;
+// The -P decoders' lines of a capture, by the rule the window's AUTO-REPT
+// reads them with; a decode that fails or is stopped by its limit is the
+// condition's error.
+ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks, srd::TDecodeLimits limits) {
+  return [stacks = std::move(stacks), limits](const TAnalyzerState& s) -> ruva::TResult<std::vector<std::string>> {
+    auto lines = srd::DecodeLines(s, stacks, {}, false, limits);
+    if (!lines) return ruva::Fail(lines.Error());
+    return srd::LineTexts(lines.Value());
   };
 }
 
@@ -195,7 +203,15 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   auto& stacks = std::get<std::vector<srd::TStack>>(stacksOr);
   if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
     return fail("-P goes with --until or --until-change", kExitUsage);
-  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport() : DecoderReport(stacks));
+  srd::TDecodeLimits decodeLimits;
+  if (const auto t = a.Last("decode-timeout")) {
+    const auto seconds = DecodeTimeoutOf(*t);
+    if (!seconds) return fail("--decode-timeout takes seconds, more than 0 and at most 86400", kExitUsage);
+    if (stacks.empty()) return fail("--decode-timeout goes with -P", kExitUsage);
+    decodeLimits.timeoutSeconds = *seconds;
+  }
+  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport()
+                                               : DecoderReport(stacks, decodeLimits));
   if (auto* message = std::get_if<std::string>(&untilOr)) return fail(*message, kExitUsage);
   auto& until = std::get<std::optional<TUntilRequest>>(untilOr);
   if (until && a.Has("count")) return fail("--count does not go with a condition; --max limits it", kExitUsage);
@@ -280,7 +296,13 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
     std::optional<std::string> met;
     if (until) {
-      met = until->watch.Next(s);
+      auto verdict = until->watch.Next(s);
+      if (!verdict) {  // a decoder failed: the condition cannot be decided
+        serial.Close();
+        progress.Clear();
+        return fail("capture " + std::to_string(current) + ": " + verdict.Error(), kExitDecoder);
+      }
+      met = std::move(verdict).Value();
       if (!met && !until->keep) continue;
     }
     TAnalyzerState saved = s;

@@ -1,12 +1,14 @@
 #include "cli/DecodeCommand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 
+#include "analyzer/srd/DecoderLines.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "cli/FileCommands.h"
 #include "cli/Options.h"
@@ -19,11 +21,12 @@ namespace {
 
 constexpr TOptionSpec kDecodeOptions[] = {{"P", true},    {"A", true},     {"cursors", true},
                                           {"csv", false}, {"list", false}, {"show", true},
-                                          {"help", false}};
+                                          {"help", false}, {"timeout", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli decode FILE.DAT... -P DECODER[:key=value...][,STACKED[:key=value...]...]\n"
     "                       [-A DECODER[=class[:class...]]...] [--cursors A,B] [--csv]\n"
+    "                       [--timeout SECONDS]\n"
     "       ruva-cli decode --list\n"
     "       ruva-cli decode --show DECODER\n"
     "  Runs protocol decoders of the sigrok decoder library on the capture's\n"
@@ -34,7 +37,9 @@ constexpr const char* kUsage =
     "  reads CH n); -P again for another stack. -A shows only the decoders\n"
     "  named, and of them only the classes or rows named. The output is\n"
     "  sigrok-cli's (\"uart-1: 48\"); --csv prints start sample, end sample,\n"
-    "  start time in seconds, decoder, row, class and text instead.\n";
+    "  start time in seconds, decoder, row, class and text instead. --timeout\n"
+    "  SECONDS stops a decode that runs longer (a decoder that never returns),\n"
+    "  names the decoder and exits 5.\n";
 
 std::optional<int> ParseChannel(std::string_view t) {
   if (t.size() == 3 && (t[0] == 'C' || t[0] == 'c') && (t[1] == 'H' || t[1] == 'h'))
@@ -92,9 +97,18 @@ srd::TOrError<std::vector<srd::TStack>> ParseDecoderStacks(const TParsedArgs& ar
   return stacks;
 }
 
-std::string AnnotationLine(const srd::TAnnotation& a) {
-  return a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]);
+std::optional<double> DecodeTimeoutOf(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = '.';
+  double seconds = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (ec != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
+      seconds > 24 * 3600.0)
+    return std::nullopt;
+  return seconds;
 }
+
+std::string AnnotationLine(const srd::TAnnotation& a) { return srd::DecoderLineText(a); }
 
 namespace {
 
@@ -260,6 +274,15 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     }
     cursors = std::pair(c[0], c[1]);
   }
+  srd::TDecodeLimits limits;
+  if (const auto t = a.Last("timeout")) {
+    const auto seconds = DecodeTimeoutOf(*t);
+    if (!seconds) {
+      err << "ruva-cli: --timeout takes seconds, more than 0 and at most 86400\n";
+      return kExitUsage;
+    }
+    limits.timeoutSeconds = *seconds;
+  }
   std::vector<srd::TStack> stacks;
   TShown shown;
   for (const auto& [name, value] : a.options) {
@@ -304,7 +327,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
       capture.state.Cursor2 = static_cast<std::int16_t>(cursors->second);
     }
     const srd::TDecodeInput input = srd::CaptureInput(capture.state, cursors.has_value());
-    const srd::TDecodeResult result = srd::Decode(stacks, input);
+    const srd::TDecodeResult result = srd::Decode(stacks, input, limits);
     if (several && !csv) out << "==> " << path << " <==\n";
     for (const srd::TAnnotation& ann : result.annotations) {
       if (!Shown(shown, ann)) continue;
@@ -316,7 +339,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     if (!result.Ok()) {
       out.flush();
       err << "ruva-cli: " << path << ": " << result.error << "\n";
-      status = kExitFailed;
+      status = result.timedOut ? kExitDecoder : status == kExitDecoder ? status : kExitFailed;
     }
   }
   out.flush();

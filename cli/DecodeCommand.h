@@ -3,6 +3,7 @@
 // with sigrok-cli's -P and -A syntax and, by default, its output.
 
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,6 +21,10 @@ ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(con
 // The stacks of every -P given, in order; the first bad one's message.
 ruva::analyzer::srd::TOrError<std::vector<ruva::analyzer::srd::TStack>> ParseDecoderStacks(
     const TParsedArgs& args);
+
+// --timeout SECONDS of one decode: a decimal number (point or comma), more
+// than 0, at most a day.
+std::optional<double> DecodeTimeoutOf(std::string text);
 
 // An annotation as ruva-cli decode prints it: "uart-1: 48".
 std::string AnnotationLine(const ruva::analyzer::srd::TAnnotation& a);

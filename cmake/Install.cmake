@@ -3,6 +3,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS RUVA21 TAKT01 ruva-cli ruva-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The decode worker, started by the programs that decode: they look for it
+# beside themselves, then in ../libexec/ruva.
+install(TARGETS ruva-decoder RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ruva)
 
 # Desktop starts go through the launcher, which makes the per-user working
 # folder that both programs need for RUVA.CFG, RUVA.PORTS and RuVA.TXT.
@@ -72,6 +75,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # measured with Liberation Sans and Mono, DejaVu where a glyph lacks; without
 # them captions are clipped, so the fonts are dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libsigrokdecode4 is opened at run time, so shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4")
+# libsigrokdecode4 is opened at run time, so shlibdeps cannot see it; libre2-9
+# (stop conditions) is linked and named too, so that it holds whatever shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libre2-9")
 include(CPack)

@@ -1,9 +1,9 @@
 #include "link/PortMap.h"
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "link/SmallFile.h"
 
 namespace ruva::link {
 namespace {
@@ -53,17 +53,9 @@ std::optional<std::string> PortDeviceFromMap(std::uint8_t portNumber, const std:
 }
 
 std::optional<std::string> PortDevice(std::uint8_t portNumber, const std::string& mapPath) {
-  std::string text;
-  // Only a regular file: opening a FIFO would block until a writer comes.
-  std::error_code ec;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(mapPath, ec)) in.open(mapPath, std::ios::binary);
-  if (in) {
-    text.resize(kMaxPortMapFile);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  return PortDeviceFromMap(portNumber, text);
+  // Only a regular file of sane size: a FIFO would block, a device never end.
+  const auto text = ReadSmallFile(mapPath, kMaxPortMapFile, EMissingFile::Empty);
+  return PortDeviceFromMap(portNumber, text ? text.Value() : std::string());
 }
 
 std::string WithPortDevice(const std::string& mapText, std::uint8_t portNumber,

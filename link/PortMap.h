@@ -20,8 +20,8 @@ inline constexpr std::size_t kMaxPortMapFile = 64 * 1024;  // read no further th
 // A port number above 3 names no device.
 std::optional<std::string> PortDeviceFromMap(std::uint8_t portNumber, const std::string& mapText);
 
-// The same, reading the map from its file (missing or not a regular file:
-// defaults; only its first 64 KiB are read).
+// The same, reading the map from its file (missing, not a regular file or
+// over 64 KiB: defaults; link/SmallFile.h).
 std::optional<std::string> PortDevice(std::uint8_t portNumber, const std::string& mapPath);
 
 // The default device of port number 0..3.

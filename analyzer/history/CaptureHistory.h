@@ -34,6 +34,7 @@ struct TCaptureEntry {
   std::uint8_t preTriggerIndex = 0;
   char triggerText[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::array<std::uint8_t, ruva::link::kSampleCount> samples{};
+  std::string condition;  // the condition AUTO-REPT ran until, in words ("" without one)
   std::string met;      // the stop condition this capture met, if any
   std::string summary;  // EntrySummary, made when the entry is added
   std::string remarks;  // the remark it was kept with (code page 1252, CR LF)

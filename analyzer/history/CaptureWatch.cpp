@@ -4,6 +4,7 @@
 
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/acquisition/SourceMode.h"
+#include "analyzer/files/Cp1252.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
 
@@ -18,19 +19,46 @@ TAnalyzerState WholeBuffer(const TAnalyzerState& s) {
   return whole;
 }
 
+// The I2C frames of the whole buffer, message by message ("A0 10 55 / A1 NACK"),
+// at most about kMaxSummary characters; empty without a frame.
+constexpr std::size_t kMaxSummary = 120;
+
+std::string I2cFrames(const TAnalyzerState& s) {
+  std::string out;
+  for (const decoders::TI2cEvent& e : decoders::DecodeI2c(WholeBuffer(s))) {
+    if (out.size() > kMaxSummary) return out + " ...";
+    if (e.kind == decoders::EI2cEvent::Byte) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      if (!out.empty() && e.frame == 0) out += " /";
+      if (!out.empty()) out += ' ';
+      out += kHex[e.value >> 4];
+      out += kHex[e.value & 15];
+      if (e.nack) out += " NACK";
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-std::vector<std::string> WholeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds,
-                                     const TExtraReport& extra) {
+std::vector<std::string> NativeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds) {
   const TAnalyzerState whole = WholeBuffer(s);
   std::vector<std::string> lines;
   for (EReportKind kind : kinds) {
     auto part = kind == EReportKind::I2c ? decoders::I2cReportLines(whole) : decoders::LcdReportLines(whole);
     lines.insert(lines.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
   }
+  return lines;
+}
+
+TResult<std::vector<std::string>> WholeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds,
+                                              const TExtraReport& extra) {
+  std::vector<std::string> lines = NativeReport(s, kinds);
   if (extra) {
-    auto part = extra(whole);
-    lines.insert(lines.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    auto part = extra(WholeBuffer(s));
+    if (!part) return Fail(part.Error());
+    lines.insert(lines.end(), std::make_move_iterator(part.Value().begin()),
+                 std::make_move_iterator(part.Value().end()));
   }
   return lines;
 }
@@ -52,9 +80,18 @@ bool TCaptureWatch::ReadsReport() const {
   return (kind == EStopKind::ReportMatch || kind == EStopKind::Change) && (!m_kinds.empty() || m_extra);
 }
 
-std::optional<std::string> TCaptureWatch::Next(const TAnalyzerState& s) {
+TResult<std::optional<std::string>> TCaptureWatch::Next(const TAnalyzerState& s) {
   std::vector<std::string> report;
-  if (ReadsReport()) report = WholeReport(s, m_kinds, m_extra);
+  m_lastExtra.clear();
+  if (ReadsReport()) {
+    report = NativeReport(s, m_kinds);
+    if (m_extra) {
+      auto extra = m_extra(WholeBuffer(s));
+      if (!extra) return Fail(extra.Error());
+      m_lastExtra = std::move(extra).Value();
+      report.insert(report.end(), m_lastExtra.begin(), m_lastExtra.end());
+    }
+  }
   const TCaptureFacts now{&s.Samples, &report};
   const TCaptureFacts before{&m_prevSamples, &m_prevReport};
   auto met = m_rule.Met(now, m_havePrev ? &before : nullptr);
@@ -63,7 +100,7 @@ std::optional<std::string> TCaptureWatch::Next(const TAnalyzerState& s) {
     m_prevReport = std::move(report);
     m_havePrev = true;
   }
-  return met;
+  return TResult<std::optional<std::string>>(std::move(met));
 }
 
 std::string TCaptureWatch::Describe() const {
@@ -86,7 +123,8 @@ std::string TCaptureWatch::Describe() const {
 }
 
 TCaptureEntry EntryOfState(const TAnalyzerState& s, ECaptureSource source, std::int64_t arrivalMs,
-                           const std::string& triggerText, std::uint8_t clockIndex, std::uint8_t preTriggerIndex) {
+                           const std::string& triggerText, std::uint8_t clockIndex, std::uint8_t preTriggerIndex,
+                           const std::vector<std::string>& decoderLines) {
   TCaptureEntry e;
   e.arrivalMs = arrivalMs;
   e.source = source;
@@ -97,7 +135,11 @@ TCaptureEntry EntryOfState(const TAnalyzerState& s, ECaptureSource source, std::
   e.SetTriggerText(triggerText);
   e.samples = s.Samples;
   e.remarks = s.Remarks.Str();
-  e.summary = EntrySummary(e, FirstDecodedLine(WholeReport(s, {EReportKind::I2c})));
+  std::string telling = I2cFrames(s);
+  // The decoders write UTF-8; an entry's summary is in the files' code page.
+  if (telling.empty()) telling = files::Utf8ToCp1252(FirstDecodedLine(decoderLines));
+  if (telling.size() > kMaxSummary + 4) telling = telling.substr(0, kMaxSummary) + " ...";
+  e.summary = EntrySummary(e, telling);
   return e;
 }
 
@@ -124,6 +166,19 @@ TAnalyzerState StateOfEntry(const TCaptureEntry& e) {
   TAnalyzerState s;
   files::ApplyCaptureRecordToState(RecordOfEntry(e), s);
   return s;
+}
+
+std::string SavedRemark(const TCaptureEntry& e) {
+  std::string line = "History #" + std::to_string(e.number) + ", " + SourceName(e.source);
+  if (!e.condition.empty()) line += " until " + e.condition;
+  if (!e.met.empty()) line += ": met " + e.met;
+  std::string remark = e.remarks;
+  if (!remark.empty()) remark += "\r\n";
+  remark += files::RemarkOfUtf8(line);
+  if (remark.size() > files::kRemarkCapacity) remark.resize(files::kRemarkCapacity);
+  // Never a CR without its LF at the cut.
+  if (!remark.empty() && remark.back() == '\r') remark.pop_back();
+  return remark;
 }
 
 std::string NumberedFileName(const std::string& path, std::uint64_t number) {

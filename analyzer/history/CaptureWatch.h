@@ -13,19 +13,24 @@
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/history/CaptureHistory.h"
 #include "analyzer/history/StopCondition.h"
+#include "common/Result.h"
 
 namespace ruva::analyzer::history {
 
 // The bus analyzers of the Analyze menu.
 enum class EReportKind : std::uint8_t { I2c, Lcd };
 
-// Further report lines, e.g. of the protocol decoders; called with the capture.
-using TExtraReport = std::function<std::vector<std::string>(const TAnalyzerState&)>;
+// Further report lines, e.g. of the protocol decoders (srd/DecoderLines.h
+// says their form); called with the capture. A failure (a decoder that
+// failed) is no line: it ends the watch's decision with its message.
+using TExtraReport = std::function<TResult<std::vector<std::string>>(const TAnalyzerState&)>;
 
 // The lines of the reports named, in that order, then the extra ones, all of
-// the whole buffer (cursors 0 and 2047).
-std::vector<std::string> WholeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds,
-                                     const TExtraReport& extra = {});
+// the whole buffer (cursors 0 and 2047); the extra report's failure.
+TResult<std::vector<std::string>> WholeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds,
+                                              const TExtraReport& extra = {});
+// The lines of the native reports named (they cannot fail).
+std::vector<std::string> NativeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds);
 
 // The first line of a report that tells of the bus, not its header or end
 // ("* ..." lines and empty ones); empty when there is none.
@@ -37,11 +42,16 @@ class TCaptureWatch {
   // any (and without extra) reads the I2C report.
   TCaptureWatch(TStopRule rule, std::vector<EReportKind> kinds, TExtraReport extra = {});
 
-  // Decides on the capture in s, then keeps it as the capture before.
-  std::optional<std::string> Next(const TAnalyzerState& s);
+  // Decides on the capture in s, then keeps it as the capture before: why it
+  // meets the condition, or nothing. A report that could not be made (a
+  // decoder failed) is an error, never "not met"; the capture before stays.
+  TResult<std::optional<std::string>> Next(const TAnalyzerState& s);
   // The next capture is the first again (Change does not stop at it).
   void Restart() { m_havePrev = false; }
   const TStopRule& Rule() const { return m_rule; }
+  // The extra report's lines of the capture last decided on (none when the
+  // condition does not read them): the entry's summary takes them.
+  const std::vector<std::string>& LastExtra() const { return m_lastExtra; }
   // The condition in a few words: "report line matching NACK (I2C)".
   std::string Describe() const;
 
@@ -54,13 +64,16 @@ class TCaptureWatch {
   bool m_havePrev = false;
   TSampleBuffer m_prevSamples{};
   std::vector<std::string> m_prevReport;
+  std::vector<std::string> m_lastExtra;
 };
 
 // The entry for a capture held in s: its samples and settings as the record
 // of a file holds them (mode 7..9 of a test pattern as 0), its summary from
-// the whole buffer's I2C report.
+// what tells it apart: the frames of the whole buffer's I2C report, else the
+// first line of the decoders' (decoderLines, when given).
 TCaptureEntry EntryOfState(const TAnalyzerState& s, ECaptureSource source, std::int64_t arrivalMs,
-                           const std::string& triggerText, std::uint8_t clockIndex, std::uint8_t preTriggerIndex);
+                           const std::string& triggerText, std::uint8_t clockIndex, std::uint8_t preTriggerIndex,
+                           const std::vector<std::string>& decoderLines = {});
 
 // The entry as the record of a capture file, with the cursors and view
 // given (by default the whole buffer).
@@ -69,6 +82,12 @@ files::TCaptureRecord RecordOfEntry(const TCaptureEntry& e, int cursor1 = 0, int
 // The state that shows an entry as loading its record would: settings
 // derived from the stored positions and text, cursors 0 and 2047.
 TAnalyzerState StateOfEntry(const TCaptureEntry& e);
+
+// The remark of an entry's file in Save all: the remark it was kept with,
+// then its number, source and the condition it ran until and met
+// ("History #7, AUTO-REPT until a glitch on CH2: met glitch on CH2 ..."), cut
+// to what a capture file holds. Code page 1252, CR LF between lines.
+std::string SavedRemark(const TCaptureEntry& e);
 
 // The name of entry `number` in Save all: its number in at least four digits
 // before the extension ("RUN.DAT" -> "RUN0007.DAT").

@@ -1,18 +1,52 @@
 #include "analyzer/history/StopCondition.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 
 namespace ruva::analyzer::history {
+
+namespace {
+
+// What RE2 lacks of the ECMAScript syntax, said by name; nothing otherwise.
+std::optional<std::string> UnsupportedPart(const std::string& p) {
+  bool inClass = false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '\\' && i + 1 < p.size()) {
+      const char n = p[++i];
+      if (!inClass && n >= '1' && n <= '9')
+        return std::string("backreferences (\\") + n + ") are not supported";
+      if (!inClass && n == 'k' && i + 1 < p.size() && p[i + 1] == '<')
+        return std::string("named backreferences (\\k<...>) are not supported");
+      continue;
+    }
+    if (c == '[') inClass = true;
+    else if (c == ']') inClass = false;
+    else if (!inClass && c == '(' && p.compare(i, 2, "(?") == 0) {
+      for (const char* look : {"(?=", "(?!", "(?<=", "(?<!"})
+        if (p.compare(i, std::char_traits<char>::length(look), look) == 0)
+          return std::string("lookahead and lookbehind (") + look + "...) are not supported";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::variant<TStopRule, std::string> TStopRule::Make(const TStopCondition& condition) {
   TStopRule rule(condition);
   switch (condition.kind) {
     case EStopKind::ReportMatch:
       if (condition.pattern.empty()) return std::string("the regular expression is empty");
-      try {
-        rule.m_regex.emplace(condition.pattern, std::regex::ECMAScript | std::regex::optimize);
-      } catch (const std::regex_error& e) {
-        return "not a regular expression: " + condition.pattern + " (" + e.what() + ")";
+      if (const auto why = UnsupportedPart(condition.pattern))
+        return "not a usable regular expression: " + condition.pattern + " (" + *why + ")";
+      {
+        RE2::Options options;
+        options.set_log_errors(false);  // the message goes to the user, not to stderr
+        auto re = std::make_shared<const RE2>(condition.pattern, options);
+        if (!re->ok()) return "not a regular expression: " + condition.pattern + " (" + re->error() + ")";
+        rule.m_regex = std::move(re);
       }
       break;
     case EStopKind::Glitch:
@@ -42,7 +76,7 @@ std::optional<std::string> TStopRule::Met(const TCaptureFacts& now, const TCaptu
     case EStopKind::ReportMatch:
       if (!now.report) return std::nullopt;
       for (const std::string& line : *now.report)
-        if (std::regex_search(line, *m_regex)) return "report line matches " + c.pattern + ": " + line;
+        if (RE2::PartialMatch(line, *m_regex)) return "report line matches " + c.pattern + ": " + line;
       return std::nullopt;
     case EStopKind::Glitch: {
       if (!now.samples) return std::nullopt;
@@ -81,6 +115,41 @@ std::vector<int> DifferingSamples(const TSampleBuffer& a, const TSampleBuffer& b
   for (int i = 0; i < ruva::link::kSampleCount; ++i)
     if (a[static_cast<std::size_t>(i)] != b[static_cast<std::size_t>(i)]) out.push_back(i);
   return out;
+}
+
+std::optional<int> TriggerSample(const TSampleBuffer& samples, std::uint8_t value, std::uint8_t mask) {
+  const std::uint8_t care = static_cast<std::uint8_t>(~mask);
+  if (care == 0) return std::nullopt;
+  for (int i = 1; i < ruva::link::kSampleCount; ++i) {
+    const std::uint8_t now = samples[static_cast<std::size_t>(i)], before = samples[static_cast<std::size_t>(i - 1)];
+    if ((now & care) == (value & care) && (before & care) != (value & care)) return i;
+  }
+  return std::nullopt;
+}
+
+int BestShift(const TSampleBuffer& a, const TSampleBuffer& b) {
+  constexpr int n = ruva::link::kSampleCount, most = n / 2;
+  int best = 0, bestUnmatched = n + 1;
+  for (int k = 0; k <= 2 * most; ++k) {
+    const int shift = (k + 1) / 2 * (k % 2 ? 1 : -1);  // 0, 1, -1, 2, -2 ...: the smaller first among equals
+    const int first = std::max(0, shift), last = std::min(n, n + shift);
+    int unmatched = n - (last - first);  // the samples outside the overlap match nothing
+    for (int j = first; j < last && unmatched < bestUnmatched; ++j)
+      unmatched += b[static_cast<std::size_t>(j)] != a[static_cast<std::size_t>(j - shift)];
+    if (unmatched < bestUnmatched) bestUnmatched = unmatched, best = shift;
+  }
+  return best;
+}
+
+TAlignedDiff AlignedDifferences(const TSampleBuffer& a, int atA, const TSampleBuffer& b, int atB) {
+  TAlignedDiff d;
+  d.shift = atB - atA;
+  const int first = std::max(0, d.shift), last = std::min(ruva::link::kSampleCount, ruva::link::kSampleCount + d.shift);
+  for (int j = first; j < last; ++j) {
+    ++d.overlap;
+    if (b[static_cast<std::size_t>(j)] != a[static_cast<std::size_t>(j - d.shift)]) d.differing.push_back(j);
+  }
+  return d;
 }
 
 std::vector<std::string> LineDiff(const std::vector<std::string>& a, const std::vector<std::string>& b) {

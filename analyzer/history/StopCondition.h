@@ -9,13 +9,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "link/WireContract.h"
+
+namespace re2 {
+class RE2;
+}
 
 namespace ruva::analyzer::history {
 
@@ -25,7 +29,11 @@ enum class EStopKind : std::uint8_t { Change, ReportMatch, Glitch, DeadLine };
 
 struct TStopCondition {
   EStopKind kind = EStopKind::Change;
-  std::string pattern;  // ReportMatch: an ECMAScript regular expression, matched anywhere in a line
+  // ReportMatch: a regular expression, matched anywhere in a line. Matched by
+  // RE2 in time linear in the line whatever the pattern, so a pattern typed
+  // by a user never hangs: the ECMAScript syntax as far as RE2 has it (no
+  // backreferences, lookahead or lookbehind; those are refused by name).
+  std::string pattern;
   int channel = 0;      // Glitch, DeadLine: 0..7
   int minSamples = 2;   // Glitch: a pulse shorter than this many samples is one (>= 2)
 };
@@ -51,7 +59,7 @@ class TStopRule {
  private:
   explicit TStopRule(TStopCondition c) : m_condition(std::move(c)) {}
   TStopCondition m_condition;
-  std::optional<std::regex> m_regex;
+  std::shared_ptr<const re2::RE2> m_regex;  // shared: a rule is copied with its watch
 };
 
 // The shortest pulse on a channel: a run of one level with an edge at both
@@ -65,6 +73,28 @@ std::optional<TPulse> ShortestPulse(const TSampleBuffer& samples, int channel);
 
 // The samples where any channel differs.
 std::vector<int> DifferingSamples(const TSampleBuffer& a, const TSampleBuffer& b);
+
+// Where a capture's trigger fired: the first sample at which the trigger
+// word (bits of mask: don't care) comes to match after a sample that did
+// not. Nothing for a free-running capture (every bit don't care) or when the
+// word never comes to match.
+std::optional<int> TriggerSample(const TSampleBuffer& samples, std::uint8_t value, std::uint8_t mask);
+
+// For free-running captures, which have no trigger to align on: the shift of
+// b against a (b's sample number minus a's), at most half the buffer, at
+// which the fewest samples fail to match, those outside the overlap counting
+// as failing; the smallest shift among equals.
+int BestShift(const TSampleBuffer& a, const TSampleBuffer& b);
+
+// Two captures compared with b shifted so that b's sample atB lies on a's
+// sample atA: the samples of b (by b's numbers) where any channel differs
+// from a's, over the samples both hold.
+struct TAlignedDiff {
+  int shift = 0;    // b's sample number minus a's
+  int overlap = 0;  // samples compared
+  std::vector<int> differing;
+};
+TAlignedDiff AlignedDifferences(const TSampleBuffer& a, int atA, const TSampleBuffer& b, int atB);
 
 // A line diff from a to b: "  " kept, "- " only in a, "+ " only in b, in order.
 std::vector<std::string> LineDiff(const std::vector<std::string>& a, const std::vector<std::string>& b);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
 
+#include "analyzer/srd/DecoderLines.h"
+#include "analyzer/view/DecoderView.h"
 #include "link/AtomicFile.h"
+#include "link/SmallFile.h"
 
 namespace ruva::analyzer::srd {
 
@@ -16,17 +18,6 @@ namespace {
 
 bool Word(const std::string& s) {
   return !s.empty() && s.find_first_of(" \t\r\n") == std::string::npos;
-}
-
-// Time of a sample from the start of the capture, in the unit that suits.
-std::string TimeText(std::uint64_t sample, std::uint64_t rate) {
-  const double us = static_cast<double>(sample) * 1e6 / static_cast<double>(rate);
-  char text[32];
-  if (us < 1000)
-    std::snprintf(text, sizeof text, "%.0f us", us);
-  else
-    std::snprintf(text, sizeof text, "%.3f ms", us / 1000);
-  return text;
 }
 
 // The decoders of libsigrokdecode 0.5.3 that refuse a capture without a
@@ -272,40 +263,22 @@ std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
 }
 
 std::string ReadChoiceText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile, ruva::link::EMissingFile::Empty);
+  return text ? std::move(text).Value() : std::string();
 }
 
 TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
-  return ParseChoice(ReadChoiceText(path));
+  auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile, ruva::link::EMissingFile::Empty);
+  if (!text) return text.Error();
+  return ParseChoice(text.Value());
 }
 
 TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
-                                                      const TDecoderChoice& c) {
+                                                      const TDecoderChoice& c, const TDecodeLimits& limits) {
   const TDecodeInput input = CaptureInput(s, true);
   const std::vector<TStack> stacks = c.Active();
-  TDecodeResult r = Decode(stacks, input);
-  if (!r.Ok()) return r.error;
-  // In time order: a decoder puts a field's summary after its parts.
-  std::stable_sort(r.annotations.begin(), r.annotations.end(),
-                   [](const TAnnotation& a, const TAnnotation& b) { return a.start < b.start; });
-  // The shown rows as classes per decoder; a decoder without any shows all.
-  std::vector<std::pair<std::string, std::vector<int>>> classes;
-  for (const TShownRow& row : c.shown) {
-    auto info = Describe(row.decoder);
-    const auto* d = std::get_if<TDecoderInfo>(&info);
-    if (!d) continue;
-    for (const TAnnotationRowInfo& ri : d->rows)
-      if (ri.id == row.row) {
-        auto it = std::find_if(classes.begin(), classes.end(),
-                               [&](const auto& p) { return p.first == row.decoder; });
-        if (it == classes.end()) it = classes.insert(classes.end(), {row.decoder, {}});
-        it->second.insert(it->second.end(), ri.classes.begin(), ri.classes.end());
-      }
-  }
+  auto decoded = DecodeLines(s, stacks, c.shown, true, limits);
+  if (!decoded) return decoded.Error();
   std::string names;
   for (const TStack& st : stacks) {
     if (!names.empty()) names += "; ";
@@ -317,18 +290,10 @@ TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
           std::to_string(input.firstSample + input.samples.size() - 1) +
           (input.sampleRate ? "" : ", no sample clock (external clock or STATE)"),
       ""};
-  for (const TAnnotation& a : r.annotations) {
-    if (!classes.empty()) {
-      auto it = std::find_if(classes.begin(), classes.end(),
-                             [&](const auto& p) { return p.first == a.decoder; });
-      if (it == classes.end() ||
-          std::find(it->second.begin(), it->second.end(), a.annotationClass) == it->second.end())
-        continue;
-    }
-    std::string line = "  " + std::to_string(a.start);
-    if (input.sampleRate) line += "\t" + TimeText(a.start, *input.sampleRate);
-    line += "\t" + a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]);
-    lines.push_back(std::move(line));
+  for (const TDecoderLine& l : decoded.Value()) {
+    // The time as the decoder view gives it: from the capture's sample time.
+    const std::string time = view::SampleTimeText(s, static_cast<long long>(l.start));
+    lines.push_back("  " + std::to_string(l.start) + (time.empty() ? "" : "\t" + time) + "\t" + l.text);
   }
   lines.push_back("");
   lines.push_back("* END");

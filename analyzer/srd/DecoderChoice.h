@@ -89,15 +89,18 @@ std::array<std::string, 8> ChannelNamesOfChoice(const TDecoderChoice& c);
 
 // Written through the atomic writer (link/AtomicFile.h).
 std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done
-// The file's bytes; "" for a missing file.
+// The file's bytes; "" for a missing file, and for one that is no regular
+// file of sane size (link/SmallFile.h), which ReadChoiceFile names.
 std::string ReadChoiceText(const std::string& path);
-// A missing file is an empty choice.
+// A missing file is an empty choice; a FIFO, a device or a huge file a message.
 TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path);
 
-// The decode of the samples between the cursors: a header, then a line per
-// annotation of the shown rows in time order: sample, time (when the clock gives one),
-// instance and the long text. The error when the decode fails.
+// The decode of the samples between the cursors: a header, then for each
+// line of DecoderLines (srd/DecoderLines.h: the shown rows, in time order)
+// its sample, its time (when the clock gives one; as the decoder view shows
+// it, from the capture's sample time) and its text, tab-separated:
+// "  31\t310 us\tuart-1: 41". The error when the decode fails.
 TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
-                                                      const TDecoderChoice& c);
+                                                      const TDecoderChoice& c, const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

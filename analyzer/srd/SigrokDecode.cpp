@@ -1,602 +1,121 @@
 #include "analyzer/srd/SigrokDecode.h"
 
-#include <dlfcn.h>
-#include <libsigrokdecode/libsigrokdecode.h>
-#include <signal.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
 #include "analyzer/files/Export.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define RUVA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RUVA_ASAN 1
-#endif
-#endif
-#ifdef RUVA_ASAN
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "analyzer/srd/DecodeWorker.h"
+#include "analyzer/srd/SrdLibrary.h"
 
 namespace ruva::analyzer::srd {
 
 namespace {
 
-// The library and the GLib and Python calls it brings, resolved by name from
-// the opened library (its dependencies come with it): nothing of them is
-// linked, so programs that decode nothing start without them.
-struct TApi {
-  decltype(&::srd_init) init;
-  decltype(&::srd_log_callback_set) logCallbackSet;
-  decltype(&::srd_log_loglevel_set) logLevelSet;
-  decltype(&::srd_decoder_load) decoderLoad;
-  decltype(&::srd_decoder_load_all) decoderLoadAll;
-  decltype(&::srd_decoder_list) decoderList;
-  decltype(&::srd_decoder_get_by_id) decoderGetById;
-  decltype(&::srd_session_new) sessionNew;
-  decltype(&::srd_session_start) sessionStart;
-  decltype(&::srd_session_metadata_set) sessionMetadataSet;
-  decltype(&::srd_session_send) sessionSend;
-  decltype(&::srd_session_destroy) sessionDestroy;
-  decltype(&::srd_pd_output_callback_add) outputCallbackAdd;
-  decltype(&::srd_inst_new) instNew;
-  decltype(&::srd_inst_channel_set_all) instChannelSetAll;
-  decltype(&::srd_inst_stack) instStack;
-  decltype(&::srd_strerror) strerror;
-  decltype(&::g_hash_table_new_full) hashTableNewFull;
-  decltype(&::g_hash_table_insert) hashTableInsert;
-  decltype(&::g_hash_table_destroy) hashTableDestroy;
-  decltype(&::g_str_hash) strHash;
-  decltype(&::g_str_equal) strEqual;
-  decltype(&::g_free) free;
-  decltype(&::g_strdup) strdup;
-  decltype(&::g_variant_unref) variantUnref;
-  decltype(&::g_variant_ref_sink) variantRefSink;
-  decltype(&::g_variant_new_int64) variantNewInt64;
-  decltype(&::g_variant_new_int32) variantNewInt32;
-  decltype(&::g_variant_new_uint64) variantNewUint64;
-  decltype(&::g_variant_new_double) variantNewDouble;
-  decltype(&::g_variant_new_string) variantNewString;
-  decltype(&::g_variant_classify) variantClassify;
-  decltype(&::g_variant_get_int64) variantGetInt64;
-  decltype(&::g_variant_get_double) variantGetDouble;
-  decltype(&::g_variant_get_string) variantGetString;
-  int (*pyRunSimpleString)(const char*);
-  int (*pyGilEnsure)();
-  void (*pyGilRelease)(int);
-};
-
-// What one decode hears from the library: annotations from its decoder
-// threads, and the error messages its log gives.
-struct TSink {
-  std::mutex lock;
-  std::vector<TAnnotation>* annotations = nullptr;
-  std::uint64_t offset = 0;
-  const std::map<std::string, std::vector<int>>* rowsOf = nullptr;  // decoder -> row of class
-  std::vector<std::string> errors;
-};
-
-struct TLibrary {
-  std::mutex lock;  // one session at a time: the library's state is global
-  bool tried = false;
-  std::string startError;
-  TApi api{};
-  void* handle = nullptr;
-  bool allLoaded = false;
-  std::vector<TDecoderInfo> catalogue;
+// What the program knows of the decoders, asked of the worker once: the
+// catalogue and each decoder described live as long as the program. What is
+// known is answered under its own lock, so that a window thread asking for
+// a described decoder never waits for another thread's decode.
+struct TClient {
+  std::mutex cacheLock;
+  std::optional<std::vector<TDecoderInfo>> catalogue;
   std::map<std::string, TDecoderInfo, std::less<>> described;
-  TSink sink;
+  // One question to the worker at a time.
+  std::mutex workerLock;
 };
 
-TLibrary& Library() {
-  static TLibrary* library = new TLibrary;  // never destroyed: threads may log late
-  return *library;
+TClient& Client() {
+  static TClient* client = new TClient;
+  return *client;
 }
 
-// The first line of the library's message, without its "srd: " frame.
-std::string FirstLine(std::string text) {
-  if (const auto nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
-  return text;
+// Set on the thread of a decode, whose sinks may only be answered from what
+// is known: the worker is busy with the decode.
+thread_local bool tInDecode = false;
+
+std::optional<TDecoderInfo> Known(TClient& c, std::string_view id) {
+  std::lock_guard guard(c.cacheLock);
+  if (auto it = c.described.find(id); it != c.described.end()) return it->second;
+  return std::nullopt;
 }
-
-int LogToSink(void* data, int level, const char* format, va_list args) {
-  if (level > SRD_LOG_ERR) return SRD_OK;
-  char buffer[1024];
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  auto* sink = static_cast<TSink*>(data);
-  std::lock_guard guard(sink->lock);
-  if (sink->errors.size() < 16) sink->errors.push_back(FirstLine(buffer));
-  return SRD_OK;
-}
-
-template <class F>
-bool Resolve(void* handle, F& f, const char* name) {
-  f = reinterpret_cast<F>(::dlsym(handle, name));
-  return f != nullptr;
-}
-
-bool ResolveAll(void* h, TApi& a) {
-  return Resolve(h, a.init, "srd_init") && Resolve(h, a.logCallbackSet, "srd_log_callback_set") &&
-         Resolve(h, a.logLevelSet, "srd_log_loglevel_set") &&
-         Resolve(h, a.decoderLoad, "srd_decoder_load") &&
-         Resolve(h, a.decoderLoadAll, "srd_decoder_load_all") &&
-         Resolve(h, a.decoderList, "srd_decoder_list") &&
-         Resolve(h, a.decoderGetById, "srd_decoder_get_by_id") &&
-         Resolve(h, a.sessionNew, "srd_session_new") &&
-         Resolve(h, a.sessionStart, "srd_session_start") &&
-         Resolve(h, a.sessionMetadataSet, "srd_session_metadata_set") &&
-         Resolve(h, a.sessionSend, "srd_session_send") &&
-         Resolve(h, a.sessionDestroy, "srd_session_destroy") &&
-         Resolve(h, a.outputCallbackAdd, "srd_pd_output_callback_add") &&
-         Resolve(h, a.instNew, "srd_inst_new") &&
-         Resolve(h, a.instChannelSetAll, "srd_inst_channel_set_all") &&
-         Resolve(h, a.instStack, "srd_inst_stack") && Resolve(h, a.strerror, "srd_strerror") &&
-         Resolve(h, a.hashTableNewFull, "g_hash_table_new_full") &&
-         Resolve(h, a.hashTableInsert, "g_hash_table_insert") &&
-         Resolve(h, a.hashTableDestroy, "g_hash_table_destroy") &&
-         Resolve(h, a.strHash, "g_str_hash") && Resolve(h, a.strEqual, "g_str_equal") &&
-         Resolve(h, a.free, "g_free") && Resolve(h, a.strdup, "g_strdup") &&
-         Resolve(h, a.variantUnref, "g_variant_unref") &&
-         Resolve(h, a.variantRefSink, "g_variant_ref_sink") &&
-         Resolve(h, a.variantNewInt64, "g_variant_new_int64") &&
-         Resolve(h, a.variantNewInt32, "g_variant_new_int32") &&
-         Resolve(h, a.variantNewUint64, "g_variant_new_uint64") &&
-         Resolve(h, a.variantNewDouble, "g_variant_new_double") &&
-         Resolve(h, a.variantNewString, "g_variant_new_string") &&
-         Resolve(h, a.variantClassify, "g_variant_classify") &&
-         Resolve(h, a.variantGetInt64, "g_variant_get_int64") &&
-         Resolve(h, a.variantGetDouble, "g_variant_get_double") &&
-         Resolve(h, a.variantGetString, "g_variant_get_string") &&
-         Resolve(h, a.pyRunSimpleString, "PyRun_SimpleString") &&
-         Resolve(h, a.pyGilEnsure, "PyGILState_Ensure") &&
-         Resolve(h, a.pyGilRelease, "PyGILState_Release");
-}
-
-// Python's own output (a decoder's print, a warning) goes nowhere: the
-// terminal belongs to the program. Tracebacks reach us through the log.
-constexpr const char* kQuietPython =
-    "import sys\n"
-    "class _RuvaSink:\n"
-    "    def write(self, s): return len(s)\n"
-    "    def flush(self): pass\n"
-    "sys.stdout = _RuvaSink()\n"
-    "sys.stderr = _RuvaSink()\n";
-
-// Opens and initialises the library once; the lock is held.
-bool Start(TLibrary& lib) {
-  if (lib.tried) return lib.startError.empty();
-  lib.tried = true;
-  // Global, as if linked: the interpreter's extension modules (lib-dynload)
-  // find its symbols only in the global scope.
-  lib.handle = ::dlopen("libsigrokdecode.so.4", RTLD_NOW | RTLD_GLOBAL);
-  if (!lib.handle) {
-    const char* why = ::dlerror();
-    lib.startError = std::string("the protocol decoder library is not installed (") +
-                     (why ? why : "libsigrokdecode.so.4") + ")";
-    return false;
-  }
-  if (!ResolveAll(lib.handle, lib.api)) {
-    lib.startError = "the protocol decoder library lacks a function this program needs";
-    return false;
-  }
-  TApi& a = lib.api;
-  a.logCallbackSet(LogToSink, &lib.sink);
-  a.logLevelSet(SRD_LOG_ERR);
-#ifdef RUVA_ASAN
-  // The interpreter is never finalised (decoder threads may outlive a
-  // session); with its own allocator its objects sit in arenas that the leak
-  // checker does not scan and all look leaked. On malloc they are reachable.
-  ::setenv("PYTHONMALLOC", "malloc", 0);
-#endif
-  // The interpreter takes SIGINT for itself; the program keeps its own.
-  struct sigaction oldInt {};
-  ::sigaction(SIGINT, nullptr, &oldInt);
-  const int rc = a.init(nullptr);
-  ::sigaction(SIGINT, &oldInt, nullptr);
-  if (rc != SRD_OK) {
-    std::lock_guard guard(lib.sink.lock);
-    lib.startError = "the protocol decoder library did not start: " +
-                     (lib.sink.errors.empty() ? std::string(a.strerror(rc)) : lib.sink.errors[0]);
-    lib.sink.errors.clear();
-    return false;
-  }
-  const int gil = a.pyGilEnsure();
-  a.pyRunSimpleString(kQuietPython);
-  a.pyGilRelease(gil);
-  return true;
-}
-
-std::vector<std::string> Strings(const GSList* l) {
-  std::vector<std::string> out;
-  for (; l; l = l->next) out.emplace_back(static_cast<const char*>(l->data));
-  return out;
-}
-
-std::vector<TChannelInfo> Channels(const GSList* l) {
-  std::vector<TChannelInfo> out;
-  for (; l; l = l->next) {
-    const auto* c = static_cast<const srd_channel*>(l->data);
-    out.push_back({c->id, c->name, c->desc});
-  }
-  return out;
-}
-
-std::optional<TOptionValue> ValueOf(const TApi& a, GVariant* v) {
-  if (!v) return std::nullopt;
-  switch (a.variantClassify(v)) {
-    case G_VARIANT_CLASS_INT64:
-      return TOptionValue(static_cast<std::int64_t>(a.variantGetInt64(v)));
-    case G_VARIANT_CLASS_DOUBLE:
-      return TOptionValue(a.variantGetDouble(v));
-    case G_VARIANT_CLASS_STRING:
-      return TOptionValue(std::string(a.variantGetString(v, nullptr)));
-    default:
-      return std::nullopt;
-  }
-}
-
-TDecoderInfo InfoOf(const TApi& a, const srd_decoder& d) {
-  TDecoderInfo info;
-  info.id = d.id;
-  info.name = d.name ? d.name : "";
-  info.longname = d.longname ? d.longname : "";
-  info.desc = d.desc ? d.desc : "";
-  info.inputs = Strings(d.inputs);
-  info.outputs = Strings(d.outputs);
-  info.channels = Channels(d.channels);
-  info.optionalChannels = Channels(d.opt_channels);
-  for (const GSList* l = d.options; l; l = l->next) {
-    const auto* o = static_cast<const srd_decoder_option*>(l->data);
-    TOptionInfo option{o->id, o->desc ? o->desc : "", std::int64_t{0}, {}};
-    if (auto def = ValueOf(a, o->def)) option.def = *def;
-    for (const GSList* v = o->values; v; v = v->next)
-      if (auto value = ValueOf(a, static_cast<GVariant*>(v->data))) option.values.push_back(*value);
-    info.options.push_back(std::move(option));
-  }
-  for (const GSList* l = d.annotations; l; l = l->next) {
-    // Each class is a string vector {id, description} (the header's comment
-    // says a list; the library builds a vector).
-    const auto* pair = static_cast<char* const*>(l->data);
-    TAnnotationClassInfo c;
-    if (pair && pair[0]) c.id = pair[0];
-    if (pair && pair[0] && pair[1]) c.desc = pair[1];
-    info.annotations.push_back(std::move(c));
-  }
-  for (const GSList* l = d.annotation_rows; l; l = l->next) {
-    const auto* r = static_cast<const srd_decoder_annotation_row*>(l->data);
-    TAnnotationRowInfo row{r->id, r->desc ? r->desc : "", {}};
-    for (const GSList* c = r->ann_classes; c; c = c->next)
-      row.classes.push_back(GPOINTER_TO_INT(c->data));
-    info.rows.push_back(std::move(row));
-  }
-  return info;
-}
-
-std::string TakeError(TLibrary& lib, std::string fallback) {
-  std::lock_guard guard(lib.sink.lock);
-  std::string message = lib.sink.errors.empty() ? std::move(fallback) : lib.sink.errors[0];
-  lib.sink.errors.clear();
-  return message;
-}
-
-// Loads the decoder unless it is loaded; the lock is held.
-TOrError<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
-  if (!Start(lib)) return lib.startError;
-  if (auto it = lib.described.find(id); it != lib.described.end()) return &it->second;
-  const std::string name(id);
-  const bool plausible = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
-  if (!plausible) return "unknown decoder \"" + name + "\"";
-  const srd_decoder* d = lib.api.decoderGetById(name.c_str());
-  if (!d) {
-    const int rc = lib.api.decoderLoad(name.c_str());
-    const std::string message = TakeError(lib, lib.api.strerror(rc));
-    d = rc == SRD_OK ? lib.api.decoderGetById(name.c_str()) : nullptr;
-    if (!d) {
-      if (message.find("No module named '" + name + "'") != std::string::npos)
-        return "unknown decoder \"" + name + "\" (ruva-cli decode --list shows them)";
-      return "decoder \"" + name + "\" does not load: " + message;
-    }
-  }
-  return &lib.described.emplace(name, InfoOf(lib.api, *d)).first->second;
-}
-
-std::string TypeName(const TOptionValue& v) {
-  switch (v.index()) {
-    case 0:
-      return "an integer";
-    case 1:
-      return "a number";
-    default:
-      return "a text";
-  }
-}
-
-GVariant* NewVariant(const TApi& a, const TOptionValue& v) {
-  if (const auto* i = std::get_if<std::int64_t>(&v)) return a.variantNewInt64(*i);
-  if (const auto* d = std::get_if<double>(&v)) return a.variantNewDouble(*d);
-  return a.variantNewString(std::get<std::string>(v).c_str());
-}
-
-// Checks one stack against the catalogue; the message of the first fault.
-std::string CheckStack(TLibrary& lib, const TStack& stack,
-                       std::vector<const TDecoderInfo*>& infos) {
-  if (stack.empty()) return "an empty decoder stack";
-  for (std::size_t i = 0; i < stack.size(); ++i) {
-    const TDecoderSetup& s = stack[i];
-    auto loaded = Load(lib, s.id);
-    if (auto* message = std::get_if<std::string>(&loaded)) return *message;
-    const TDecoderInfo& d = *std::get<const TDecoderInfo*>(loaded);
-    infos.push_back(&d);
-    for (const auto& [key, value] : s.options) {
-      const TOptionInfo* o = d.Option(key);
-      if (!o) return "decoder \"" + d.id + "\" has no option \"" + key + "\"";
-      if (value.index() != o->def.index())
-        return "option \"" + key + "\" of decoder \"" + d.id + "\" takes " + TypeName(o->def);
-      if (!o->values.empty() &&
-          std::find(o->values.begin(), o->values.end(), value) == o->values.end()) {
-        std::string allowed;
-        for (const TOptionValue& v : o->values)
-          allowed += (allowed.empty() ? "" : ", ") + OptionText(v);
-        return "option \"" + key + "\" of decoder \"" + d.id + "\" takes one of " + allowed;
-      }
-    }
-    if (i > 0 && !s.channels.empty())
-      return "decoder \"" + d.id + "\" is stacked and reads no channels";
-    for (const auto& [channel, index] : s.channels) {
-      if (d.ChannelIndex(channel) < 0)
-        return "decoder \"" + d.id + "\" has no channel \"" + channel + "\"";
-      if (index < 0 || index > 7)
-        return "channel \"" + channel + "\" of decoder \"" + d.id + "\" must be CH0..CH7";
-    }
-    if (!s.channels.empty())
-      for (const TChannelInfo& c : d.channels)
-        if (std::none_of(s.channels.begin(), s.channels.end(),
-                         [&](const auto& m) { return m.first == c.id; }))
-          return "required channel \"" + c.id + "\" of decoder \"" + d.id + "\" is not mapped";
-    if (i == 0 && std::find(d.inputs.begin(), d.inputs.end(), "logic") == d.inputs.end())
-      return "decoder \"" + d.id + "\" does not read samples; stack it on one that gives " +
-             (d.inputs.empty() ? std::string("its input") : d.inputs[0]);
-    if (i > 0) {
-      const TDecoderInfo& below = *infos[i - 1];
-      const bool fits =
-          std::any_of(below.outputs.begin(), below.outputs.end(), [&](const auto& out) {
-            return std::find(d.inputs.begin(), d.inputs.end(), out) != d.inputs.end();
-          });
-      if (!fits) {
-        auto list = [](const std::vector<std::string>& v) {
-          std::string t;
-          for (const auto& s : v) t += (t.empty() ? "" : ", ") + s;
-          return t.empty() ? std::string("nothing") : t;
-        };
-        return "decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" + below.id +
-               "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " + list(d.inputs);
-      }
-    }
-  }
-  return {};
-}
-
-void OnAnnotation(srd_proto_data* pdata, void* data) {
-  auto* sink = static_cast<TSink*>(data);
-  const auto* pda = static_cast<const srd_proto_data_annotation*>(pdata->data);
-  const srd_decoder_inst* di = pdata->pdo->di;
-  TAnnotation a;
-  a.start = pdata->start_sample + sink->offset;
-  a.end = pdata->end_sample + sink->offset;
-  a.instance = di->inst_id;
-  a.decoder = di->decoder->id;
-  a.annotationClass = pda->ann_class;
-  if (auto it = sink->rowsOf->find(a.decoder);
-      it != sink->rowsOf->end() && pda->ann_class >= 0 &&
-      static_cast<std::size_t>(pda->ann_class) < it->second.size())
-    a.row = it->second[static_cast<std::size_t>(pda->ann_class)];
-  for (char** t = pda->ann_text; t && *t; ++t) a.texts.emplace_back(*t);
-  std::lock_guard guard(sink->lock);
-  sink->annotations->push_back(std::move(a));
-}
-
-struct THashTable {
-  const TApi& a;
-  GHashTable* table;
-  explicit THashTable(const TApi& api)
-      : a(api),
-        table(api.hashTableNewFull(api.strHash, api.strEqual, api.free,
-                                   reinterpret_cast<GDestroyNotify>(api.variantUnref))) {}
-  ~THashTable() { a.hashTableDestroy(table); }
-  void Insert(const std::string& key, GVariant* v) {
-    a.hashTableInsert(table, a.strdup(key.c_str()), a.variantRefSink(v));
-  }
-};
 
 }  // namespace
 
-const TOptionInfo* TDecoderInfo::Option(std::string_view key) const {
-  for (const TOptionInfo& o : options)
-    if (o.id == key) return &o;
-  return nullptr;
-}
-
-int TDecoderInfo::ChannelIndex(std::string_view key) const {
-  for (std::size_t i = 0; i < channels.size(); ++i)
-    if (channels[i].id == key) return static_cast<int>(i);
-  for (std::size_t i = 0; i < optionalChannels.size(); ++i)
-    if (optionalChannels[i].id == key) return static_cast<int>(channels.size() + i);
-  return -1;
-}
-
-int TDecoderInfo::RowOfClass(int annotationClass) const {
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    if (std::find(rows[r].classes.begin(), rows[r].classes.end(), annotationClass) !=
-        rows[r].classes.end())
-      return static_cast<int>(r);
-  return -1;
-}
-
 TOrError<std::vector<TDecoderInfo>> Catalogue() {
-  TLibrary& lib = Library();
-  std::lock_guard guard(lib.lock);
-  if (!Start(lib)) return lib.startError;
-  if (!lib.allLoaded) {
-    // A decoder that does not load is left out; the others are listed.
-    lib.api.decoderLoadAll();
-    TakeError(lib, {});
-    for (const GSList* l = lib.api.decoderList(); l; l = l->next) {
-      const auto* d = static_cast<const srd_decoder*>(l->data);
-      auto it = lib.described.find(std::string_view(d->id));
-      if (it == lib.described.end()) it = lib.described.emplace(d->id, InfoOf(lib.api, *d)).first;
-      lib.catalogue.push_back(it->second);
-    }
-    std::sort(lib.catalogue.begin(), lib.catalogue.end(),
-              [](const auto& x, const auto& y) { return x.id < y.id; });
-    lib.allLoaded = true;
+  TClient& c = Client();
+  {
+    std::lock_guard guard(c.cacheLock);
+    if (c.catalogue) return *c.catalogue;
   }
-  return lib.catalogue;
+  if (tInDecode) return std::string("the decoders cannot be listed during a decode");
+  std::lock_guard worker(c.workerLock);
+  auto all = worker::Catalogue();
+  if (auto* message = std::get_if<std::string>(&all)) return *message;
+  std::lock_guard guard(c.cacheLock);
+  c.catalogue = std::get<std::vector<TDecoderInfo>>(std::move(all));
+  for (const TDecoderInfo& d : *c.catalogue) c.described.emplace(d.id, d);
+  return *c.catalogue;
 }
 
 TOrError<TDecoderInfo> Describe(std::string_view id) {
-  TLibrary& lib = Library();
-  std::lock_guard guard(lib.lock);
-  auto loaded = Load(lib, id);
-  if (auto* message = std::get_if<std::string>(&loaded)) return *message;
-  return *std::get<const TDecoderInfo*>(loaded);
+  TClient& c = Client();
+  if (auto known = Known(c, id)) return std::move(*known);
+  if (tInDecode)
+    return "decoder \"" + std::string(id) + "\" cannot be described during a decode";
+  std::lock_guard worker(c.workerLock);
+  if (auto known = Known(c, id)) return std::move(*known);  // another thread asked meanwhile
+  auto one = worker::Describe(id);
+  if (auto* message = std::get_if<std::string>(&one)) return *message;
+  std::lock_guard guard(c.cacheLock);
+  return c.described.emplace(std::string(id), std::get<TDecoderInfo>(std::move(one))).first->second;
 }
 
-std::string OptionText(const TOptionValue& v) {
-  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-  if (const auto* d = std::get_if<double>(&v)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", *d);
-    return text;
+TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
+                           const TDecodeSinks& sinks, const TDecodeLimits& limits) {
+  TClient& c = Client();
+  TStreamResult result;
+  if (tInDecode) {
+    result.error = "a decode cannot start inside another";
+    return result;
   }
-  return std::get<std::string>(v);
-}
-
-TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
-                                        std::string_view text) {
-  const std::string t(text);
-  const std::string wrong = "option \"" + option.id + "\" of decoder \"" + d.id + "\" takes " +
-                            TypeName(option.def) + ", not \"" + t + "\"";
-  if (std::holds_alternative<std::string>(option.def)) return TOptionValue(t);
-  if (t.empty()) return wrong;
-  char* end = nullptr;
-  if (std::holds_alternative<std::int64_t>(option.def)) {
-    errno = 0;
-    const long long v = std::strtoll(t.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0') return wrong;
-    return TOptionValue(static_cast<std::int64_t>(v));
-  }
-  errno = 0;
-  const double v = std::strtod(t.c_str(), &end);
-  if (errno != 0 || *end != '\0') return wrong;
-  return TOptionValue(v);
-}
-
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input) {
-  TDecodeResult result;
-  TLibrary& lib = Library();
-  std::lock_guard guard(lib.lock);
   if (stacks.empty()) {
     result.error = "no decoder given";
     return result;
   }
-  std::map<std::string, std::vector<int>> rowsOf;
-  for (const TStack& stack : stacks) {
-    std::vector<const TDecoderInfo*> infos;
-    result.error = CheckStack(lib, stack, infos);
-    if (!result.Ok()) return result;
-    for (const TDecoderInfo* d : infos) {
-      std::vector<int>& rows = rowsOf[d->id];
-      rows.clear();
-      for (std::size_t c = 0; c < d->annotations.size(); ++c)
-        rows.push_back(d->RowOfClass(static_cast<int>(c)));
-    }
-  }
-  const TApi& a = lib.api;
-  {
-    std::lock_guard sinkGuard(lib.sink.lock);
-    lib.sink.errors.clear();
-    lib.sink.annotations = &result.annotations;
-    lib.sink.offset = input.firstSample;
-    lib.sink.rowsOf = &rowsOf;
-  }
-  srd_session* session = nullptr;
-  // The library's own message, logged by a decoder thread, may come after
-  // the call returns: it is taken once the threads are joined.
-  auto fail = [&](const std::string& what, int rc) { result.error = what + ": " + a.strerror(rc); };
-  int rc = a.sessionNew(&session);
-  if (rc != SRD_OK) {
-    fail("no decoder session", rc);
-    std::lock_guard sinkGuard(lib.sink.lock);
-    lib.sink.annotations = nullptr;
-    lib.sink.rowsOf = nullptr;
-    return result;
-  }
-  for (const TStack& stack : stacks) {
-    srd_decoder_inst* below = nullptr;
-    for (const TDecoderSetup& s : stack) {
-      THashTable options(a);  // an empty table, not none: only then do defaults apply
-      for (const auto& [key, value] : s.options) options.Insert(key, NewVariant(a, value));
-      srd_decoder_inst* di = a.instNew(session, s.id.c_str(), options.table);
-      if (!di) {
-        fail("decoder \"" + s.id + "\" did not start", SRD_ERR_ARG);
-        break;
+  // Described first, so that the sinks can look up the decoders they hear of.
+  for (const TStack& stack : stacks)
+    for (const TDecoderSetup& s : stack)
+      if (auto info = Describe(s.id); auto* message = std::get_if<std::string>(&info)) {
+        result.error = *message;
+        return result;
       }
-      if (!s.channels.empty()) {
-        THashTable channels(a);
-        for (const auto& [channel, index] : s.channels)
-          channels.Insert(channel, a.variantNewInt32(index));
-        if ((rc = a.instChannelSetAll(di, channels.table)) != SRD_OK) {
-          fail("decoder \"" + s.id + "\" channels", rc);
-          break;
-        }
-      }
-      if (below && (rc = a.instStack(session, below, di)) != SRD_OK) {
-        fail("decoder \"" + s.id + "\" does not stack", rc);
-        break;
-      }
-      below = di;
-    }
-    if (!result.Ok()) break;
-  }
-  if (result.Ok()) {
-    // After the instances exist: the rate reaches only those.
-    if (input.sampleRate)
-      rc =
-          a.sessionMetadataSet(session, SRD_CONF_SAMPLERATE, a.variantNewUint64(*input.sampleRate));
-    if (rc == SRD_OK) rc = a.outputCallbackAdd(session, SRD_OUTPUT_ANN, OnAnnotation, &lib.sink);
-    if (rc == SRD_OK) {
-#ifdef RUVA_ASAN
-      // The library frees neither the name nor the description of a meta
-      // output (uart's bitrate) that a decoder registers when it starts.
-      __lsan::ScopedDisabler libraryLeaksMetaNames;
-#endif
-      rc = a.sessionStart(session);
-    }
-    if (rc != SRD_OK) {
-      fail("the decoders did not start", rc);
-    } else if (!input.samples.empty()) {
-      // A decoder whose decode() returns ends the decode there; the library
-      // answers that with a failure it logs nothing for. Real faults are logged.
-      rc = a.sessionSend(session, 0, input.samples.size(), input.samples.data(),
-                         input.samples.size(), 1);
-    }
-  }
-  a.sessionDestroy(session);  // joins the decoder threads
-  std::lock_guard sinkGuard(lib.sink.lock);
-  if (!lib.sink.errors.empty()) result.error = lib.sink.errors[0];
-  lib.sink.errors.clear();
-  lib.sink.annotations = nullptr;
-  lib.sink.rowsOf = nullptr;
+  std::lock_guard worker(c.workerLock);
+  tInDecode = true;
+  struct TLeave {
+    ~TLeave() { tInDecode = false; }
+  } leave;
+  return worker::DecodeStream(stacks, input, sinks, limits);
+}
+
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
+                     const TDecodeLimits& limits) {
+  TDecodeResult result;
+  TStreamInput stream;
+  stream.sampleRate = input.sampleRate;
+  stream.firstSample = input.firstSample;
+  bool given = false;
+  stream.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+    if (given) return std::span<const std::uint8_t>{};
+    given = true;
+    return input.samples;
+  };
+  TDecodeSinks sinks;
+  sinks.annotation = [&](const TAnnotation& a) { result.annotations.push_back(a); };
+  TStreamResult r = DecodeStream(stacks, stream, sinks, limits);
+  result.error = std::move(r.error);
+  result.instances = std::move(r.instances);
+  result.timedOut = r.timedOut;
+  result.cancelled = r.cancelled;
   return result;
 }
 
@@ -622,9 +141,9 @@ TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors) {
 }
 
 bool LibraryStarted() {
-  TLibrary& lib = Library();
-  std::lock_guard guard(lib.lock);
-  return lib.tried && lib.startError.empty();
+  TClient& c = Client();
+  std::lock_guard worker(c.workerLock);
+  return worker::Started() || library::Started();
 }
 
 }  // namespace ruva::analyzer::srd

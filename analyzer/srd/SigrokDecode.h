@@ -4,9 +4,14 @@
 // first call that needs it, so a program that decodes nothing never loads it
 // or its Python interpreter. No GLib or Python type appears here.
 //
-// The library keeps global state; every call below takes one process-wide
-// lock, so decodes run one at a time. Errors come back as values with the
-// library's or the decoder's message; nothing is printed.
+// The library runs in a decode worker process of its own (ruva-decoder),
+// started on the first call that needs it: a decoder that crashes, aborts,
+// raises or never returns ends at most the worker, and the call gets a
+// message naming the decoder and the cause; the next call starts a fresh
+// worker. Every call below takes one process-wide lock, so decodes run one
+// at a time. Errors come back as values with the library's or the decoder's
+// message; nothing is printed. Catalogue and descriptions are kept in the
+// calling process once asked for.
 
 #include <atomic>
 #include <cstdint>
@@ -103,9 +108,15 @@ struct TAnnotation {
   std::vector<std::string> texts;  // long to short
 };
 
+// The instance ids the library gave each decoder: one list per stack, in
+// the stack's order ("uart-1", "uart-2" for two stacks of uart).
+using TInstanceIds = std::vector<std::vector<std::string>>;
+
 struct TDecodeResult {
   std::vector<TAnnotation> annotations;  // as far as the decode came
   std::string error;                     // empty when it ran through
+  TInstanceIds instances;                // as far as the setup came
+  bool timedOut = false, cancelled = false;  // stopped by its limits
   bool Ok() const { return error.empty(); }
 };
 
@@ -130,11 +141,17 @@ struct TBinaryChunk {
 };
 
 // Where a streamed decode's results go, as they come, in the library's order.
+// They are called on the thread that called DecodeStream; they may Describe
+// the decoders of the stacks, and must not start another decode.
 struct TDecodeSinks {
   std::function<void(const TAnnotation&)> annotation;
   std::function<void(const TBinaryChunk&)> binary;  // none: binary output not asked for
 };
 
+// A decode stopped by either ends its worker at once, whatever the decoder
+// does: the result says timedOut or cancelled, and its error names the
+// decoders ("decoder uart stopped after 2.0 s"). The cancel flag is looked
+// at every 50 ms.
 struct TDecodeLimits {
   double timeoutSeconds = 0;  // 0: no limit; otherwise the decode is stopped after it
   const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop as soon as can be
@@ -143,6 +160,7 @@ struct TDecodeLimits {
 struct TStreamResult {
   std::string error;  // empty when it ran through; names the decoder and the cause
   bool timedOut = false, cancelled = false;
+  TInstanceIds instances;  // as far as the setup came
   bool Ok() const { return error.empty(); }
 };
 
@@ -152,15 +170,18 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
                            const TDecodeSinks& sinks, const TDecodeLimits& limits = {});
 
 // Checks the stacks against the catalogue first (decoders, options and their
-// types and values, channels, stacking), then runs them in one session.
-TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input);
+// types and values, channels, stacking), then runs them in one session,
+// within the limits.
+TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
+                     const TDecodeLimits& limits = {});
 
 // The samples from the lower to the higher cursor, or all of them, and the
 // rate of the capture's clock (none under an external clock or in STATE mode).
 TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors);
 std::optional<std::uint64_t> SampleRateOf(const TAnalyzerState& s);
 
-// Whether this process has initialised the library (for the tests of laziness).
+// Whether this process has started the decode worker or initialised the
+// library itself (for the tests of laziness).
 bool LibraryStarted();
 
 }  // namespace ruva::analyzer::srd

@@ -23,7 +23,6 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
   TSigrokTracks out;
   if (stacks.empty()) return out;
   std::vector<TDecoderInfo> infos;
-  std::map<std::string, int> seen;  // instances of an id so far: "uart-1", "uart-2"
   for (const TStack& stack : stacks) {
     if (stack.empty()) continue;
     std::vector<int> channels;
@@ -44,13 +43,22 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
         std::sort(channels.begin(), channels.end());
       }
       view::TDecoderTrack track;
-      track.name = setup.id + "-" + std::to_string(++seen[setup.id]);
+      track.name = setup.id;  // until the decode names its instance
       track.channels = channels;
       for (const TAnnotationRowInfo& r : d.rows)
         track.rows.push_back({r.desc.empty() ? r.id : r.desc, {}});
       out.tracks.push_back(std::move(track));
     }
   }
+  const TDecodeResult result = Decode(stacks, CaptureInput(s, false));
+  out.error = result.error;
+  // The tracks take the names of the instances the decode made, stack by
+  // stack and level by level, as the stacks list them.
+  std::size_t t = 0;
+  for (std::size_t k = 0; k < stacks.size(); ++k)
+    for (std::size_t level = 0; level < stacks[k].size(); ++level, ++t)
+      if (k < result.instances.size() && level < result.instances[k].size())
+        out.tracks[t].name = result.instances[k][level];
   std::map<std::string, TTrackIndex> byInstance;
   for (std::size_t t = 0; t < out.tracks.size(); ++t) {
     TTrackIndex& index = byInstance[out.tracks[t].name];
@@ -60,8 +68,6 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
     index.rowOfClass.assign(infos[t].annotations.size(), -1);
   }
 
-  const TDecodeResult result = Decode(stacks, CaptureInput(s, false));
-  out.error = result.error;
   for (const TAnnotation& a : result.annotations) {
     auto it = byInstance.find(a.instance);
     if (it == byInstance.end()) continue;  // an instance the stacks did not name

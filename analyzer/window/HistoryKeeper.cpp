@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 #include <QComboBox>
+#include <QPushButton>
 
 #include "analyzer/Unit21.h"
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Cp1252.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/srd/DecoderLines.h"
+#include "analyzer/window/DecodeWait.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/window/ReportPane.h"
@@ -94,18 +97,53 @@ void THistoryModel::SetMet(int row, const std::string& met) {
 
 THistoryKeeper::THistoryKeeper(TForm1& f) : QObject(&f), m_f(f), m_model(this) {}
 
-void THistoryKeeper::SetCondition(std::optional<hist::TCaptureWatch> watch) { m_watch = std::move(watch); }
+void THistoryKeeper::SetCondition(std::optional<hist::TCaptureWatch> watch) {
+  // A condition changed while one is being decided takes over after it.
+  if (m_deciding) {
+    m_pending = std::move(watch);
+    m_havePending = true;
+    return;
+  }
+  m_watch = std::move(watch);
+}
 
 history::TExtraReport THistoryKeeper::DecoderReport() const {
   // The choice as it is when the capture comes: an edit in the dialog counts from the next one.
-  return [store = &m_f.DecoderChoices()](const TAnalyzerState& s) -> std::vector<std::string> {
-    if (!store->LoadProblem().empty()) return {"* DECODERS: " + store->LoadProblem()};
+  return [&f = m_f, store = &m_f.DecoderChoices()](
+             const TAnalyzerState& s) -> TResult<std::vector<std::string>> {
+    if (!store->LoadProblem().empty()) return Fail(store->LoadProblem());
     const srd::TDecoderChoice& c = store->Choice();
-    if (c.Active().empty()) return {};
-    auto lines = srd::DecoderReportLines(s, c);
-    if (auto* why = std::get_if<std::string>(&lines)) return {"* DECODERS: " + *why};
-    return std::get<std::vector<std::string>>(std::move(lines));
+    if (c.Active().empty()) return std::vector<std::string>{};
+    return DecodeForWindow(f, c, s, false);
   };
+}
+
+TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
+                                                  bool report, double limitSeconds) {
+  std::string names;
+  for (const srd::TStack& stack : c.Active()) {
+    if (!names.empty()) names += "; ";
+    for (std::size_t i = 0; i < stack.size(); ++i) names += (i ? " > " : "") + stack[i].id;
+  }
+  // BREAK stops the wait; it is enabled for that while the decode runs.
+  const bool breakWas = f.ButtonBreak->isEnabled();
+  f.ButtonBreak->setEnabled(true);
+  auto lines = DecodeWhileServingEvents(
+      names,
+      [c, s, report](const std::atomic<bool>& cancel, double limit) -> TResult<std::vector<std::string>> {
+        const srd::TDecodeLimits limits{limit, &cancel};
+        if (report) {
+          auto r = srd::DecoderReportLines(s, c, limits);
+          if (auto* why = std::get_if<std::string>(&r)) return Fail(*why);
+          return std::get<std::vector<std::string>>(std::move(r));
+        }
+        auto decoded = srd::DecodeLines(s, c.Active(), c.shown, false, limits);
+        if (!decoded) return Fail(decoded.Error());
+        return srd::LineTexts(decoded.Value());
+      },
+      limitSeconds, [&f] { return f.Pump().Quitting(); });
+  f.ButtonBreak->setEnabled(breakWas);
+  return lines;
 }
 
 void THistoryKeeper::RunBegins() {
@@ -113,17 +151,50 @@ void THistoryKeeper::RunBegins() {
 }
 
 void THistoryKeeper::Keep(hist::ECaptureSource source) {
-  const TAnalyzerState& s = m_f.State;
+  // A copy: events are served while a decoder condition is decided, and a
+  // Load among them must not change the capture being kept.
+  const TAnalyzerState s = m_f.State;
   const std::string trigger = m_f.TriggerFieldText();
+  const std::uint8_t clock = ruva::platform::ItemIndex(*m_f.ComboBox1);
+  const std::uint8_t preTrigger = ruva::platform::ItemIndex(*m_f.ComboBox2);
+  const std::int64_t arrival = QDateTime::currentMSecsSinceEpoch();
   std::optional<std::string> met;
+  std::string failure;
+  std::string condition;
+  std::vector<std::string> decoderLines;
   const bool captured = source == hist::ECaptureSource::Start || source == hist::ECaptureSource::AutoRepeat;
   // Decided before anything else is done with the capture.
-  if (captured && s.AutoRepeat == 1 && m_watch) met = m_watch->Next(s);
-  hist::TCaptureEntry entry =
-      hist::EntryOfState(s, source, QDateTime::currentMSecsSinceEpoch(), trigger,
-                         ruva::platform::ItemIndex(*m_f.ComboBox1), ruva::platform::ItemIndex(*m_f.ComboBox2));
+  if (captured && s.AutoRepeat == 1 && m_watch) {
+    m_deciding = true;
+    auto verdict = m_watch->Next(s);
+    m_deciding = false;
+    condition = m_watch->Describe();
+    decoderLines = m_watch->LastExtra();
+    if (verdict)
+      met = std::move(verdict).Value();
+    else
+      failure = verdict.Error();
+    if (m_havePending) {
+      m_watch = std::move(m_pending);
+      m_pending.reset();
+      m_havePending = false;
+    }
+  }
+  hist::TCaptureEntry entry = hist::EntryOfState(s, source, arrival, trigger, clock, preTrigger, decoderLines);
+  entry.condition = condition;
   if (met) entry.met = *met;
   const std::uint64_t number = m_model.Add(std::move(entry)).number;
+  if (!failure.empty()) {
+    // Never "not met": AUTO-REPT ends and says which decoder failed and why.
+    SetAutoRepeat(m_f, false);
+    const std::string note = "AUTO-REPT stopped at capture " + std::to_string(number) +
+                             ": the condition could not be decided: " + failure;
+    m_f.SetCaptureNote(note);
+    emit conditionFailed(m_model.RowOf(number), QString::fromStdString(note));
+    m_f.Boxes().Show(&m_f, QString::fromStdString(note), QStringLiteral("AUTO-REPT"),
+                     ruva::platform::TBoxIcon::Error);
+    return;
+  }
   if (!met) return;
   SetAutoRepeat(m_f, false);
   m_f.SetCaptureNote("AUTO-REPT stopped at capture " + std::to_string(number) + ": " + *met);
@@ -153,20 +224,41 @@ void THistoryKeeper::Compare(int rowA, int rowB) {
   else
     lines.push_back("* " + std::to_string(m_marks.size()) + " samples differ, the first at " +
                     std::to_string(m_marks.front()));
-  lines.push_back("* - only in " + na + ", + only in " + nb);
   const TAnalyzerState sa = hist::StateOfEntry(a), sb = hist::StateOfEntry(b);
+  // Captures that began at different points of the same traffic (free-running
+  // ones above all) differ everywhere; laid on each other they may not.
+  const bool freeRunning = sa.TriggerMask == 0xFF && sb.TriggerMask == 0xFF;
+  const auto ta = hist::TriggerSample(a.samples, sa.TriggerValue, sa.TriggerMask);
+  const auto tb = hist::TriggerSample(b.samples, sb.TriggerValue, sb.TriggerMask);
+  if (freeRunning || (ta && tb)) {
+    const int atA = freeRunning ? 0 : *ta, atB = freeRunning ? hist::BestShift(a.samples, b.samples) : *tb;
+    const auto aligned = hist::AlignedDifferences(a.samples, atA, b.samples, atB);
+    std::string on = freeRunning ? "* aligned where they match best" : "* aligned on the trigger";
+    on += " (" + nb + " shifted by " + std::to_string(aligned.shift) + ", " + std::to_string(aligned.overlap) +
+          " samples)";
+    if (aligned.differing.empty())
+      lines.push_back(on + ": the samples are the same");
+    else
+      lines.push_back(on + ": " + std::to_string(aligned.differing.size()) + " samples differ, the first at " + nb +
+                      "'s " + std::to_string(aligned.differing.front()));
+  }
+  lines.push_back("* - only in " + na + ", + only in " + nb);
   for (const auto kind : {hist::EReportKind::I2c, hist::EReportKind::Lcd}) {
     lines.push_back("");
     lines.push_back(kind == hist::EReportKind::I2c ? "* I2C REPORT" : "* LCD REPORT");
-    const auto diff = hist::LineDiff(hist::WholeReport(sa, {kind}), hist::WholeReport(sb, {kind}));
+    const auto diff = hist::LineDiff(hist::NativeReport(sa, {kind}), hist::NativeReport(sb, {kind}));
     lines.insert(lines.end(), diff.begin(), diff.end());
   }
   const auto decoders = DecoderReport();
-  auto da = decoders(sa), db = decoders(sb);
-  if (!da.empty() || !db.empty()) {
+  auto da = decoders(sa);
+  auto db = da ? decoders(sb) : da;
+  if (!da || !db) {
+    lines.push_back("");
+    lines.push_back("* DECODERS: " + (da ? db.Error() : da.Error()));
+  } else if (!da.Value().empty() || !db.Value().empty()) {
     lines.push_back("");
     lines.push_back("* DECODERS");
-    const auto diff = hist::LineDiff(da, db);
+    const auto diff = hist::LineDiff(da.Value(), db.Value());
     lines.insert(lines.end(), diff.begin(), diff.end());
   }
   files::PrepareReportPane(m_f);
@@ -184,7 +276,9 @@ QString THistoryKeeper::SaveAll(const QString& path, int* written) {
   for (std::size_t i = 0; i < m_model.Entries().Size(); ++i) {
     const hist::TCaptureEntry& e = m_model.Entries().At(i);
     const QString name = QString::fromStdString(hist::NumberedFileName(base, e.number));
-    const auto bytes = files::EncodeCaptureRecord(hist::RecordOfEntry(e));
+    files::TCaptureRecord record = hist::RecordOfEntry(e);
+    record.Remarks = hist::SavedRemark(e);  // which entry, and what it met
+    const auto bytes = files::EncodeCaptureRecord(record);
     const QString why = m_f.FileWriter().Write(name, bytes);
     if (!why.isEmpty()) return QStringLiteral("%1\n\n%2").arg(name, why);
     ++*written;

@@ -12,10 +12,19 @@
 
 #include "analyzer/history/CaptureHistory.h"
 #include "analyzer/history/CaptureWatch.h"
+#include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/DecodeWait.h"
 
 namespace ruva::analyzer {
 
 class TForm1;
+
+// A decode of the choice for the window, off its thread with the window's
+// limit; BREAK stops it. report: the report pane's lines (between the
+// cursors, with header, sample and time); otherwise the lines a condition
+// reads (of the buffer given).
+TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
+                                                  bool report, double limitSeconds = kWindowDecodeLimitSeconds);
 
 class THistoryModel : public QAbstractTableModel {
   Q_OBJECT
@@ -57,15 +66,19 @@ class THistoryKeeper : public QObject {
   // The condition AUTO-REPT stops at; none: AUTO-REPT runs until switched off.
   void SetCondition(std::optional<history::TCaptureWatch> watch);
   const std::optional<history::TCaptureWatch>& Condition() const { return m_watch; }
-  // The report lines of the decoders chosen under "Protocol Decoder..." (as
-  // kept in RUVA.DEC, read again for every capture); none without a choice.
+  // The lines of the decoders chosen under "Protocol Decoder..." (the
+  // window's shared choice as it is at each capture) by the rule of srd/DecoderLines.h,
+  // decoded off the window's thread (DecodeForWindow); none without a choice.
   history::TExtraReport DecoderReport() const;
   // A run of AUTO-REPT begins: Change compares from its second capture on.
   void RunBegins();
 
   // The capture just arrived in the window (or loaded, imported): into the
   // history; while AUTO-REPT is on, the condition is decided on it and, when
-  // met, AUTO-REPT turns off and the entry and the LED's hint say why.
+  // met, AUTO-REPT turns off and the entry and the LED's hint say why. A
+  // condition that cannot be decided (a decoder failed, ran past the limit or
+  // was stopped by BREAK) turns AUTO-REPT off too, with the message in the
+  // hint, the History window and a box; the capture is kept all the same.
   void Keep(history::ECaptureSource source);
 
   // Shows the entry in the window as Load does, the cursors and view kept,
@@ -85,11 +98,16 @@ class THistoryKeeper : public QObject {
  signals:
   // The entry that met the condition (AUTO-REPT is off by now).
   void conditionMet(int row);
+  // The entry whose condition could not be decided (a decoder failed), and why.
+  void conditionFailed(int row, const QString& why);
 
  private:
   TForm1& m_f;
   THistoryModel m_model;
   std::optional<history::TCaptureWatch> m_watch;
+  bool m_deciding = false;  // m_watch->Next is running (and serving events)
+  std::optional<history::TCaptureWatch> m_pending;
+  bool m_havePending = false;
   std::vector<int> m_marks;
   history::TSampleBuffer m_marked{};
 };

@@ -73,6 +73,7 @@ class HistoryWithSim : public ::testing::TestWithParam<TVaryingCase> {
 
 TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
   const TVaryingCase& c = GetParam();
+  if (*c.choice) dir.Write("RUVA.DEC", c.choice);
   TForm1& f = Start();
   if (c.clockIndex != 3) test::FormFixture::Choose(f.ComboBox1, c.clockIndex);
   THistoryWindow& w = *f.HistoryWindow();
@@ -81,8 +82,9 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
   w.MinSamples->setValue(c.condition.minSamples);
   const bool reportMatch = c.condition.kind == hist::EStopKind::ReportMatch;
   auto has = [&](hist::EReportKind k) { return std::find(c.reports.begin(), c.reports.end(), k) != c.reports.end(); };
-  w.ReportI2c->setChecked(has(hist::EReportKind::I2c) || (reportMatch && c.reports.empty()));
+  w.ReportI2c->setChecked(has(hist::EReportKind::I2c) || (reportMatch && c.reports.empty() && !*c.choice));
   w.ReportLcd->setChecked(has(hist::EReportKind::Lcd));
+  w.ReportDecoders->setChecked(*c.choice != 0);
   static constexpr int kIndex[] = {THistoryWindow::Change, THistoryWindow::ReportMatch, THistoryWindow::Glitch,
                                    THistoryWindow::DeadLine};
   w.UntilKind->setCurrentIndex(kIndex[static_cast<int>(c.condition.kind)]);
@@ -100,6 +102,16 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
     EXPECT_EQ(e.source, hist::ECaptureSource::AutoRepeat);
   }
   const QString hint = f.LED1->toolTip();
+  if (*c.failure) {  // the decoder's message, shown; the capture is kept
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(e.met.empty()) << e.met;
+    EXPECT_TRUE(hint.contains("could not be decided") && hint.contains(c.failure)) << hint.toStdString();
+    EXPECT_TRUE(w.Status->text().contains(c.failure)) << w.Status->text().toStdString();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(f.State.Samples, e.samples);
+    test::ExpectIdle(f);
+    return;
+  }
   if (c.metAt == 0) {
     EXPECT_EQ(e.number, static_cast<std::uint64_t>(c.max));
     EXPECT_TRUE(e.met.empty()) << e.met;

@@ -36,6 +36,14 @@ TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   args.insert(args.end(), c.cliArgs.begin(), c.cliArgs.end());
   args.insert(args.end(), {"-o", dir.File("MET.DAT")});
   const auto r = RunCli(args);
+  if (*c.failure) {  // the decoder's message and its own exit status, never "not met"
+    EXPECT_EQ(r.status, kExitDecoder) << r.err;
+    EXPECT_NE(r.err.find(c.failure), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("capture 1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not met"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.Exists("MET.DAT"));
+    return;
+  }
   if (c.metAt == 0) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find("not met in " + std::to_string(c.max) + " captures"), std::string::npos) << r.err;
@@ -50,8 +58,9 @@ TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   // The file written is the capture that met it: it meets it again on its own.
   ASSERT_TRUE(dir.Exists("MET.DAT"));
   if (c.condition.kind == hist::EStopKind::Change) return;
+  if (*c.choice) return;  // the core's test decodes it again
   hist::TCaptureWatch again(std::get<hist::TStopRule>(hist::TStopRule::Make(c.condition)), c.reports);
-  EXPECT_TRUE(again.Next(LoadedState(dir.File("MET.DAT"))));
+  EXPECT_TRUE(again.Next(LoadedState(dir.File("MET.DAT"))).Value());
   EXPECT_FALSE(dir.Exists("MET0001.DAT"));  // without --keep only the match
 }
 
@@ -102,6 +111,21 @@ TEST(CliUntilDecoders, TheDecodersLinesAreMatchedBesideTheNamedReports) {
   }
 }
 
+// A decoder of the test data that never returns after its first edge: the
+// run ends at the first capture, naming it and the limit.
+TEST(CliUntilDecoders, ADecodePastItsLimitEndsTheRun) {
+  TSimChild sim({"--scene", "varying", "--no-pacing"});
+  ruva::test::TTempDir dir;
+  ::setenv("SIGROKDECODE_DIR", RUVA_TEST_DATA "/decoders", 1);
+  ruva::test::TChild cli(RUVA_CLI_PATH,
+                         {"capture", "--port", sim.Device(), "-P", "ruva_loops:d=0", "--until",
+                          "never", "--max", "3", "--decode-timeout", "1", "-o", dir.File("M.DAT")});
+  ::unsetenv("SIGROKDECODE_DIR");
+  EXPECT_EQ(cli.Wait(20000), kExitDecoder) << cli.Err();
+  EXPECT_EQ(cli.Err(), "ruva-cli: capture 1: decoder ruva_loops stopped after 1.0 s\n");
+  EXPECT_FALSE(dir.Exists("M.DAT"));
+}
+
 TEST(CliUntilOptions, AreRefusedBeforeThePortOpens) {
   const std::vector<std::vector<std::string>> bad{
       {"--report", "i2c"},
@@ -109,6 +133,7 @@ TEST(CliUntilOptions, AreRefusedBeforeThePortOpens) {
       {"--keep"},
       {"--until", "NACK", "--until-change"},
       {"--until", "("},
+      {"--until", "(NACK) \\1"},
       {"--until", ""},
       {"--until", "NACK", "--report", "spi"},
       {"--glitch", "2"},
@@ -121,6 +146,8 @@ TEST(CliUntilOptions, AreRefusedBeforeThePortOpens) {
       {"-P", "no-such-decoder", "--until", "NACK"},
       {"-P", "i2c", "--glitch", "2:3"},
       {"-P", "i2c"},
+      {"--until", "NACK", "--decode-timeout", "1"},
+      {"-P", "i2c", "--until", "NACK", "--decode-timeout", "0"},
   };
   for (const auto& options : bad) {
     std::vector<std::string> args{"capture", "--port", "/nonexistent/tty"};

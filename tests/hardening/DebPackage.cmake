@@ -63,7 +63,7 @@ foreach(f usr/bin/RUVA21 usr/bin/TAKT01 usr/bin/ruva-sim usr/bin/ruva-cli usr/bi
     usr/share/icons/hicolor/scalable/apps/ruva-pulsegen.svg usr/share/ruva/RuVA.TXT
     usr/share/doc/ruva/copyright usr/share/doc/ruva/changelog.gz
     usr/share/man/man1/RUVA21.1.gz usr/share/man/man1/TAKT01.1.gz usr/share/man/man1/ruva-cli.1.gz
-    usr/share/man/man1/ruva-sim.1.gz usr/share/man/man1/ruva-launch.1.gz)
+    usr/share/man/man1/ruva-sim.1.gz usr/share/man/man1/ruva-launch.1.gz usr/libexec/ruva/ruva-decoder)
   if(NOT contents MATCHES " \\./${f}\n")
     message(FATAL_ERROR "the package lacks /${f}:\n${contents}")
   endif()
@@ -106,4 +106,5 @@ if(LINTIAN)
 endif()
 Run(out ${WORK}/root/usr/bin/ruva-sim --help)
 Run(out ${WORK}/root/usr/bin/ruva-cli --help)
+Run(out ${WORK}/root/usr/bin/ruva-cli decode --show uart)
 file(REMOVE_RECURSE ${WORK})

@@ -85,6 +85,14 @@ Expect(0 out ${STAGE}/bin/ruva-cli --help)
 if(NOT out MATCHES "ruva-cli")
   Fail("ruva-cli --help printed no usage:\n${out}")
 endif()
+# The decode worker, where the programs look for it after their own folder.
+if(NOT EXISTS ${STAGE}/libexec/ruva/ruva-decoder)
+  Fail("libexec/ruva/ruva-decoder was not installed")
+endif()
+Expect(0 out ${STAGE}/bin/ruva-cli decode --show uart)
+if(NOT out MATCHES "rx \\(RX\\)")
+  Fail("ruva-cli decode --show uart did not describe uart:\n${out}")
+endif()
 
 # The launcher: first start makes the working folder and brings the help text;
 # a later start keeps the user's copy; the program runs inside that folder.

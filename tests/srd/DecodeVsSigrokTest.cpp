@@ -235,6 +235,7 @@ struct TFault {
   std::vector<std::string> decoders;
   int status;
   const char* message;  // after "ruva-cli: ", "FILE" stands for the file's path
+  const char* out = "";  // stdout: what the decoder gave before its fault
 };
 
 class DecodeFaults : public ::testing::TestWithParam<TFault> {};
@@ -251,9 +252,23 @@ TEST_P(DecodeFaults, EndWithAMessage) {
   if (const auto at = message.find("FILE"); at != std::string::npos)
     message.replace(at, 4, dir.File("c.DAT"));
   EXPECT_EQ(ruva.Err(), "ruva-cli: " + message + "\n");
-  EXPECT_EQ(ruva.Out(), f.status == 1 && f.name == std::string("raising_decoder")
-                            ? "ruva_raises-1: First edge\n"
-                            : "");
+  EXPECT_EQ(ruva.Out(), f.out);
+}
+
+// A decoder that aborts its process ends the worker, not ruva-cli: the next
+// file decodes. What it gave in its last moments may be lost, so stdout is
+// looked at only for the sound file.
+TEST(DecodeFaultsOfTheWorker, AnAbortingDecoderEndsOnlyItsFile) {
+  ruva::test::TTempDir dir;
+  dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi", 9600, 10), 3)));
+  TChild ruva(RUVA_CLI_PATH, {"decode", dir.File("c.DAT"), dir.File("c.DAT"), "-P",
+                              "ruva_aborts:d=0"});
+  EXPECT_EQ(ruva.Wait(30000), 1);
+  const std::string message = "ruva-cli: " + dir.File("c.DAT") +
+                              ": the decoder process ended (signal 6) while ruva_aborts was "
+                              "decoding\n";
+  EXPECT_EQ(ruva.Err(), message + message);
+  EXPECT_NE(ruva.Out().find("==> " + dir.File("c.DAT") + " <==\n"), std::string::npos);
 }
 
 TEST(DecodeOutput, CsvListAndShow) {
@@ -284,7 +299,18 @@ INSTANTIATE_TEST_SUITE_P(
         TFault{"raising_decoder",
                {"-P", "ruva_raises:d=0"},
                1,
-               "FILE: ValueError: Protocol decoder instance ruva_raises-1: : broken on purpose"},
+               "FILE: ValueError: Protocol decoder instance ruva_raises-1: : broken on purpose",
+               "ruva_raises-1: First edge\n"},
+        // The test data's decoder that never returns.
+        TFault{"looping_decoder_stopped",
+               {"-P", "ruva_loops:d=0", "--timeout", "2"},
+               5,
+               "FILE: decoder ruva_loops stopped after 2.0 s",
+               "ruva_loops-1: First edge\n"},
+        TFault{"bad_timeout",
+               {"-P", "uart", "--timeout", "0"},
+               2,
+               "--timeout takes seconds, more than 0 and at most 86400"},
         TFault{"unknown_decoder",
                {"-P", "uartx"},
                2,

@@ -1,7 +1,15 @@
 // The window's decoder choice file and the report of a decode.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/srd/DecoderLines.h"
+#include "analyzer/view/DecoderView.h"
+#include "srd/RaisingDecoder.h"
 #include "srd/Signals.h"
 #include "support/TempDir.h"
 
@@ -182,6 +190,94 @@ TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
   const auto state = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
   EXPECT_EQ(state[1], "* Samples 0 to 2047, no sample clock (external clock or STATE)");
   EXPECT_EQ(state[4], "  32\ti2c-1: Address write: 50");
+}
+
+// The report pane's lines are the condition's lines with sample and time in
+// front: one rule, so that a regex means the same in both.
+TEST(DecoderLines, AreTheReportsLinesWithoutSampleAndTime) {
+  const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
+  TDecoderChoice c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
+  c.shown = {{"i2c", "addr-data"}};
+  const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
+  const auto lines = DecodeLines(s, c.Active(), c.shown, true);
+  ASSERT_TRUE(lines) << lines.Error();
+  ASSERT_EQ(report.size(), lines.Value().size() + 5);  // header, blank, blank, END
+  for (std::size_t i = 0; i < lines.Value().size(); ++i) {
+    const TDecoderLine& l = lines.Value()[i];
+    const std::string& r = report[i + 3];
+    EXPECT_EQ(r, "  " + std::to_string(l.start) + "\t" + view::SampleTimeText(s, static_cast<long long>(l.start)) +
+                     "\t" + l.text);
+    if (i > 0) {
+      EXPECT_LE(lines.Value()[i - 1].start, l.start) << "in time order";
+    }
+  }
+  EXPECT_EQ(lines.Value()[1].text, "i2c-1: Address write: 50");
+}
+
+TEST(DecoderLines, SortByStartKeepingTheLibrarysOrderWithinASample) {
+  std::vector<TAnnotation> a{{40, 49, "uart-1", "uart", 0, 0, {"41", "A"}},
+                             {10, 39, "uart-1", "uart", 1, 1, {"Start bit", "S"}},
+                             {40, 45, "uart-1", "uart", 2, 1, {}},
+                             {10, 12, "uart-2", "uart", 0, 0, {"42"}}};
+  const auto lines = DecoderLines(a);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], (TDecoderLine{10, "uart-1: Start bit"}));
+  EXPECT_EQ(lines[1], (TDecoderLine{10, "uart-2: 42"}));
+  EXPECT_EQ(lines[2], (TDecoderLine{40, "uart-1: 41"}));
+  EXPECT_EQ(lines[3], (TDecoderLine{40, "uart-1: "}));
+  EXPECT_EQ(LineTexts(lines).front(), "uart-1: Start bit");
+}
+
+TEST(DecoderLines, AFailingDecodeIsAnErrorNotLines) {
+  const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
+  const TStack raising{{ruva::test::kRaisingDecoderId, {}, {{"d", 1}}}};
+  const auto lines = DecodeLines(s, {&raising, 1}, {}, false);
+  ASSERT_FALSE(lines);
+  EXPECT_NE(lines.Error().find("broken on purpose"), std::string::npos) << lines.Error();
+  const TStack zero{{"uart", {{"baudrate", std::int64_t{0}}}, {{"rx", 0}}}};
+  const auto divided = DecodeLines(s, {&zero, 1}, {}, false);
+  ASSERT_FALSE(divided);
+  EXPECT_NE(divided.Error().find("ZeroDivisionError"), std::string::npos) << divided.Error();
+}
+
+// At 16 ms a sample the rate is 62.5 Hz: times come from the sample time
+// itself, as the decoder view shows them, not from a rounded rate.
+TEST(DecoderChoice, TheReportsTimesAreTheViewsAtEveryClock) {
+  const TDecoderChoice c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
+  for (std::uint8_t clock : {1, 3, 9, 13}) {
+    const TAnalyzerState s = CaptureOf(EepromSamples(), clock);
+    const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
+    ASSERT_GT(report.size(), 5u);
+    const std::string& line = report[3];
+    const auto tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+    ASSERT_NE(tab2, std::string::npos) << line;
+    const long long sample = std::stoll(line.substr(2, tab - 2));
+    EXPECT_EQ(line.substr(tab + 1, tab2 - tab - 1), view::SampleTimeText(s, sample)) << int(clock);
+    if (clock == 13) {
+      EXPECT_EQ(view::SampleTimeText(s, 32), "512.000 ms");
+    }
+  }
+}
+
+// A damaged or planted RUVA.DEC gives a message naming it, at once.
+TEST(DecoderChoice, OnlyASmallRegularFileIsRead) {
+  ruva::test::TTempDir dir;
+  const std::string huge = dir.File("HUGE.DEC");
+  {
+    std::ofstream out(huge, std::ios::binary);
+    const std::string line(1 << 20, 'x');
+    for (int i = 0; i < 20; ++i) out << line;
+  }
+  const std::string zero = dir.File("ZERO.DEC");
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const std::string fifo = dir.File("FIFO.DEC");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {huge, zero, fifo, dir.Path()}) {
+    const auto choice = ReadChoiceFile(path);
+    ASSERT_TRUE(std::holds_alternative<std::string>(choice)) << path;
+    EXPECT_NE(std::get<std::string>(choice).find(path), std::string::npos) << std::get<std::string>(choice);
+    EXPECT_EQ(ReadChoiceText(path), "");
+  }
 }
 
 }  // namespace

@@ -211,5 +211,116 @@ TEST(SigrokDecode, DecodesFromSeveralThreadsOneAtATime) {
   for (const auto& r : results) EXPECT_EQ(r, (std::vector<std::string>{"78", "79", "7A"}));
 }
 
+// A stream of `samples` in chunks of `chunk` samples, each `unit` bytes.
+struct TChunks {
+  std::vector<std::uint8_t> bytes;
+  std::size_t chunkBytes = 0, at = 0;
+  TStreamInput Input(unsigned unit, std::optional<std::uint64_t> rate) {
+    TStreamInput in;
+    in.unitSize = unit;
+    in.sampleRate = rate;
+    in.next = [this]() -> TOrError<std::span<const std::uint8_t>> {
+      const std::size_t n = std::min(chunkBytes, bytes.size() - at);
+      const auto out = std::span<const std::uint8_t>(bytes).subspan(at, n);
+      at += n;
+      return out;
+    };
+    return in;
+  }
+};
+
+TEST(SigrokDecodeStream, ChunksOfAnySizeGiveWhatOneDecodeGives) {
+  const TAnalyzerState s = UartCapture("Chunks");
+  const std::vector<TStack> stacks{UartStack()};
+  const TDecodeResult whole = Decode(stacks, CaptureInput(s, false));
+  ASSERT_TRUE(whole.Ok()) << whole.error;
+  for (std::size_t chunk : {1u, 7u, 100u, 2048u, 5000u}) {
+    TChunks c{std::vector<std::uint8_t>(s.Samples.begin(), s.Samples.end()), chunk};
+    std::vector<TAnnotation> got;
+    TDecodeSinks sinks;
+    sinks.annotation = [&](const TAnnotation& a) { got.push_back(a); };
+    const TStreamResult r = DecodeStream(stacks, c.Input(1, SampleRateOf(s)), sinks);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    ASSERT_EQ(got.size(), whole.annotations.size()) << chunk;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].start, whole.annotations[i].start);
+      EXPECT_EQ(got[i].end, whole.annotations[i].end);
+      EXPECT_EQ(got[i].texts, whole.annotations[i].texts);
+    }
+    EXPECT_EQ(r.instances, (TInstanceIds{{"uart-1"}}));
+  }
+}
+
+TEST(SigrokDecodeStream, WideSamplesReachChannelsPastTheEighth) {
+  const TAnalyzerState s = UartCapture("W");
+  // The line on bit 11 of two-byte samples; bit 0 stays idle high.
+  TChunks c;
+  c.chunkBytes = 512;
+  for (std::uint8_t v : s.Samples) {
+    c.bytes.push_back(0x01);
+    c.bytes.push_back(static_cast<std::uint8_t>((v & 1) << 3));
+  }
+  std::vector<std::string> data;
+  TDecodeSinks sinks;
+  sinks.annotation = [&](const TAnnotation& a) {
+    if (a.annotationClass == 0) data.push_back(a.texts.at(0));
+  };
+  const TStack stack = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 11}}}};
+  const TStreamResult r = DecodeStream(std::vector<TStack>{stack}, c.Input(2, 100000), sinks);
+  ASSERT_TRUE(r.Ok()) << r.error;
+  EXPECT_EQ(data, std::vector<std::string>{"57"});
+  // Past the sample's width is refused before anything runs.
+  c.at = 0;
+  const TStack wide = {{"uart", {}, {{"rx", 16}}}};
+  EXPECT_NE(DecodeStream(std::vector<TStack>{wide}, c.Input(2, 100000), sinks).error, "");
+}
+
+TEST(SigrokDecodeStream, InitialPinsGiveTheLevelBeforeTheFirstSample) {
+  // The start bit begins at sample 0: only a line known to have been high
+  // before it shows the falling edge.
+  TLineWriter w(0, 10);
+  w.UartByte('A', 9600);
+  w.Hold(true, 500);
+  const TAnalyzerState s = CaptureOf(w.Samples(), 3);
+  auto decode = [&](std::vector<std::pair<std::string, int>> pins) {
+    TStack stack = UartStack();
+    stack[0].initialPins = std::move(pins);
+    TChunks c{std::vector<std::uint8_t>(s.Samples.begin(), s.Samples.end()), 2048};
+    std::vector<std::string> data;
+    TDecodeSinks sinks;
+    sinks.annotation = [&](const TAnnotation& a) {
+      if (a.annotationClass == 0) data.push_back(a.texts.at(0));
+    };
+    const TStreamResult r = DecodeStream(std::vector<TStack>{stack}, c.Input(1, 100000), sinks);
+    EXPECT_TRUE(r.Ok()) << r.error;
+    return data;
+  };
+  EXPECT_EQ(decode({{"rx", 1}}), std::vector<std::string>{"41"});
+  EXPECT_NE(decode({}), std::vector<std::string>{"41"});
+  TStack bad = UartStack();
+  bad[0].initialPins = {{"rx", 2}};
+  TChunks c{{0xFF}, 1};
+  EXPECT_NE(DecodeStream(std::vector<TStack>{bad}, c.Input(1, 100000), {}).error, "");
+}
+
+TEST(SigrokDecodeStream, BinaryOutputComesOnlyWhenAskedFor) {
+  const TAnalyzerState s = UartCapture("Hi!");
+  TChunks c{std::vector<std::uint8_t>(s.Samples.begin(), s.Samples.end()), 300};
+  std::string rx;
+  std::size_t annotations = 0;
+  TDecodeSinks sinks;
+  sinks.annotation = [&](const TAnnotation&) { ++annotations; };
+  sinks.binary = [&](const TBinaryChunk& b) {
+    EXPECT_EQ(b.decoder, "uart");
+    EXPECT_EQ(b.instance, "uart-1");
+    EXPECT_LE(b.start, b.end);
+    if (b.binaryClass == 0) rx.append(b.bytes.begin(), b.bytes.end());
+  };
+  const TStreamResult r = DecodeStream(std::vector<TStack>{UartStack()}, c.Input(1, 100000), sinks);
+  ASSERT_TRUE(r.Ok()) << r.error;
+  EXPECT_EQ(rx, "Hi!");
+  EXPECT_GT(annotations, 0u);
+}
+
 }  // namespace
 }  // namespace ruva::analyzer::srd

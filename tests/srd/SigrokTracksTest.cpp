@@ -70,6 +70,48 @@ TEST(SigrokTracks, AStackGivesATrackPerDecoderOnTheChannelsOfItsBase) {
   EXPECT_GT(stacked, 0u);
 }
 
+TEST(SigrokTracks, TwoStacksOfOneDecoderTakeTheInstancesTheDecodeMade) {
+  // "Hi" on CH2, "ok" on CH5: one uart stack each.
+  TLineWriter a(2, 10), b(5, 10);
+  a.Hold(true, 200);
+  b.Hold(true, 200);
+  for (char c : std::string("Hi")) a.UartByte(static_cast<std::uint8_t>(c), 9600);
+  for (char c : std::string("ok")) b.UartByte(static_cast<std::uint8_t>(c), 9600);
+  std::vector<std::uint8_t> samples(kSampleCount, 0xFF);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::uint8_t x = i < a.Samples().size() ? a.Samples()[i] : 0xFF;
+    const std::uint8_t y = i < b.Samples().size() ? b.Samples()[i] : 0xFF;
+    samples[i] = static_cast<std::uint8_t>((x & 0x04) | (y & 0x20) | 0xDB);
+  }
+  const TAnalyzerState s = CaptureOf(samples, 3);
+  const TStack second = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 5}}}};
+  const std::vector<TStack> stacks{kUart, second};
+  const TDecodeResult direct = Decode(stacks, CaptureInput(s, false));
+  ASSERT_TRUE(direct.Ok()) << direct.error;
+  ASSERT_EQ(direct.instances.size(), 2u);
+  ASSERT_EQ(direct.instances[0].size(), 1u);
+  ASSERT_EQ(direct.instances[1].size(), 1u);
+  EXPECT_NE(direct.instances[0][0], direct.instances[1][0]);
+
+  const TSigrokTracks t = SigrokTracks(s, stacks);
+  ASSERT_EQ(t.error, "");
+  ASSERT_EQ(t.tracks.size(), 2u);
+  EXPECT_EQ(t.tracks[0].name, direct.instances[0][0]);
+  EXPECT_EQ(t.tracks[1].name, direct.instances[1][0]);
+  EXPECT_EQ(t.tracks[0].channels, std::vector<int>{2});
+  EXPECT_EQ(t.tracks[1].channels, std::vector<int>{5});
+  // Each track holds its own line's bytes, none of the other's.
+  auto data = [](const view::TDecoderTrack& track) {
+    std::vector<std::string> out;
+    for (const auto& r : track.rows)
+      for (const auto& box : r.boxes)
+        if (box.annotationClass == 0) out.push_back(box.texts.at(0));
+    return out;
+  };
+  EXPECT_EQ(data(t.tracks[0]), (std::vector<std::string>{"48", "69"}));
+  EXPECT_EQ(data(t.tracks[1]), (std::vector<std::string>{"6F", "6B"}));
+}
+
 TEST(SigrokTracks, FailuresComeBackAsTheirMessage) {
   const TAnalyzerState s = UartCapture("x");
   const TSigrokTracks unknown = SigrokTracks(s, std::vector<TStack>{{{"no_such_decoder", {}, {}}}});

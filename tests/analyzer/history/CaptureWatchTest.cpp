@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <set>
+
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/history/CaptureWatch.h"
 #include "analyzer/history/VaryingConditions.h"
+#include "analyzer/srd/DecoderLines.h"
 #include "sim/Scenes.h"
 
 namespace ruva::analyzer::history {
@@ -29,17 +32,36 @@ TAnalyzerState VaryingCapture(int n, std::uint8_t clockIndex) {
 
 class VaryingScene : public ::testing::TestWithParam<TVaryingCase> {};
 
+// The decoders of a row's choice, read as the window reads them.
+TExtraReport DecodersOf(const TVaryingCase& c) {
+  if (!*c.choice) return {};
+  const auto choice = srd::ParseChoice(c.choice);
+  EXPECT_TRUE(std::holds_alternative<srd::TDecoderChoice>(choice));
+  return [choice = std::get<srd::TDecoderChoice>(choice)](const TAnalyzerState& s) -> TResult<std::vector<std::string>> {
+    auto lines = srd::DecodeLines(s, choice.Active(), choice.shown, false);
+    if (!lines) return Fail(lines.Error());
+    return srd::LineTexts(lines.Value());
+  };
+}
+
 TEST_P(VaryingScene, StopsAtTheCaptureThatMeetsTheCondition) {
   const TVaryingCase& c = GetParam();
   auto rule = TStopRule::Make(c.condition);
   ASSERT_TRUE(std::holds_alternative<TStopRule>(rule));
-  TCaptureWatch watch(std::get<TStopRule>(rule), c.reports);
+  TCaptureWatch watch(std::get<TStopRule>(rule), c.reports, DecodersOf(c));
   int metAt = 0;
   std::string why;
   TAnalyzerState last;
   for (int n = 1; n <= c.max && metAt == 0; ++n) {
     last = VaryingCapture(n, static_cast<std::uint8_t>(c.clockIndex));
-    if (auto met = watch.Next(last)) metAt = n, why = *met;
+    auto verdict = watch.Next(last);
+    if (*c.failure) {
+      ASSERT_FALSE(verdict) << "a failed decode is never \"not met\"";
+      EXPECT_NE(verdict.Error().find(c.failure), std::string::npos) << verdict.Error();
+      return;
+    }
+    ASSERT_TRUE(verdict) << verdict.Error();
+    if (auto met = verdict.Value()) metAt = n, why = *met;
   }
   if (c.metAt < 0) {
     ASSERT_GT(metAt, 0);
@@ -55,21 +77,21 @@ INSTANTIATE_TEST_SUITE_P(Conditions, VaryingScene, ::testing::ValuesIn(test::Var
 TEST(CaptureWatch, ChangeStartsAgainAfterRestartAndReadsTheChosenReports) {
   TCaptureWatch watch(std::get<TStopRule>(TStopRule::Make({EStopKind::Change, "", 0, 2})), {EReportKind::I2c});
   TAnalyzerState a = VaryingCapture(1, 3);
-  EXPECT_FALSE(watch.Next(a));
-  EXPECT_FALSE(watch.Next(a));  // the same capture again
+  EXPECT_FALSE(watch.Next(a).Value());
+  EXPECT_FALSE(watch.Next(a).Value());  // the same capture again
   watch.Restart();
-  EXPECT_FALSE(watch.Next(VaryingCapture(2, 3)));  // the first after a restart never stops
+  EXPECT_FALSE(watch.Next(VaryingCapture(2, 3)).Value());  // the first after a restart never stops
   // The same samples under another clock: only the report's times differ.
   TAnalyzerState b = VaryingCapture(2, 3);
   ApplyClockRow(b, 4);
-  const auto met = watch.Next(b);
+  const auto met = watch.Next(b).Value();
   ASSERT_TRUE(met);
   EXPECT_EQ(*met, "differs from the capture before in its report");
 }
 
 TEST(CaptureWatch, ReportsCoverTheWholeBufferAndTheFirstDecodedLineSkipsHeaders) {
   const TAnalyzerState s = VaryingCapture(1, 3);  // cursors both at 1000
-  const auto report = WholeReport(s, {EReportKind::I2c, EReportKind::Lcd});
+  const auto report = WholeReport(s, {EReportKind::I2c, EReportKind::Lcd}).Value();
   ASSERT_GE(report.size(), 10u);
   EXPECT_EQ(report.front(), "* I2C-ANALYZER");
   EXPECT_NE(std::find(report.begin(), report.end(), "* END"), report.end());
@@ -78,10 +100,10 @@ TEST(CaptureWatch, ReportsCoverTheWholeBufferAndTheFirstDecodedLineSkipsHeaders)
   EXPECT_NE(first[0], '*');
   EXPECT_EQ(FirstDecodedLine({"* I2C-ANALYZER", "", "* END"}), "");
   // The extra report (the decoders) comes after the named ones.
-  const auto withExtra = WholeReport(s, {}, [](const TAnalyzerState& w) {
+  const auto withExtra = WholeReport(s, {}, [](const TAnalyzerState& w) -> TResult<std::vector<std::string>> {
     return std::vector<std::string>{std::to_string(w.Cursor1) + ".." + std::to_string(w.Cursor2)};
   });
-  EXPECT_EQ(withExtra, std::vector<std::string>{"0..2047"});
+  EXPECT_EQ(withExtra.Value(), std::vector<std::string>{"0..2047"});
 }
 
 TEST(CaptureWatch, AnEntryShowsAgainWithTheSettingsItWasMadeWith) {
@@ -108,6 +130,53 @@ TEST(CaptureWatch, AnEntryShowsAgainWithTheSettingsItWasMadeWith) {
   TCaptureEntry ext = e;
   ext.SetTriggerText("  EXT.  ");
   EXPECT_EQ(RecordOfEntry(ext).TriggerText.Str(), "  EXT.  ");
+}
+
+// The summary tells captures apart: the I2C frames, not the report's first line.
+TEST(CaptureWatch, TheSummaryGivesTheFramesOrTheDecodersFirstLine) {
+  std::set<std::string> summaries;
+  for (int n = 1; n <= 7; ++n) {
+    const TCaptureEntry e = EntryOfState(VaryingCapture(n, 3), ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1);
+    EXPECT_EQ(e.summary.find("START"), std::string::npos) << e.summary;
+    EXPECT_LE(e.summary.size(), 124u) << e.summary;
+    summaries.insert(e.summary);
+    if (n == 7) {
+      EXPECT_NE(e.summary.find("A0 NACK"), std::string::npos) << "the address 0x50 was not acknowledged: " << e.summary;
+    }
+  }
+  EXPECT_GE(summaries.size(), 2u);
+  EXPECT_EQ(summaries.count(EntryOfState(VaryingCapture(7, 3), ECaptureSource::Start, 0, "", 3, 1).summary), 1u);
+  // No I2C: the decoders' first line when they were read, else the edges.
+  TAnalyzerState quiet;
+  for (int i = 0; i < kSampleCount; ++i) quiet.Samples[static_cast<std::size_t>(i)] = (i / 100) % 2 ? 0x04 : 0;
+  EXPECT_EQ(EntryOfState(quiet, ECaptureSource::Start, 0, "", 3, 1, {"uart-1: 41", "uart-1: 42"}).summary,
+            "uart-1: 41");
+  EXPECT_EQ(EntryOfState(quiet, ECaptureSource::Start, 0, "", 3, 1).summary.rfind("edges", 0), 0u);
+}
+
+TEST(CaptureWatch, SaveAllRemarksSayWhichEntryAndWhatItMet) {
+  TCaptureEntry e;
+  e.number = 12;
+  e.source = ECaptureSource::AutoRepeat;
+  e.condition = "a pulse shorter than 5 samples on CH2";
+  e.met = "glitch on CH2: low for 2 samples at sample 850";
+  EXPECT_EQ(SavedRemark(e),
+            "History #12, AUTO-REPT until a pulse shorter than 5 samples on CH2: met glitch on CH2: low for 2 samples "
+            "at sample 850");
+  e.remarks = "bench run";
+  e.met.clear();
+  EXPECT_EQ(SavedRemark(e), "bench run\r\nHistory #12, AUTO-REPT until a pulse shorter than 5 samples on CH2");
+  e.remarks = std::string(250, 'r');
+  EXPECT_EQ(SavedRemark(e).substr(250), "\r\nHis");  // cut to what the file holds
+  e.remarks = std::string(254, 'r');
+  const std::string cut = SavedRemark(e);
+  EXPECT_EQ(cut, e.remarks);  // no CR without its LF
+  const auto record = files::ParseCaptureRecord(files::EncodeCaptureRecord([&] {
+    auto r = RecordOfEntry(e);
+    r.Remarks = cut;
+    return r;
+  }()));
+  ASSERT_TRUE(record.Record);
 }
 
 TEST(CaptureWatch, SaveAllNamesCarryTheEntryNumber) {

@@ -102,6 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         TConditionCase{"RegexAnywhereInALine", Cond(EStopKind::ReportMatch, "A0 1010"), {}, kAck, std::nullopt, {},
                        "matches A0 1010"},
         TConditionCase{"RegexNoMatch", Cond(EStopKind::ReportMatch, "^NACK"), {}, kNack, std::nullopt, {}, nullptr},
+        // The syntax users know from ECMAScript, as far as RE2 has it.
+        TConditionCase{"RegexClassesAndCounts", Cond(EStopKind::ReportMatch, R"(\[0\]\t\d{3} [[:xdigit:]]{2}\s+\w+ +N(?:ACK)$)"),
+                       {}, kNack, std::nullopt, {}, "matches"},
+        TConditionCase{"RegexAlternativesAnchored", Cond(EStopKind::ReportMatch, "^ (STOP|START)\\[1\\]\\t@"), {}, kAck,
+                       std::nullopt, {}, "START[1]"},
+        TConditionCase{"RegexLazyAndWordBoundary", Cond(EStopKind::ReportMatch, "A0.*?\\bNACK\\b"), {}, kAck,
+                       std::nullopt, {}, nullptr},
         TConditionCase{"GlitchHigh", Cond(EStopKind::Glitch, "", 3, 3), WithPulse(3, 100, 2), {}, std::nullopt, {},
                        "glitch on CH3: high for 2 samples at sample 100"},
         TConditionCase{"GlitchLow", Cond(EStopKind::Glitch, "", 1, 2), WithPulse(1, 7, 1, false), {}, std::nullopt, {},
@@ -124,6 +131,32 @@ TEST(StopConditions, BadSettingsAreRefusedWithAReason) {
   EXPECT_TRUE(std::holds_alternative<std::string>(TStopRule::Make(Cond(EStopKind::Glitch, "", 8, 3))));
   EXPECT_TRUE(std::holds_alternative<std::string>(TStopRule::Make(Cond(EStopKind::Glitch, "", 0, 1))));
   EXPECT_TRUE(std::holds_alternative<std::string>(TStopRule::Make(Cond(EStopKind::DeadLine, "", -1))));
+}
+
+// What RE2 does not have is refused by name; a pattern that makes a
+// backtracking engine run for ever is matched at once.
+TEST(StopConditions, PatternsWithoutALinearMatchAreRefusedAndNestedRepeatsEndAtOnce) {
+  for (const auto& [pattern, says] : std::vector<std::pair<std::string, std::string>>{
+           {"(A0) \\1", "backreferences (\\1)"},
+           {"(?<n>A)\\k<n>", "named backreferences"},
+           {"NACK(?=x)", "lookahead and lookbehind ((?="},
+           {"(?<!x)NACK", "lookahead and lookbehind ((?<!"},
+           {"[(?=]NACK\\\\", ""},  // inside a class, and an escaped backslash: plain characters
+       }) {
+    auto made = TStopRule::Make(Cond(EStopKind::ReportMatch, pattern));
+    if (says.empty()) {
+      EXPECT_TRUE(std::holds_alternative<TStopRule>(made)) << pattern << ": " << std::get<std::string>(made);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::string>(made)) << pattern;
+    EXPECT_NE(std::get<std::string>(made).find(says), std::string::npos) << std::get<std::string>(made);
+  }
+  const std::vector<std::string> lines(2000, "  DATA[1]\t250 55 01010101  ACK - no hash in here at all");
+  for (const char* pattern : {"(.+)+#", "([^#]+)+#", "(a|aa)+$", "(x+x+)+y"}) {
+    const TStopRule rule = std::get<TStopRule>(TStopRule::Make(Cond(EStopKind::ReportMatch, pattern)));
+    const TCaptureFacts now{nullptr, &lines};
+    EXPECT_EQ(rule.Met(now, nullptr), std::nullopt) << pattern;
+  }
 }
 
 TEST(Compare, DifferingSamplesAndLineDiff) {

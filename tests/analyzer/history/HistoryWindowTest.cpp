@@ -1,7 +1,9 @@
 // The History window on loaded captures: what it lists, showing an entry,
 // the page keys, Compare, Save all, the capacity and the condition controls.
 
+#include <QAbstractItemDelegate>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -160,6 +162,7 @@ TEST_F(HistoryWindow, SaveAllWritesNumberedFilesThatLoad) {
   LoadFrom(dir.File("ALL0002.DAT"));
   EXPECT_EQ(f.State.Samples, samples[1]);
   EXPECT_EQ(f.State.SampleTime, 20);
+  EXPECT_EQ(f.State.Remarks.Str(), "History #2, Load");  // which entry it was, not "(none)"
   dialogs.answers.push_back("");  // cancelled: nothing written
   Window().SaveAll->click();
   EXPECT_EQ(Window().Status->text(), "2 of 2 files written");
@@ -197,6 +200,73 @@ TEST_F(HistoryWindow, TheCapacityDropsTheOldestAndNewEntriesGoOn) {
   EXPECT_EQ(Cell(1, THistoryModel::Number), "4");
   EXPECT_EQ(selection->selectedRows().size(), 1);
   EXPECT_EQ(f.State.Samples, samples[1]);
+}
+
+// Free-running captures of the same traffic start at different points: the
+// comparison laid on their first edges tells whether the traffic differs.
+TEST_F(HistoryWindow, CompareOfFreeRunningCapturesAlsoAlignsThemOnTheTrigger) {
+  TForm1& f = MakeFiles();
+  std::array<std::uint8_t, kSampleCount> wave{};
+  // Bursts on CH0 and CH3 every 700 samples, different within a burst.
+  auto at = [](int i) -> std::uint8_t {
+    const int k = i % 700;
+    return k < 200 ? static_cast<std::uint8_t>(((k * k) / 97) % 2 | (k % 13 < 4 ? 0x08 : 0)) : 0;
+  };
+  for (int shift : {37, 300, 300}) {
+    for (int i = 0; i < kSampleCount; ++i) wave[static_cast<std::size_t>(i)] = at(i + shift);
+    if (shift == 300 && dir.Exists("fr1.DAT")) wave[1500] ^= 0x40;  // the third differs in one sample
+    files::TCaptureRecord r;
+    r.TriggerText = "XXXXXXXX";
+    r.ClockIndex = 3;
+    r.PreTriggerIndex = 1;
+    r.Cursor2 = kSampleCount - 1;
+    r.ViewLast = kSampleCount - 1;
+    r.Samples = wave;
+    const auto bytes = files::EncodeCaptureRecord(r);
+    const std::string name = "fr" + std::to_string(f.History().Model().rowCount()) + ".DAT";
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    LoadFrom(dir.File(name));
+  }
+  f.History1->trigger();
+  auto* selection = Window().List->selectionModel();
+  auto& model = f.History().Model();
+  auto compare = [&](int a, int b) {
+    selection->select(model.index(a, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(model.index(b, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Window().Compare->click();
+    return f.Memo1->toPlainText().toStdString();
+  };
+  const std::string same = compare(0, 1);
+  EXPECT_NE(same.find("* 768 samples differ, the first at 2\n"), std::string::npos) << same;
+  EXPECT_NE(same.find("* aligned where they match best (#2 shifted by -263, "), std::string::npos) << same;
+  EXPECT_NE(same.find(": the samples are the same"), std::string::npos) << same;
+  const std::string one = compare(0, 2);
+  EXPECT_NE(one.find(": 1 samples differ, the first at #3's 1500"), std::string::npos) << one;
+}
+
+// The window keeps its size for a long status; every source reads whole.
+TEST_F(HistoryWindow, KeepsItsWidthAndShowsTheSourceWhole) {
+  TForm1& f = MakeWithLoads();
+  THistoryWindow& w = Window();
+  hist::TCaptureEntry e;
+  e.source = hist::ECaptureSource::AutoRepeat;
+  f.History().Model().Add(e);
+  QApplication::processEvents();
+  const int width = w.width();
+  const int row = f.History().Model().rowCount() - 1;
+  f.History().Model().SetMet(row, "report line matches NACK:   ADDRESS[0]\t160 A0 10100000  NACK, and a good deal "
+                                  "more text than the window has room for in its status line");
+  emit f.History().conditionMet(row);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.Status->text().startsWith("AUTO-REPT stopped at 4: report line"));
+  EXPECT_EQ(w.width(), width);
+  EXPECT_EQ(w.Status->toolTip(), w.Status->text());  // whole where the line cuts it
+  EXPECT_EQ(Cell(row, THistoryModel::Source), "AUTO-REPT");
+  QStyleOptionViewItem option;
+  option.initFrom(w.List);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  const QSize need = w.List->itemDelegate()->sizeHint(option, f.History().Model().index(row, THistoryModel::Source));
+  EXPECT_GE(w.List->columnWidth(THistoryModel::Source), need.width());
 }
 
 TEST_F(HistoryWindow, TheConditionFollowsItsControls) {

@@ -2,7 +2,9 @@
 // The stop conditions against the simulator's varying scene (the I2C scene;
 // in every seventh capture the device at 0x50 does not acknowledge the first
 // message's address, every eleventh has a 25 us glitch on CH2), as one table
-// for the core, the window and ruva-cli.
+// for the core, the window and ruva-cli. A row with decoders reads their
+// lines (srd/DecoderLines.h): the window's choice (RUVA.DEC) and ruva-cli's -P
+// name the same stack.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@ struct TVaryingCase {
   int max;          // captures at most
   int metAt;        // the capture that meets it, from 1; 0: none within max; -1: one, which is not known
   const char* met;  // part of the reason given
+  const char* choice = "";   // the decoders as RUVA.DEC holds them; "" none
+  const char* failure = "";  // part of the decoder's message when the decode fails (at capture 1)
 };
 
 inline constexpr const char* kNack50 = "A0 10100000  NACK";
@@ -48,6 +52,21 @@ inline const std::vector<TVaryingCase>& VaryingCases() {
       // CH7 changes every 7 ms; 2048 samples of 2 us miss its edges about every other capture.
       {"DeadLineInAShortCapture", {"--dead-line", "7", "--clock", "2 us"}, {EStopKind::DeadLine, "", 7, 2}, {}, 1, 40,
        -1, "no edge on CH7"},
+      // A decoder's line is "INSTANCE: TEXT" alone, in the window as in ruva-cli.
+      {"DecoderLineAnchored", {"-P", "i2c", "--until", "^i2c-1: Address read: 50$"},
+       {EStopKind::ReportMatch, "^i2c-1: Address read: 50$", 0, 2}, {}, 3, 3, 1, "i2c-1: Address read: 50",
+       "decoder i2c\n"},
+      {"DecoderLinesHaveNoSampleOrTime", {"-P", "i2c", "--until", "^ |\t| us"},
+       {EStopKind::ReportMatch, "^ |\t| us", 0, 2}, {}, 3, 3, 0, "", "decoder i2c\n"},
+      // Patterns that backtrack for ever in a backtracking engine end at once.
+      {"NestedRepeatOnDecoderLines", {"-P", "i2c", "--until", "(.+)+#"}, {EStopKind::ReportMatch, "(.+)+#", 0, 2}, {},
+       3, 2, 0, "", "decoder i2c\n"},
+      {"NestedRepeatOnTheI2cReport", {"--until", "([^#]+)+#"}, {EStopKind::ReportMatch, "([^#]+)+#", 0, 2}, {}, 3, 2,
+       0, ""},
+      // A decode that fails is never "not met".
+      {"AFailingDecoderEndsTheRun", {"-P", "uart:rx=0:baudrate=0", "--until", "never"},
+       {EStopKind::ReportMatch, "never", 0, 2}, {}, 3, 3, 1, "", "decoder uart\nchannel rx 0\noption baudrate i 0\n",
+       "ZeroDivisionError"},
   };
   return cases;
 }
