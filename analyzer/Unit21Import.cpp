@@ -63,9 +63,11 @@ void TForm1::Import1Click() {
   const std::string remark = files::ImportRemark(info.fileName().toStdString(), *span);
   ApplyRecord(files::ImportedCaptureRecord(recording, *span, remark));
   // The file's names for the channels it fills; they stay for later captures.
-  std::vector<std::string> recorded;
-  for (const files::TRecordedChannel& c : recording.channels) recorded.push_back(c.name);
-  ChannelNaming().SetGiven(ImportedNames(span->channels, recorded));
+  TNames fileNames;
+  for (std::size_t ch = 0; ch < fileNames.size(); ++ch)
+    if (const int from = span->channels[ch]; from >= 0 && from < static_cast<int>(recording.channels.size()))
+      fileNames[ch] = recording.channels[static_cast<std::size_t>(from)].name;
+  ChannelNaming().SetImported(fileNames);
   History().Keep(history::ECaptureSource::Import);
   // The capture is named after the recording, as a capture file beside it, so
   // that Save never offers to write over the recording itself.

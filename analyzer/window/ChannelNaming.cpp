@@ -55,16 +55,10 @@ QString TChannelNaming::Label(int channel) const {
   return name.empty() ? QStringLiteral("CH %1").arg(channel) : QString::fromStdString(name);
 }
 
-TNames ImportedNames(const std::array<int, 8>& map,
-                     const std::vector<std::string>& recordingNames) {
-  TNames names;
-  for (std::size_t ch = 0; ch < names.size(); ++ch) {
-    const int from = map[ch];
-    if (from < 0 || from >= static_cast<int>(recordingNames.size())) continue;
-    const std::string& name = recordingNames[static_cast<std::size_t>(from)];
-    if (name != "CH" + std::to_string(ch)) names[ch] = name;
-  }
-  return names;
+void TChannelNaming::SetImported(TNames fileNames) {
+  for (std::size_t ch = 0; ch < fileNames.size(); ++ch)
+    if (fileNames[ch] == "CH" + std::to_string(ch)) fileNames[ch].clear();
+  SetGiven(std::move(fileNames));
 }
 
 TChannelNamesDialog::TChannelNamesDialog(const TChannelNaming& naming, const TNames& fromDecoders,

@@ -11,7 +11,6 @@
 #include <QString>
 #include <array>
 #include <string>
-#include <vector>
 
 class QLineEdit;
 
@@ -30,8 +29,11 @@ class TChannelNaming : public QObject {
 
   // What the user or an imported file gave; "" leaves a channel to the decoders.
   const TNames& Given() const { return m_given; }
-  void SetGiven(
-      TNames names);  // one line of at most 32 characters each; signals Changed when it differs
+  // Each name one line of at most 32 characters; signals Changed when they differ.
+  void SetGiven(TNames names);
+  // An imported file's names for CH0..CH7 (what it calls the channel mapped
+  // to each, "" for none) replace the given ones; "CHn" on CH n names nothing.
+  void SetImported(TNames fileNames);
   // Each channel's name as shown and exported; "" where nothing names it.
   TNames Names() const;
   // The name, or "CH n" (as the channel labels read without one).
@@ -44,10 +46,6 @@ class TChannelNaming : public QObject {
   const TDecoderChoiceStore& m_choices;
   TNames m_given;
 };
-
-// The names an imported recording brings for CH0..CH7: its channel's name
-// where one is mapped, except "CHn" on CH n, which names nothing.
-TNames ImportedNames(const std::array<int, 8>& map, const std::vector<std::string>& recordingNames);
 
 // Analyze > "Channel Names...": a field per channel, the decoders' name shown
 // greyed where the field is empty; "Clear all" empties every field.
