@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Cp1252.h"
 #include "cli/ArmSettings.h"
+#include "cli/CaptureJson.h"
+#include "cli/ChannelNames.h"
 #include "cli/FileCommands.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
@@ -40,7 +43,9 @@ constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"c
                                     {"report", true},     {"until-change", false},
                                     {"glitch", true},     {"dead-line", true}, {"max", true},
                                     {"keep", false},      {"P", true},
-                                    {"decode-timeout", true}};
+                                    {"decode-timeout", true},
+                                    // --format json, --names: the lines for scripts (CaptureJson.h)
+                                    {"format", true},     {"names", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
@@ -73,7 +78,16 @@ constexpr const char* kUsage =
     "  shows after the sample and time; AUTO-REPT's condition reads the same. A\n"
     "  decode that fails ends the run with the decoder's message and exit 5;\n"
     "  --decode-timeout SECONDS stops a decode of -P that runs longer, and so\n"
-    "  ends the run too.\n";
+    "  ends the run too.\n"
+    "  -o - writes the capture file to stdout (not to a terminal), with --count\n"
+    "  the files one after the other; -o DIR/ writes every capture to DIR as Save\n"
+    "  all... in the history does, CAPTURE0001.DAT on.\n"
+    "  --format json prints one JSON object a line, one after each capture: the\n"
+    "  file written (null when none), the capture number, the status byte, the\n"
+    "  condition, whether it was met, why and the matching line, the seconds\n"
+    "  since the start, the source mode, the sample time and the channel names.\n"
+    "  --names NAMES names the channels (i2c, lcd or a list such as SCL,SDA);\n"
+    "  without it --report and the -P channels name them.\n";
 
 // What the break procedure found, for the message after a stop.
 std::string StopOutcome(ruva::analyzer::EBreakEnd end, const std::string& shortNote) {
@@ -148,12 +162,8 @@ class TProgress {
 
 std::string NumberedPath(const std::string& path, int k, int count) {
   if (count <= 1) return path;
-  const auto slash = path.find_last_of('/');
-  auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
-  char number[8];
-  std::snprintf(number, sizeof number, "%04d", k);
-  return path.substr(0, dot) + number + path.substr(dot);
+  // The names the history's Save all... gives.
+  return ruva::analyzer::history::NumberedFileName(path, static_cast<std::uint64_t>(k));
 }
 
 int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -218,6 +228,18 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   // Captures at most, and the count the progress line shows (0: no limit).
   const int shownCount = until ? until->max : count;
   if (until) count = until->max > 0 ? until->max : std::numeric_limits<int>::max() - 1;
+  const auto outputOr = CaptureOutputOf(*output, a, ::isatty(STDOUT_FILENO) == 1);
+  if (auto* message = std::get_if<std::string>(&outputOr)) return fail(*message, kExitUsage);
+  const TCaptureOutput& sink = std::get<TCaptureOutput>(outputOr);
+  bool json = false;
+  if (const auto format = a.Last("format")) {
+    json = SameWord(*format, "json");
+    if (!json && !SameWord(*format, "text")) return fail("--format takes text or json", kExitUsage);
+  }
+  const auto namesOr = ChannelNamesOfArgs(a, stacks);
+  if (auto* message = std::get_if<std::string>(&namesOr)) return fail(*message, kExitUsage);
+  const auto& names = std::get<ruva::analyzer::files::TChannelNames>(namesOr);
+  const auto began = std::chrono::steady_clock::now();
   // The file's character set, one byte a character; a line break is CR LF.
   const std::string remark = files::RemarkOfUtf8(a.Last("remark").value_or(""));
   if (remark.size() > files::kRemarkCapacity)
@@ -233,7 +255,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   TStopSignals signals;
   TPosixSerialPort serial;
   if (!serial.Open(device, ruva::link::kAnalyzerSerialSettings))
-    return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitFailed);
+    return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitNoPort);
   TProgress progress(err, limitTicks != ruva::analyzer::kNoLimit);
   int current = 1;
   int sinceArm = 0;  // bytes received since the last arm, up to more than a reply
@@ -254,6 +276,16 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
 
   using ruva::analyzer::ECaptureEnd;
   const std::uint8_t modeByte = request.testPattern.value_or(s.SourceMode);
+  // --format json: the line of capture `current`, written or not.
+  auto report = [&](std::optional<std::string> file, const std::optional<std::string>& met) {
+    if (!json) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+    out << CaptureJsonLine({std::move(file), current, &s, until ? &until->watch : nullptr, met,
+                            elapsed.count()},
+                           names)
+        << "\n"
+        << std::flush;
+  };
   for (; current <= count; ++current) {
     if (const int signo = TStopSignals::Caught()) {  // between two captures: nothing to stop
       serial.Close();
@@ -276,23 +308,23 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       progress.Clear();
       const std::string outcome = lost ? device + " went away" : StopOutcome(stopped, shortNote);
       if (end == ECaptureEnd::TimedOut)
-        return fail("no capture within " + limitText + " s; " + outcome, kExitFailed);
+        return fail("no capture within " + limitText + " s; " + outcome, kExitNotMet);
       err << "ruva-cli: " << StoppedBy(signo) << "; " << outcome << "\n";
       return 128 + signo;
     }
     if (end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
       progress.Clear();
-      return fail(device + " went away during the capture", kExitFailed);
+      return fail(device + " went away during the capture", kExitNoPort);
     }
     // A device that sends more than a reply is not the instrument, or not
     // alone on the line: its samples cannot be trusted.
     if (serial.DroppedBytes() > 0 || sinceArm > ruva::link::kMostBytesPerArm) {
       progress.Clear();
-      return fail(device + ": " + ruva::link::kFloodText + "; no capture written", kExitFailed);
+      return fail(device + ": " + ruva::link::kFloodText + "; no capture written", kExitNoPort);
     }
     if (end == ECaptureEnd::NotDone) {
       progress.Clear();
-      return fail(session.ReplyNote(), kExitFailed);
+      return fail(session.ReplyNote(), kExitNoPort);
     }
     std::optional<std::string> met;
     if (until) {
@@ -303,29 +335,47 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
         return fail("capture " + std::to_string(current) + ": " + verdict.Error(), kExitDecoder);
       }
       met = std::move(verdict).Value();
-      if (!met && !until->keep) continue;
+      if (!met && !until->keep) {
+        report(std::nullopt, met);
+        continue;
+      }
     }
     TAnalyzerState saved = s;
     if (request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern
     const auto bytes = files::BuildCaptureRecord(saved, files::SettingsOfState(saved));
     // With a condition: the match is OUT.DAT, the captures before it (--keep) numbered.
-    const std::string path = until ? (met ? *output : NumberedPath(*output, current, 2))
-                                   : NumberedPath(*output, current, count);
-    if (const auto failure = WriteWholeFile(
-            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    const std::string path = sink.kind == TCaptureOutput::EKind::Folder
+                                 ? FolderCaptureName(sink.path, current)
+                             : sink.kind == TCaptureOutput::EKind::Stdout ? sink.path
+                             : until ? (met ? *output : NumberedPath(*output, current, 2))
+                                     : NumberedPath(*output, current, count);
+    const std::string_view record(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (sink.kind == TCaptureOutput::EKind::Stdout) {
+      out.write(record.data(), static_cast<std::streamsize>(record.size()));
+      out.flush();
+      if (!out) {
+        progress.Clear();
+        return kExitFile;  // the caller says why
+      }
+    } else if (const auto failure = WriteWholeFile(path, record)) {
       progress.Clear();
-      return fail(*failure, kExitFailed);
+      return fail(*failure, kExitFile);
     }
     progress.Done(path);
+    report(path, met);
     if (met) {
       serial.Close();
-      out << path << ": capture " << current << " met " << *met << "\n";
+      // On stdout the capture file itself goes; the reason then on stderr.
+      if (!json)
+        (sink.kind == TCaptureOutput::EKind::Stdout ? err : out)
+            << path << ": capture " << current << " met " << *met << "\n";
       return kExitOk;
     }
   }
   serial.Close();
   if (until)
-    return fail("the condition was not met in " + std::to_string(until->max) + " captures", kExitFailed);
+    return fail("the condition was not met in " + std::to_string(until->max) + " captures",
+                kExitNotMet);
   return kExitOk;
 }
 

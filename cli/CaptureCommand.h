@@ -21,6 +21,11 @@
 // --glitch CH:N, --dead-line CH) it arms again until a capture meets it,
 // writes that one to OUT.DAT (--keep: the ones before as OUT0001.DAT ...),
 // prints why on stdout and exits 0; --max N captures without a match exit 1.
+//
+// For scripts: -o - writes the capture file to stdout (refused on a
+// terminal), -o DIR/ numbered files in a folder as the history's Save all...
+// names them, --format json one line after each capture (CaptureJson.h), and
+// --names the channel names in it.
 
 #include <iosfwd>
 #include <span>

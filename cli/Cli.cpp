@@ -45,7 +45,19 @@ void Usage(std::ostream& out) {
     out << "  " << name << c.summary << "\n";
   }
   out << "i2c, lcd, dump, info and measure take several files; each report then\n"
-         "follows a line \"==> FILE <==\". ruva-cli --version names the version.\n";
+         "follows a line \"==> FILE <==\". ruva-cli --version names the version.\n"
+         "--format json: i2c, lcd, dump, info and measure print one JSON document\n"
+         "per file, each on one line; capture prints one object a line, one after\n"
+         "each capture. --names SCL,SDA,... names the channels in them.\n"
+         "Exit status, the same for every command:\n"
+         "    0      success, or the stop condition met\n"
+         "    1      the condition not met (--max or --timeout ran out)\n"
+         "    2      bad arguments\n"
+         "    3      no instrument or port (it cannot be opened, went away or\n"
+         "           does not answer as the instrument)\n"
+         "    4      a file that cannot be read or written (stdout too)\n"
+         "    5      a protocol decoder failed\n"
+         "    128+N  ended by signal N (130 for Ctrl+C)\n";
 }
 
 int Dispatch(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -79,7 +91,7 @@ int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
   const int e = errno;
   err << "ruva-cli: cannot write to standard output"
       << (e != 0 ? std::string(": ") + std::strerror(e) : std::string()) << "\n";
-  return status == kExitOk ? kExitFailed : status;
+  return status == kExitOk ? kExitFile : status;
 }
 
 }  // namespace ruva::cli

@@ -38,8 +38,8 @@ constexpr const char* kUsage =
     "  named, and of them only the classes or rows named. The output is\n"
     "  sigrok-cli's (\"uart-1: 48\"); --csv prints start sample, end sample,\n"
     "  start time in seconds, decoder, row, class and text instead. --timeout\n"
-    "  SECONDS stops a decode that runs longer (a decoder that never returns),\n"
-    "  names the decoder and exits 5.\n";
+    "  SECONDS stops a file's decode that runs longer (a decoder that never\n"
+    "  returns) with a message naming the decoder; the exit status is then 5.\n";
 
 std::optional<int> ParseChannel(std::string_view t) {
   if (t.size() == 3 && (t[0] == 'C' || t[0] == 'c') && (t[1] == 'H' || t[1] == 'h'))
@@ -168,7 +168,7 @@ int List(std::ostream& out, std::ostream& err) {
   auto catalogue = srd::Catalogue();
   if (auto* message = std::get_if<std::string>(&catalogue)) {
     err << "ruva-cli: " << *message << "\n";
-    return kExitFailed;
+    return kExitDecoder;
   }
   for (const srd::TDecoderInfo& d : std::get<std::vector<srd::TDecoderInfo>>(catalogue)) {
     std::string id = d.id;
@@ -176,7 +176,7 @@ int List(std::ostream& out, std::ostream& err) {
     out << id << " " << d.longname << "\n";
   }
   out.flush();
-  return out ? kExitOk : kExitFailed;
+  return out ? kExitOk : kExitFile;
 }
 
 void ShowChannels(std::ostream& out, const char* title, const std::vector<srd::TChannelInfo>& cs) {
@@ -217,7 +217,7 @@ int Show(const std::string& id, std::ostream& out, std::ostream& err) {
     out << "  " << r.id << " (" << r.desc << "): " << Joined(classes) << "\n";
   }
   out.flush();
-  return out ? kExitOk : kExitFailed;
+  return out ? kExitOk : kExitFile;
 }
 
 void PrintCsv(std::ostream& out, const srd::TAnnotation& a,
@@ -318,7 +318,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     auto loaded = LoadCaptureFile(path);
     if (auto* message = std::get_if<std::string>(&loaded)) {
       err << "ruva-cli: " << *message << "\n";
-      status = kExitFailed;
+      status = kExitFile;
       continue;
     }
     TLoadedCapture& capture = std::get<TLoadedCapture>(loaded);
@@ -339,11 +339,11 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     if (!result.Ok()) {
       out.flush();
       err << "ruva-cli: " << path << ": " << result.error << "\n";
-      status = result.timedOut ? kExitDecoder : status == kExitDecoder ? status : kExitFailed;
+      status = kExitDecoder;
     }
   }
   out.flush();
-  return out ? status : kExitFailed;
+  return out ? status : kExitFile;
 }
 
 }  // namespace ruva::cli

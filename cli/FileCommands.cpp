@@ -21,6 +21,8 @@
 #include "analyzer/files/Export.h"
 #include "analyzer/files/ExportSigrok.h"
 #include "analyzer/measure/Measurements.h"
+#include "cli/ChannelNames.h"
+#include "cli/FileJson.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
 
@@ -31,12 +33,20 @@ using ruva::analyzer::TAnalyzerState;
 
 namespace {
 
-using TLinesOf = std::vector<std::string> (*)(const TLoadedCapture&);
+constexpr TOptionSpec kReportOptions[] = {
+    {"cursors", true}, {"format", true}, {"names", true}, {"help", false}};
+constexpr TOptionSpec kLcdOptions[] = {{"cursors", true}, {"screen", false}, {"geometry", true},
+                                       {"format", true},  {"names", true},   {"help", false}};
+constexpr TOptionSpec kInfoOptions[] = {{"format", true}, {"names", true}, {"help", false}};
 
-constexpr TOptionSpec kReportOptions[] = {{"cursors", true}, {"help", false}};
-constexpr TOptionSpec kLcdOptions[] = {
-    {"cursors", true}, {"screen", false}, {"geometry", true}, {"help", false}};
-constexpr TOptionSpec kInfoOptions[] = {{"help", false}};
+// The end of every report command's --help.
+#define RUVA_FORMAT_HELP                                                          \
+  "  --format json: one JSON document per file, each on one line, instead of\n"   \
+  "  the text; it names the file, the source mode, the sample time and the\n"     \
+  "  channels, and gives times in seconds beside the sample numbers.\n"           \
+  "  --names NAMES: the channel names it uses as keys: i2c (SCL, SDA), lcd (E,\n" \
+  "  RS, RW, D4..D7) or a list such as TX,RX for CH0, CH1, ...; CH0..CH7\n"       \
+  "  otherwise (i2c and lcd name their channels).\n"
 constexpr TOptionSpec kExportOptions[] = {
     {"vcd", true}, {"csv", true}, {"sr", true}, {"names", true}, {"help", false}};
 
@@ -44,15 +54,22 @@ constexpr TOptionSpec kExportOptions[] = {
 struct TFileRequest {
   TParsedArgs args;
   std::optional<std::pair<std::int16_t, std::int16_t>> cursors;  // --cursors A,B
+  bool json = false;                                             // --format json
+  files::TChannelNames names = files::DefaultChannelNames();     // --names
 };
 
-// Parses the arguments and checks --cursors and the count of files (one, or
-// with manyFiles at least one). Sets `status` and returns nothing when the
+// The report of one file: its lines, or with --format json its document.
+using TReportOf =
+    std::function<std::vector<std::string>(const TLoadedCapture&, const TJsonContext&)>;
+
+// Parses the arguments and checks --cursors, --format, --names and the count
+// of files (one, or with manyFiles at least one). defaultNames: the --names
+// value that applies without one. Sets `status` and returns nothing when the
 // command ends here (help or an error).
 std::optional<TFileRequest> ParseFileRequest(std::span<const std::string> args,
                                              std::span<const TOptionSpec> specs, const char* usage,
                                              bool manyFiles, std::ostream& out, std::ostream& err,
-                                             int& status) {
+                                             int& status, std::string_view defaultNames = {}) {
   auto parsed = ParseCommandArgs(args, specs, usage, out, err);
   if (const int* ended = std::get_if<int>(&parsed)) {
     status = *ended;
@@ -76,6 +93,21 @@ std::optional<TFileRequest> ParseFileRequest(std::span<const std::string> args,
     request.cursors = std::pair(static_cast<std::int16_t>(cursors->first),
                                 static_cast<std::int16_t>(cursors->second));
   }
+  if (const auto format = a.Last("format")) {
+    request.json = SameWord(*format, "json");
+    if (!request.json && !SameWord(*format, "text")) {
+      err << "ruva-cli: --format takes text or json\n";
+      status = kExitUsage;
+      return std::nullopt;
+    }
+  }
+  auto names = ChannelNamesOfOption(a.Last("names").value_or(std::string(defaultNames)));
+  if (auto* message = std::get_if<std::string>(&names)) {
+    err << "ruva-cli: " << *message << "\n";
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  request.names = std::get<files::TChannelNames>(names);
   return request;
 }
 
@@ -99,38 +131,44 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
 }
 
 // The report of every file: with one file the report alone, with several each
-// under a line "==> FILE <==", an empty line between them. A file that cannot
-// be read is named on stderr and the others follow; the status is then 1.
+// under a line "==> FILE <==", an empty line between them; JSON documents one
+// a line without those. A file that cannot be read is named on stderr and the
+// others follow; the status is then kExitFile.
 int ReportEach(const TFileRequest& request, std::ostream& out, std::ostream& err,
-               const std::function<std::vector<std::string>(const TLoadedCapture&)>& lines) {
+               const TReportOf& lines) {
   const std::vector<std::string>& files = request.args.positional;
   int status = kExitOk;
   bool first = true;
   for (const std::string& path : files) {
     const auto capture = LoadRequested(request, path, err);
     if (!capture) {
-      status = kExitFailed;
+      status = kExitFile;
       continue;
     }
-    if (files.size() > 1) {
+    if (files.size() > 1 && !request.json) {
       if (!first) out << '\n';
       out << "==> " << path << " <==\n";
     }
     first = false;
-    PrintLines(out, lines(*capture));
+    PrintLines(out, lines(*capture, TJsonContext{path, request.names}));
     out.flush();
-    if (!out) return kExitFailed;  // the caller says why
+    if (!out) return kExitFile;  // the caller says why
   }
   return status;
 }
 
+// text: the report's lines, json: its document.
 int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream& err,
-              const char* usage, TLinesOf lines) {
+              const char* usage, std::string_view defaultNames,
+              std::vector<std::string> (*text)(const TLoadedCapture&),
+              std::string (*json)(const TJsonContext&, const TLoadedCapture&)) {
   int status = kExitOk;
-  const auto request =
-      ParseFileRequest(args, kReportOptions, usage, /*manyFiles=*/true, out, err, status);
+  const auto request = ParseFileRequest(args, kReportOptions, usage, /*manyFiles=*/true, out, err,
+                                        status, defaultNames);
   if (!request) return status;
-  return ReportEach(*request, out, err, lines);
+  return ReportEach(*request, out, err, [&](const TLoadedCapture& c, const TJsonContext& at) {
+    return request->json ? std::vector<std::string>{json(at, c)} : text(c);
+  });
 }
 
 std::string Trimmed(std::string_view s) {
@@ -150,6 +188,22 @@ std::string Printable(std::string_view bytes) {
   return files::Cp1252ToUtf8(safe);
 }
 
+// The remark's lines, printable; none for no remark. CR LF between lines; a
+// lone CR or LF breaks the line too, as in the window.
+std::vector<std::string> RemarkLines(const files::TCaptureRecord& r) {
+  const std::string& remark = r.Remarks.Str();
+  std::vector<std::string> lines;
+  if (remark.empty()) return lines;
+  std::size_t from = 0;
+  while (from <= remark.size()) {
+    auto end = remark.find_first_of("\r\n", from);
+    if (end == std::string::npos) end = remark.size();
+    lines.push_back(Printable(std::string_view(remark).substr(from, end - from)));
+    from = end + (remark.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
 std::vector<std::string> InfoLines(const TLoadedCapture& c) {
   const files::TCaptureRecord& r = c.record;
   std::vector<std::string> lines;
@@ -163,21 +217,22 @@ std::vector<std::string> InfoLines(const TLoadedCapture& c) {
   lines.push_back("cursors:      " + std::to_string(r.Cursor1) + ", " + std::to_string(r.Cursor2));
   lines.push_back("view:         " + std::to_string(r.ViewFirst) + ".." +
                   std::to_string(r.ViewLast));
-  const std::string& remark = r.Remarks.Str();
+  const std::vector<std::string> remark = RemarkLines(r);
   if (remark.empty()) {
     lines.push_back("remark:       (none)");
     return lines;
   }
   lines.push_back("remark:");
-  // CR LF between lines; a lone CR or LF breaks the line too, as in the window.
-  std::size_t from = 0;
-  while (from <= remark.size()) {
-    auto end = remark.find_first_of("\r\n", from);
-    if (end == std::string::npos) end = remark.size();
-    lines.push_back("  " + Printable(std::string_view(remark).substr(from, end - from)));
-    from = end + (remark.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
+  for (const std::string& line : remark) lines.push_back("  " + line);
   return lines;
+}
+
+std::string InfoDocument(const TJsonContext& at, const TLoadedCapture& c) {
+  // Its lines joined by LF, whatever broke them in the file.
+  std::string remark;
+  const std::vector<std::string> lines = RemarkLines(c.record);
+  for (std::size_t i = 0; i < lines.size(); ++i) remark += (i > 0 ? "\n" : "") + lines[i];
+  return InfoJson(at, c, Printable(c.record.TriggerText.Str()), remark);
 }
 
 }  // namespace
@@ -228,11 +283,13 @@ std::variant<TLoadedCapture, std::string> LoadCaptureFile(const std::string& pat
 int RunI2c(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   return RunReport(
       args, out, err,
-      "usage: ruva-cli i2c FILE.DAT... [--cursors A,B]\n"
+      "usage: ruva-cli i2c FILE.DAT... [--cursors A,B] [--format json] [--names NAMES]\n"
       "  The I2C report (SCL = CH0, SDA = CH1) of the samples from the lower to\n"
       "  the higher cursor, as the analyzer's report pane shows it. The cursors\n"
-      "  default to the file's.\n",
-      [](const TLoadedCapture& c) { return ruva::analyzer::decoders::I2cReportLines(c.state); });
+      "  default to the file's.\n" RUVA_FORMAT_HELP,
+      "i2c",
+      [](const TLoadedCapture& c) { return ruva::analyzer::decoders::I2cReportLines(c.state); },
+      I2cJson);
 }
 
 int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -241,13 +298,14 @@ int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& e
   const auto request = ParseFileRequest(
       args, kLcdOptions,
       "usage: ruva-cli lcd FILE.DAT... [--cursors A,B] [--screen [--geometry 16x2]]\n"
+      "         [--format json] [--names NAMES]\n"
       "  The LCD 4-bit report (E = CH0, RS = CH1, WR = CH2, D4..D7 = CH4..CH7)\n"
       "  of the samples between the cursors, as the report pane shows it.\n"
       "  --screen: the text a display module shows after those writes instead,\n"
       "  one row a line, CGRAM and unknown codes as ?, then \"display off\" when\n"
       "  the display is off at the end of the range; --geometry: its size,\n"
-      "  8x1, 16x1, 16x2 (the default), 16x4, 20x2, 20x4 or 40x2.\n",
-      /*manyFiles=*/true, out, err, status);
+      "  8x1, 16x1, 16x2 (the default), 16x4, 20x2, 20x4 or 40x2.\n" RUVA_FORMAT_HELP,
+      /*manyFiles=*/true, out, err, status, "lcd");
   if (!request) return status;
   const TParsedArgs& a = request->args;
   auto geometry = std::optional(decoders::kLcdDefaultGeometry);
@@ -258,7 +316,10 @@ int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& e
     return kExitUsage;
   }
   const bool screen = a.Has("screen");
-  return ReportEach(*request, out, err, [&](const TLoadedCapture& c) {
+  const bool json = request->json;
+  return ReportEach(*request, out, err, [&](const TLoadedCapture& c, const TJsonContext& at) {
+    if (json)
+      return std::vector<std::string>{screen ? LcdScreenJson(at, c, *geometry) : LcdJson(at, c)};
     if (!screen) return decoders::LcdReportLines(c.state);
     const decoders::TLcdReplay replay = decoders::ReplayLcd(c.state);
     auto rows = decoders::ScreenText(replay.controller, *geometry);
@@ -269,38 +330,48 @@ int RunLcd(std::span<const std::string> args, std::ostream& out, std::ostream& e
 }
 
 int RunDump(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  return RunReport(args, out, err,
-                   "usage: ruva-cli dump FILE.DAT... [--cursors A,B]\n"
-                   "  The capture settings and the samples between the cursors as numbers,\n"
-                   "  as the report pane shows the dump.\n",
-                   [](const TLoadedCapture& c) {
-                     return files::DumpLines(
-                         c.state, Printable(files::LoadedSettings(c.record).TriggerText));
-                   });
+  return RunReport(
+      args, out, err,
+      "usage: ruva-cli dump FILE.DAT... [--cursors A,B] [--format json] [--names NAMES]\n"
+      "  The capture settings and the samples between the cursors as numbers,\n"
+      "  as the report pane shows the dump.\n" RUVA_FORMAT_HELP,
+      "",
+      [](const TLoadedCapture& c) {
+        return files::DumpLines(c.state, Printable(files::LoadedSettings(c.record).TriggerText));
+      },
+      [](const TJsonContext& at, const TLoadedCapture& c) {
+        return DumpJson(at, c, Printable(files::LoadedSettings(c.record).TriggerText));
+      });
 }
 
 int RunMeasure(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  return RunReport(args, out, err,
-                   "usage: ruva-cli measure FILE.DAT... [--cursors A,B]\n"
-                   "  Per channel between the cursors, as Analyze > Measure shows them: the\n"
-                   "  edges, period, frequency and duty, and the total, shortest and longest\n"
-                   "  time high and low (a glitch is the shortest pulse). Times count samples\n"
-                   "  with an external clock and in STATE.\n",
-                   [](const TLoadedCapture& c) {
-                     return ruva::analyzer::measure::MeasureReport(c.state, c.state.Cursor1,
-                                                                   c.state.Cursor2);
-                   });
+  return RunReport(
+      args, out, err,
+      "usage: ruva-cli measure FILE.DAT... [--cursors A,B] [--format json]\n"
+      "         [--names NAMES]\n"
+      "  Per channel between the cursors, as Analyze > Measure shows them: the\n"
+      "  edges, period, frequency and duty, and the total, shortest and longest\n"
+      "  time high and low (a glitch is the shortest pulse). Times count samples\n"
+      "  with an external clock and in STATE.\n" RUVA_FORMAT_HELP,
+      "",
+      [](const TLoadedCapture& c) {
+        return ruva::analyzer::measure::MeasureReport(c.state, c.state.Cursor1, c.state.Cursor2);
+      },
+      MeasureJson);
 }
 
 int RunInfo(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  const auto request =
-      ParseFileRequest(args, kInfoOptions,
-                       "usage: ruva-cli info FILE.DAT...\n"
-                       "  The settings, cursors, view and remark stored in a capture file.\n",
-                       /*manyFiles=*/true, out, err, status);
+  const auto request = ParseFileRequest(
+      args, kInfoOptions,
+      "usage: ruva-cli info FILE.DAT... [--format json] [--names NAMES]\n"
+      "  The settings, cursors, view and remark stored in a capture file.\n" RUVA_FORMAT_HELP,
+      /*manyFiles=*/true, out, err, status);
   if (!request) return status;
-  return ReportEach(*request, out, err, InfoLines);
+  const bool json = request->json;
+  return ReportEach(*request, out, err, [json](const TLoadedCapture& c, const TJsonContext& at) {
+    return json ? std::vector<std::string>{InfoDocument(at, c)} : InfoLines(c);
+  });
 }
 
 int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -338,20 +409,16 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
         return kExitUsage;
       }
     }
-  const auto names = files::ChannelNamesOf(request->args.Last("names").value_or(""));
-  if (!names) {
-    err << "ruva-cli: --names takes i2c, lcd or up to eight names\n";
-    return kExitUsage;
-  }
+  const files::TChannelNames* names = &request->names;
   const auto capture = LoadRequested(*request, request->args.positional[0], err);
-  if (!capture) return kExitFailed;
+  if (!capture) return kExitFile;
   for (const auto& [path, format] : outputs) {
     std::string bytes;
     if (format == EFormat::Sr) {
       auto session = files::SigrokSessionBytes(capture->state, *names);
       if (const auto* why = std::get_if<std::string>(&session)) {
         err << "ruva-cli: " << *why << "\n";
-        return kExitFailed;
+        return kExitFile;
       }
       const auto& data = std::get<std::vector<std::uint8_t>>(session);
       bytes.assign(data.begin(), data.end());
@@ -364,11 +431,11 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
     }
     if (const auto failure = WriteWholeFile(path, bytes)) {
       err << "ruva-cli: " << *failure << "\n";
-      return kExitFailed;
+      return kExitFile;
     }
   }
   out.flush();
-  return out ? kExitOk : kExitFailed;
+  return out ? kExitOk : kExitFile;
 }
 
 }  // namespace ruva::cli

@@ -2,7 +2,8 @@
 // The subcommands that read a capture file: i2c, lcd, dump, info, measure,
 // export. Each takes its arguments after the subcommand's name, prints its
 // result on `out` and a one-line message on `err` for bad input; the result is
-// the exit status (0 done, 1 a file could not be read or written, 2 bad usage).
+// the exit status (kExitOk, kExitFile for a file that could not be read or
+// written, kExitUsage).
 // All but export take several files: each report then follows a line
 // "==> FILE <==", with an empty line between reports; one file prints its
 // report alone. Texts of the file are printed as UTF-8.

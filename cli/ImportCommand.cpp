@@ -72,13 +72,13 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
   std::ifstream file(in, std::ios::binary);
   if (!file) {
     err << "ruva-cli: cannot open " << in << ": " << std::strerror(errno) << "\n";
-    return kExitFailed;
+    return kExitFile;
   }
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
   auto read = files::ReadRecording(bytes);
   if (const auto* why = std::get_if<std::string>(&read)) {
     err << "ruva-cli: " << in << ": " << *why << "\n";
-    return kExitFailed;
+    return kExitFile;
   }
   const files::TRecording& rec = std::get<files::TRecording>(read);
 
@@ -106,7 +106,7 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
     err << "ruva-cli: " << in << ": its shortest pulse, " << files::FormatTimePs(*files::ShortestPulsePs(rec, &span.channels))
         << ", is shorter than the period " << files::FormatTimePs(files::ClockPeriodPs(span.clockIndex))
         << " and may be missed; --force takes it anyway\n";
-    return kExitFailed;
+    return kExitUsage;
   }
 
   if (const auto start = a.Last("start")) {
@@ -133,7 +133,7 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
   if (span.startPs >= rec.lengthPs && rec.lengthPs > 0) {
     err << "ruva-cli: the start " << files::FormatTimePs(span.startPs) << " lies beyond the end of " << in
         << " (" << files::FormatTimePs(rec.lengthPs) << " long)\n";
-    return kExitFailed;
+    return kExitUsage;
   }
 
   const std::string remark = files::ImportRemark(std::filesystem::path(in).filename().string(), span);
@@ -142,7 +142,7 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
   if (const auto failure = WriteWholeFile(
           *output, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()))) {
     err << "ruva-cli: " << *failure << "\n";
-    return kExitFailed;
+    return kExitFile;
   }
   char coverage[32];
   std::snprintf(coverage, sizeof coverage, "%.3g", ImportCoverage(rec, span) * 100.0);

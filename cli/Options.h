@@ -23,8 +23,6 @@ inline constexpr int kExitNoPort = 3;     // no instrument or port
 inline constexpr int kExitFile = 4;       // a file that cannot be read or written
 inline constexpr int kExitDecoder = 5;    // a decoder failed, or was stopped by --timeout
 // 128 + N: ended by signal N.
-// Not yet sorted into the statuses above; becomes one of them.
-inline constexpr int kExitFailed = 1;
 
 struct TOptionSpec {
   std::string_view name;  // without the leading "--"

@@ -5,6 +5,7 @@
 #include "analyzer/srd/SigrokTracks.h"
 #include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Picture.h"
+#include "cli/ChannelNames.h"
 #include "cli/DecodeCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/FileOutput.h"
@@ -18,12 +19,12 @@ namespace view = ruva::analyzer::view;
 
 constexpr TOptionSpec kPictureOptions[] = {
     {"output", true},        {"view", true},  {"cursors", true}, {"P", true},
-    {"all-channels", false}, {"width", true}, {"help", false}};
+    {"all-channels", false}, {"width", true}, {"names", true},   {"help", false}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli picture FILE.DAT -o OUT.png|OUT.svg [--view A,B] [--cursors A,B]\n"
     "                        [-P DECODER[:key=value...][,STACKED...]]... [--all-channels]\n"
-    "                        [--width PIXELS]\n"
+    "                        [--width PIXELS] [--names NAMES]\n"
     "  The decoder view of the capture: the traces of samples A..B (the file's\n"
     "  view by default) with the cursors and the trigger mark, and under them\n"
     "  the rows of the I2C and LCD analyzers, as Analyze > Decoder View shows\n"
@@ -31,7 +32,9 @@ constexpr const char* kUsage =
     "  ruva-cli decode (one stack each -P). The name's ending picks the format;\n"
     "  SVG keeps the text as text.\n"
     "  --all-channels: all eight traces, not only those the decoders read.\n"
-    "  --width: the picture's width, 400..8000 (1200).\n";
+    "  --width: the picture's width, 400..8000 (1200).\n"
+    "  --names: the traces' labels, i2c (SCL, SDA), lcd (E, RS, RW, D4..D7) or a\n"
+    "  list such as TX,RX for CH0, CH1, ...; CH0..CH7 otherwise.\n";
 
 bool EndsWith(const std::string& text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -78,6 +81,11 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
     width = *pixels;
   }
+  auto names = ChannelNamesOfOption(a.Last("names").value_or(""));
+  if (auto* message = std::get_if<std::string>(&names)) {
+    err << "ruva-cli: " << *message << "\n";
+    return kExitUsage;
+  }
   // Only with -P does the decoder library start.
   auto stacksOr = ParseDecoderStacks(a);
   if (auto* message = std::get_if<std::string>(&stacksOr)) {
@@ -89,7 +97,7 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
   auto loaded = LoadCaptureFile(a.positional[0]);
   if (auto* message = std::get_if<std::string>(&loaded)) {
     err << "ruva-cli: " << *message << "\n";
-    return kExitFailed;
+    return kExitFile;
   }
   ruva::analyzer::TAnalyzerState& s = std::get<TLoadedCapture>(loaded).state;
   if (range) {
@@ -107,17 +115,18 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     auto decoded = ruva::analyzer::srd::SigrokTracks(s, stacks);
     if (!decoded.error.empty()) {
       err << "ruva-cli: " << decoded.error << "\n";
-      return kExitFailed;
+      return kExitDecoder;
     }
     model = std::move(decoded.tracks);
   }
-  const view::TDecoderViewStyle style{1, a.Has("all-channels")};
+  const view::TDecoderViewStyle style{1, a.Has("all-channels"),
+                                      &std::get<ruva::analyzer::files::TChannelNames>(names)};
   const std::string bytes = EndsWith(*output, ".svg")
                                 ? view::DecoderViewSvg(s, model, style, width)
                                 : view::DecoderViewPng(s, model, style, width);
   if (const auto failure = WriteWholeFile(*output, bytes)) {
     err << "ruva-cli: " << *failure << "\n";
-    return kExitFailed;
+    return kExitFile;
   }
   return kExitOk;
 }

@@ -263,10 +263,10 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
   TGeneratorLink link;
   std::string device;
   if (start) {
-    if (!command) return fail("START is refused; nothing sent", kExitFailed);
+    if (!command) return fail("START is refused; nothing sent", kExitUsage);
     device = DeviceOfPortArgument(*a.Last("port"));
     if (!link.serial.Open(device, ruva::link::kPulseGenSerialSettings))
-      return fail("cannot open " + device + ": " + link.serial.OpenFailure(), kExitFailed);
+      return fail("cannot open " + device + ": " + link.serial.OpenFailure(), kExitNoPort);
   }
 
   for (const TFieldRow& row : kFields) {
@@ -283,7 +283,7 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
   out.flush();
 
   if (!start) return kExitOk;
-  if (!out) return kExitFailed;  // nothing sent; the caller says why
+  if (!out) return kExitFile;  // nothing sent; the caller says why
   // Taken before the command goes out, so that no signal can end the program
   // with the output running unseen.
   std::optional<TStopSignals> signals;
@@ -296,7 +296,7 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
   // As the generator's START: wait, with no limit, for the instrument's
   // answer at the end of the output.
   link.ticks.Wait([&] { return link.byteReceived || link.lost || TStopSignals::Caught() != 0; });
-  if (link.lost) return fail(device + " went away during the output", kExitFailed);
+  if (link.lost) return fail(device + " went away during the output", kExitNoPort);
   if (!link.byteReceived) {
     const int signo = TStopSignals::Caught();  // read once: another signal may follow
     const bool stopped = link.Stop();
@@ -306,7 +306,7 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
   }
   if (link.statusByte != ruva::link::StatusDone)
     return fail("the instrument answered " + HexByte(link.statusByte) + " instead of \"D\"",
-                kExitFailed);
+                kExitNoPort);
   out << (burst ? "burst done: " + std::to_string(p.State.BurstCount) + " pulses\n"
                 : std::string("output stopped\n"));
   return kExitOk;
@@ -316,11 +316,11 @@ int StopPulses(const std::string& device, std::ostream& out, std::ostream& err) 
   TGeneratorLink link;
   if (!link.serial.Open(device, ruva::link::kPulseGenSerialSettings)) {
     err << "ruva-cli: cannot open " << device << ": " << link.serial.OpenFailure() << "\n";
-    return kExitFailed;
+    return kExitNoPort;
   }
   if (!link.Stop()) {
     err << "ruva-cli: " << link.NoAnswerText("to the stop byte") << "\n";
-    return kExitFailed;
+    return kExitNoPort;
   }
   out << "output stopped\n";
   return kExitOk;

@@ -61,10 +61,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "RuVA developers <ruva-devel@lists.ruva.dev>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Logic analyzer and pulse generator for a serial-port instrument")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "RUVA21 is an 8-channel logic analyzer window with 2048 samples a capture,\n"
-    "I2C and LCD decoders, measurements and VCD/CSV export. TAKT01 sets up and\n"
-    "starts the instrument's pulse output. ruva-cli does both from a shell, and\n"
-    "ruva-sim simulates the instrument on a pseudo-terminal.")
+    "RUVA21 is an 8-channel logic analyzer window with 2048 samples a capture:\n"
+    "its own I2C and LCD analyzers and measurements, the protocol decoders of\n"
+    "the sigrok decoder library (UART, SPI, 1-Wire, IR and many more) in a\n"
+    "decoder view, a history of captures with stop conditions, and the import\n"
+    "and export of sigrok sessions, VCD and CSV for PulseView, sigrok-cli,\n"
+    "GTKWave and spreadsheets. The instrument may sit on a serial port or on\n"
+    "the network (RFC 2217, e.g. through ser2net). TAKT01 sets up and starts\n"
+    "its pulse output. ruva-cli does both from a shell and from scripts and\n"
+    "test suites (JSON output, exit statuses), and ruva-sim simulates the\n"
+    "instrument on a pseudo-terminal or a TCP port.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -75,7 +81,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # measured with Liberation Sans and Mono, DejaVu where a glyph lacks; without
 # them captions are clipped, so the fonts are dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libsigrokdecode4 is opened at run time, so shlibdeps cannot see it; libre2-9
-# (stop conditions) is linked and named too, so that it holds whatever shlibdeps finds.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libre2-9")
+# libsigrokdecode4 (which holds the decoders) is opened at run time, and so
+# may the zip library of the session files be: shlibdeps cannot see what is
+# opened that way, so it is listed here. libre2-9 (stop conditions) is linked
+# and named too, so that it holds whatever shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libzip4, libre2-9")
 include(CPack)

@@ -21,7 +21,7 @@ std::string Lower(std::string_view text) {
 std::string VersionText() { return "ruva-sim " RUVA_VERSION "\n"; }
 
 std::string UsageText() {
-  return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter|varying]\n"
+  return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter|varying|board]\n"
          "                [--fault none|silent|late-break|junk|short] [--no-pacing]\n"
          "                [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help] [--version]\n"
          "Simulates the instrument on a pseudo-terminal and prints its device path.\n"
@@ -79,7 +79,7 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
       options.com = n;
     } else if (name == "--scene") {
       const auto scene = SceneKindFromName(Lower(*value));
-      if (!scene) return "unknown scene '" + std::string(*value) + "' (i2c, lcd, counter, varying)";
+      if (!scene) return "unknown scene '" + std::string(*value) + "' (i2c, lcd, counter, varying, board)";
       options.scene = *scene;
     } else {
       const auto fault = FaultFromName(Lower(*value));

@@ -199,6 +199,7 @@ std::optional<ESceneKind> SceneKindFromName(std::string_view name) {
   if (name == "lcd") return ESceneKind::Lcd;
   if (name == "counter") return ESceneKind::Counter;
   if (name == "varying") return ESceneKind::Varying;
+  if (name == "board") return ESceneKind::Board;
   return std::nullopt;
 }
 
@@ -210,6 +211,8 @@ TScene MakeScene(ESceneKind kind) {
       return MakeCounterScene();
     case ESceneKind::Varying:
       return MakeVaryingScene(1);
+    case ESceneKind::Board:
+      return MakeBoardScene();
     case ESceneKind::I2c:
       break;
   }
@@ -238,6 +241,24 @@ TScene MakeLcdScene() {
     table.insert(table.end(), cycle.begin(), cycle.end());
   }
   return TScene(std::move(table), kLcdQuantumNs);
+}
+
+TScene MakeBoardScene() {
+  auto table = I2cTable(false);
+  constexpr std::size_t kBitQuanta = 1'000'000'000 / kBoardBaud / kI2cQuantumNs;
+  for (std::size_t q = 0; q < table.size(); ++q) table[q] |= 0x08;  // idle high
+  for (int c = 0; c < kI2cCycles; ++c) {
+    std::size_t q = static_cast<std::size_t>(c) * kI2cCycleQuanta + kBoardUartStartQuantum;
+    const std::string text = "OK" + std::string(1, static_cast<char>('0' + c)) + "\n";
+    for (char ch : text) {
+      // Start bit, eight data bits LSB first, stop bit.
+      const unsigned frame = (static_cast<unsigned char>(ch) << 1) | 0x200u;
+      for (int bit = 0; bit < 10; ++bit)
+        for (std::size_t k = 0; k < kBitQuanta; ++k, ++q)
+          if (((frame >> bit) & 1) == 0) table[q] &= static_cast<std::uint8_t>(~0x08);
+    }
+  }
+  return TScene(std::move(table), kI2cQuantumNs);
 }
 
 TScene MakeCounterScene() {

@@ -26,6 +26,10 @@
 //   sequence takes 9.6 ms, so every 20.48 ms window holds one whole.
 //
 // counter: an 8-bit binary counter, CH0 toggling every 20 µs (period 5.12 ms).
+//
+// board: a board under test, the I2C scene with CH3 as a UART TX line instead
+// of the PWM: at 10000 baud, 8N1, idle high, each cycle c starts with the
+// board reporting the byte it writes to the EEPROM, "OK" '0'+c LF.
 
 #include <functional>
 #include <optional>
@@ -35,7 +39,7 @@
 
 namespace ruva::sim {
 
-enum class ESceneKind : std::uint8_t { I2c, Lcd, Counter, Varying };
+enum class ESceneKind : std::uint8_t { I2c, Lcd, Counter, Varying, Board };
 
 inline constexpr TNanos kI2cQuantumNs = 25'000;
 inline constexpr TNanos kI2cBitNs = 4 * kI2cQuantumNs;  // 100 µs
@@ -49,6 +53,9 @@ inline constexpr int kLcdCycles = 10;
 
 inline constexpr TNanos kCounterStepNs = 20'000;
 
+inline constexpr int kBoardBaud = 10'000;                  // one bit = four I2C quanta
+inline constexpr std::size_t kBoardUartStartQuantum = 20;  // within each cycle
+
 // The varying scene is the I2C scene, different from capture to capture:
 // in every seventh capture the device at 0x50 does not acknowledge the first
 // message's address, and every eleventh has a glitch of one quantum (25 µs)
@@ -57,7 +64,7 @@ inline constexpr int kVaryingNackEvery = 7;
 inline constexpr int kVaryingGlitchEvery = 11;
 inline constexpr std::size_t kVaryingGlitchQuantum = 310;  // within the first cycle
 
-// "i2c", "lcd", "counter" or "varying"; anything else: nullopt.
+// "i2c", "lcd", "counter", "varying" or "board"; anything else: nullopt.
 std::optional<ESceneKind> SceneKindFromName(std::string_view name);
 
 TScene MakeScene(ESceneKind kind);
@@ -68,5 +75,6 @@ TScene MakeVaryingScene(int capture);
 TScene MakeI2cScene();
 TScene MakeLcdScene();
 TScene MakeCounterScene();
+TScene MakeBoardScene();
 
 }  // namespace ruva::sim

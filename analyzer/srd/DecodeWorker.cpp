@@ -135,8 +135,8 @@ std::string Start(TWorker& w) {
   sigemptyset(&none);
   sigemptyset(&defaults);
   for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, s);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setflags(
+      &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   ::posix_spawnattr_setpgroup(&attr, 0);
   ::posix_spawnattr_setsigmask(&attr, &none);
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -264,7 +264,8 @@ std::string ProgramPath() {
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     const fs::path dir = self.parent_path();
-    for (const fs::path& p : {dir / "ruva-decoder", dir.parent_path() / "libexec/ruva/ruva-decoder"})
+    for (const fs::path& p :
+         {dir / "ruva-decoder", dir.parent_path() / "libexec/ruva/ruva-decoder"})
       if (Executable(p)) return p.string();
 #ifdef RUVA_BUILD_DIR
     // Tests and tools of the build tree use the build's worker.
@@ -360,7 +361,12 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   switch (end) {
     case TEnd::kAnswered:
       if (!inputError.empty()) result.error = inputError;
-      if (++w.decodes >= kDecodesPerWorker) Stop(w, true);
+      if (++w.decodes >= kDecodesPerWorker) {
+        // Its successor starts now and readies itself while the program
+        // does other things.
+        Stop(w, true);
+        Start(w);
+      }
       break;
     case TEnd::kTimedOut:
       Stop(w, true);

@@ -32,7 +32,6 @@ int TDecoderInfo::RowOfClass(int annotationClass) const {
   return -1;
 }
 
-
 std::string OptionText(const TOptionValue& v) {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
   if (const auto* d = std::get_if<double>(&v)) {

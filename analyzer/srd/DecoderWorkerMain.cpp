@@ -108,8 +108,8 @@ void Decode(TInput& in, protocol::TReader& request) {
       return std::span<const std::uint8_t>{};
     }
     if (chunk.kind != protocol::kChunk) ::_exit(3);
-    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(chunk.payload.data()),
-                                         chunk.payload.size());
+    return std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(chunk.payload.data()), chunk.payload.size());
   };
   srd::TDecodeSinks sinks;
   sinks.annotation = [](const srd::TAnnotation& a) {
@@ -156,6 +156,9 @@ int main() {
       Flush();
     }
   }).detach();
+  // The interpreter starts before the first question: a worker started
+  // ahead of need is ready when it comes.
+  srd::library::Open();
   TInput in;
   for (;;) {
     const protocol::TFrame f = in.Next();

@@ -89,7 +89,7 @@ struct TDecoderSetup {
   std::vector<std::pair<std::string, int>> channels;
   // Decoder channel id -> the level (0 or 1) the line is taken to have had
   // before the first sample (the library's initial pins); others: as sampled.
-  std::vector<std::pair<std::string, int>> initialPins;
+  std::vector<std::pair<std::string, int>> initialPins = {};
 };
 using TStack = std::vector<TDecoderSetup>;  // the decoder of samples first
 
@@ -113,9 +113,9 @@ struct TAnnotation {
 using TInstanceIds = std::vector<std::vector<std::string>>;
 
 struct TDecodeResult {
-  std::vector<TAnnotation> annotations;  // as far as the decode came
-  std::string error;                     // empty when it ran through
-  TInstanceIds instances;                // as far as the setup came
+  std::vector<TAnnotation> annotations;      // as far as the decode came
+  std::string error;                         // empty when it ran through
+  TInstanceIds instances;                    // as far as the setup came
   bool timedOut = false, cancelled = false;  // stopped by its limits
   bool Ok() const { return error.empty(); }
 };

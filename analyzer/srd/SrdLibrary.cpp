@@ -5,14 +5,13 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-
 
 #if defined(__SANITIZE_ADDRESS__)
 #define RUVA_ASAN 1
@@ -148,7 +147,8 @@ bool ResolveAll(void* h, TApi& a) {
          Resolve(h, a.instStack, "srd_inst_stack") &&
          Resolve(h, a.instInitialPinsSetAll, "srd_inst_initial_pins_set_all") &&
          Resolve(h, a.arraySizedNew, "g_array_sized_new") &&
-         Resolve(h, a.arraySetSize, "g_array_set_size") && Resolve(h, a.arrayFree, "g_array_free") && Resolve(h, a.strerror, "srd_strerror") &&
+         Resolve(h, a.arraySetSize, "g_array_set_size") &&
+         Resolve(h, a.arrayFree, "g_array_free") && Resolve(h, a.strerror, "srd_strerror") &&
          Resolve(h, a.hashTableNewFull, "g_hash_table_new_full") &&
          Resolve(h, a.hashTableInsert, "g_hash_table_insert") &&
          Resolve(h, a.hashTableDestroy, "g_hash_table_destroy") &&
@@ -167,8 +167,7 @@ bool ResolveAll(void* h, TApi& a) {
          Resolve(h, a.variantGetString, "g_variant_get_string") &&
          Resolve(h, a.pyRunSimpleString, "PyRun_SimpleString") &&
          Resolve(h, a.pyIncRef, "Py_IncRef") && Resolve(h, a.pyFalse, "_Py_FalseStruct") &&
-         Resolve(h, a.pyTrue, "_Py_TrueStruct") &&
-         Resolve(h, a.pyGilEnsure, "PyGILState_Ensure") &&
+         Resolve(h, a.pyTrue, "_Py_TrueStruct") && Resolve(h, a.pyGilEnsure, "PyGILState_Ensure") &&
          Resolve(h, a.pyGilRelease, "PyGILState_Release");
 }
 
@@ -658,6 +657,12 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   lib.sink.sinks = nullptr;
   lib.sink.rowsOf = nullptr;
   return result;
+}
+
+void Open() {
+  TLibrary& lib = Library();
+  std::lock_guard guard(lib.lock);
+  Start(lib);
 }
 
 bool Started() {

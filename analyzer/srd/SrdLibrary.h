@@ -24,6 +24,8 @@ TOrError<TDecoderInfo> Describe(std::string_view id);
 TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
                            const TDecodeSinks& sinks, const TDecodeLimits& limits = {});
 
+// Opens and initialises the library now (a failure is told by the next call).
+void Open();
 bool Started();
 
 // "an integer", "a number", "a text": the type of an option's value in messages.

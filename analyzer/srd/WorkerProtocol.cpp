@@ -112,7 +112,8 @@ TWriter& TWriter::Instances(const TInstanceIds& ids) {
 
 const std::string& TWriter::Frame() {
   const auto n = static_cast<std::uint32_t>(m_frame.size() - 4);
-  for (int i = 0; i < 4; ++i) m_frame[static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    m_frame[static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
   return m_frame;
 }
 
@@ -134,7 +135,8 @@ std::uint8_t TReader::U8() {
 std::uint32_t TReader::U32() {
   const std::string_view b = Take(4);
   std::uint32_t v = 0;
-  for (std::size_t i = 0; i < b.size(); ++i) v |= std::uint32_t{static_cast<std::uint8_t>(b[i])} << (8 * i);
+  for (std::size_t i = 0; i < b.size(); ++i)
+    v |= std::uint32_t{static_cast<std::uint8_t>(b[i])} << (8 * i);
   return v;
 }
 
@@ -143,7 +145,8 @@ std::int32_t TReader::I32() { return static_cast<std::int32_t>(U32()); }
 std::uint64_t TReader::U64() {
   const std::string_view b = Take(8);
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < b.size(); ++i) v |= std::uint64_t{static_cast<std::uint8_t>(b[i])} << (8 * i);
+  for (std::size_t i = 0; i < b.size(); ++i)
+    v |= std::uint64_t{static_cast<std::uint8_t>(b[i])} << (8 * i);
   return v;
 }
 

@@ -14,8 +14,6 @@ TRgb Darker(TRgb c) {
           static_cast<std::uint8_t>(c.b * 3 / 5)};
 }
 
-std::string TraceLabel(int channel) { return "CH" + std::to_string(channel); }
-
 std::string RowLabel(const TDecoderTrack& t, const TAnnotationRow& r) {
   std::string label = t.name + " " + r.name;
   const std::size_t fits = (kLabelWidth - 4) / TextAdvance(1);
@@ -31,7 +29,7 @@ void DrawTrace(const TAnalyzerState& s, const TDecoderViewLayout& l, ICanvas& c,
   const int left = l.PlotLeft();
   const int right = l.Width();
   c.DrawText(2 * scale, yHigh + (kSwing * scale - TextHeight(scale)) / 2 + scale,
-             TraceLabel(channel), kLabelColour, scale);
+             l.TraceLabel(channel), kLabelColour, scale);
   c.SetPen(kGrey, 1, EPenStyle::Solid, EPenMode::Copy);
   c.MoveTo(left, yLow);
   c.LineTo(right, yLow);
@@ -104,7 +102,10 @@ void DrawBand(const TDecoderViewLayout& l, ICanvas& c, int p, TRgb colour, int t
 
 TDecoderViewLayout::TDecoderViewLayout(const TAnalyzerState& s, const TAnnotationModel& m,
                                        TDecoderViewStyle style, int width)
-    : m_scale(std::max(style.scale, 1)), m_width(width), m_view(SafeView(s)) {
+    : m_scale(std::max(style.scale, 1)),
+      m_width(width),
+      m_view(SafeView(s)),
+      m_traceNames(style.traceNames ? *style.traceNames : std::array<std::string, 8>{}) {
   bool used[8] = {};
   for (const TDecoderTrack& t : m)
     for (int ch : t.channels)
@@ -118,6 +119,18 @@ TDecoderViewLayout::TDecoderViewLayout(const TAnalyzerState& s, const TAnnotatio
 int TDecoderViewLayout::RowTop(int k) const {
   return TraceTop(static_cast<int>(m_channels.size())) + (kRowPitch - kRowHeight) * m_scale +
          k * kRowPitch * m_scale;
+}
+
+std::string TDecoderViewLayout::TraceLabel(int channel) const {
+  std::string label = m_traceNames[static_cast<std::size_t>(channel & 7)];
+  if (label.empty()) return "CH" + std::to_string(channel);
+  const std::size_t fits = (kLabelWidth - 4) / TextAdvance(1);
+  if (label.size() <= fits) return label;
+  // Cut at a character's start, not inside its UTF-8 bytes.
+  std::size_t cut = fits;
+  while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
+  label.resize(cut);
+  return label;
 }
 
 int TDecoderViewLayout::XOfSample(int i) const {

@@ -17,6 +17,7 @@
 // square) if there is room for one, and a box narrower than three pixels is
 // a full-height line of its colour, so that nothing drawn ever disappears.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ inline constexpr TRgb kTextColour{0, 0, 0};
 struct TDecoderViewStyle {
   int scale = 1;
   bool allChannels = false;  // all eight traces, else the channels the decoders read
+  // The traces' labels, CH0 first, or none for CH0..CH7; an empty one is
+  // "CHn". Cut to the label column; read while the layout is made.
+  const std::array<std::string, 8>* traceNames = nullptr;
 };
 
 class TDecoderViewLayout {
@@ -52,6 +56,8 @@ class TDecoderViewLayout {
   int Width() const { return m_width; }
   TSampleRange View() const { return m_view; }
   const std::vector<int>& Channels() const { return m_channels; }  // top to bottom
+  // The label of channel 0..7's trace.
+  std::string TraceLabel(int channel) const;
   int PlotLeft() const { return kLabelWidth * m_scale; }
   int TraceTop(int k) const { return (kRulerHeight + k * kTracePitch) * m_scale; }
   int RowCount() const { return static_cast<int>(m_rows.size()); }
@@ -74,6 +80,7 @@ class TDecoderViewLayout {
   TSampleRange m_view;
   std::vector<int> m_channels;
   std::vector<std::pair<int, int>> m_rows;
+  std::array<std::string, 8> m_traceNames;
 };
 
 // The longest text that fits a box of `width` pixels, or null for the mark.

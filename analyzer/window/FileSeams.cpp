@@ -56,9 +56,14 @@ QString TAtomicFileWriter::Write(const QString& path, std::span<const std::uint8
   return text;
 }
 
-TQtChartPrinter::TQtChartPrinter(QObject* parent)
-    : QObject(parent), m_printer(QPrinter::HighResolution) {
-  m_printer.setResolution(300);
+TQtChartPrinter::TQtChartPrinter(QObject* parent) : QObject(parent) {}
+
+QPrinter& TQtChartPrinter::Printer() {
+  if (!m_printer) {
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setResolution(300);
+  }
+  return *m_printer;
 }
 
 TQtChartPrinter::~TQtChartPrinter() {
@@ -69,7 +74,7 @@ void TQtChartPrinter::SetupDialog(QWidget* parent) {
   // Qt has no printer set-up dialog of its own: the print dialog in that role
   // chooses the printer, and its properties the paper, for the next Print.
   // Nothing is printed from here.
-  QPrintDialog dialog(&m_printer, parent);
+  QPrintDialog dialog(&Printer(), parent);
   dialog.setObjectName("PrinterSetupDialog1");
   dialog.setWindowTitle(QStringLiteral("Print Setup"));
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
@@ -79,19 +84,19 @@ void TQtChartPrinter::SetupDialog(QWidget* parent) {
 }
 
 std::optional<int> TQtChartPrinter::PrintDialog(QWidget* parent) {
-  QPrintDialog dialog(&m_printer, parent);
+  QPrintDialog dialog(&Printer(), parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   // Every copy is a job of its own: the printer is asked for one each time.
-  const int copies = m_printer.copyCount();
-  m_printer.setCopyCount(1);
+  const int copies = Printer().copyCount();
+  Printer().setCopyCount(1);
   return copies;
 }
 
-void TQtChartPrinter::SetTitle(const QString& title) { m_printer.setDocName(title); }
+void TQtChartPrinter::SetTitle(const QString& title) { Printer().setDocName(title); }
 
 view::ICanvas* TQtChartPrinter::BeginDocument() {
-  if (!m_painter.begin(&m_printer)) return nullptr;
-  m_canvas = std::make_unique<TPainterCanvas>(m_painter, m_printer.width(), m_printer.height());
+  if (!m_painter.begin(&Printer())) return nullptr;
+  m_canvas = std::make_unique<TPainterCanvas>(m_painter, Printer().width(), Printer().height());
   return m_canvas.get();
 }
 

@@ -79,7 +79,9 @@ class IChartPrinter {
 
 // A QPrinter at 300 dpi (the fixed chart heights fill about 9 cm of paper
 // there), printing each document as a job of its own. A PDF file chosen in
-// the print dialog works the same way.
+// the print dialog works the same way. The QPrinter is made on first use:
+// making it loads the print system's plugin and asks for a print server,
+// which a window that never prints should not wait for at start-up.
 class TQtChartPrinter : public QObject, public IChartPrinter {
  public:
   explicit TQtChartPrinter(QObject* parent = nullptr);
@@ -89,10 +91,10 @@ class TQtChartPrinter : public QObject, public IChartPrinter {
   void SetTitle(const QString& title) override;
   view::ICanvas* BeginDocument() override;
   void EndDocument() override;
-  QPrinter& Printer() { return m_printer; }
+  QPrinter& Printer();
 
  private:
-  QPrinter m_printer;
+  std::unique_ptr<QPrinter> m_printer;
   QPainter m_painter;
   std::unique_ptr<view::ICanvas> m_canvas;
 };

@@ -25,6 +25,7 @@
 namespace ruva::cli {
 namespace {
 
+using ruva::test::Catches;
 using ruva::test::RunCli;
 using ruva::test::TChild;
 using ruva::test::TSimChild;
@@ -169,21 +170,6 @@ TEST(CliCapture, NumberedPathPutsFourDigitsBeforeTheExtension) {
   EXPECT_EQ(NumberedPath("run.DAT", 1, 1), "run.DAT");
 }
 
-// True once the process has its own handler for the signal (SigCgt in
-// /proc/PID/status), so that a signal sent now is not the default kill.
-bool Catches(pid_t pid, int signo) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("SigCgt:", 0) == 0 &&
-          (std::stoull(line.substr(7), nullptr, 16) >> (signo - 1) & 1))
-        return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(CliCapture, WithoutAnAnswerToTheBreakItStillEnds) {
   TSimChild sim({"--fault", "silent"});
   ruva::test::TTempDir dir;
@@ -236,20 +222,21 @@ struct TTimeoutCase {
   std::vector<std::string> simArgs;
   std::vector<std::string> args;
   const char* message;
+  int status;  // 1 for the time running out, 3 for a reply that is no capture
 };
 
 class CliCaptureGivesUp : public ::testing::TestWithParam<TTimeoutCase> {};
 
 // A capture that does not arrive in time is stopped like BREAK (a reset where
 // that is what BREAK comes to), and a reply that is no capture is named; each
-// exits 1 with one line and writes nothing.
-TEST_P(CliCaptureGivesUp, WithOneLineAndStatusOne) {
+// exits with its status and one line, and writes nothing.
+TEST_P(CliCaptureGivesUp, WithOneLineAndItsStatus) {
   TSimChild sim(GetParam().simArgs);
   ruva::test::TTempDir dir;
   std::vector<std::string> args{"capture", "--port", sim.Device(), "-o", dir.File("x.DAT")};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
   TChild cli(RUVA_CLI_PATH, args);
-  EXPECT_EQ(cli.Wait(10000), 1);
+  EXPECT_EQ(cli.Wait(10000), GetParam().status);
   EXPECT_EQ(cli.Err(), std::string("ruva-cli: ") + GetParam().message + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.DAT")));
 }
@@ -260,20 +247,24 @@ INSTANTIATE_TEST_SUITE_P(
         TTimeoutCase{"NoTrigger",
                      {},
                      {"--trigger", "11111100", "--timeout", "0.5"},
-                     "no capture within 0.5 s; the instrument stopped"},
+                     "no capture within 0.5 s; the instrument stopped",
+                     1},
         TTimeoutCase{"Silent",
                      {"--fault", "silent"},
                      {"--timeout", "0,3"},
-                     "no capture within 0,3 s; no answer to the break; the instrument was reset"},
+                     "no capture within 0,3 s; no answer to the break; the instrument was reset",
+                     1},
         TTimeoutCase{"ShortReply",
                      {"--fault", "short"},
                      {"--test-pattern", "aa55", "--timeout", "2"},
                      "no capture within 2 s; the instrument stopped after 1000 of 2048 samples; "
-                     "the instrument was reset"},
+                     "the instrument was reset",
+                     1},
         TTimeoutCase{"Junk",
                      {"--fault", "junk"},
                      {"--test-pattern", "aa55"},
-                     "the instrument answered 0x15 instead of D"}),
+                     "the instrument answered 0x15 instead of D",
+                     3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // On a terminal the progress line says how an unbounded wait ends.

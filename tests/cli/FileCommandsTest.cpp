@@ -168,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingFile", {"lcd"}, 2, "expected one or more capture files"},
         BadCase{"NoSuchFile",
                 {"i2c", "/nonexistent/x.DAT"},
-                1,
+                4,
                 "/nonexistent/x.DAT: cannot open: No such file or directory"},
-        BadCase{"NotACaptureFile", {"i2c", "VCD"}, 1, "not a capture file: source mode 36"},
+        BadCase{"NotACaptureFile", {"i2c", "VCD"}, 4, "not a capture file: source mode 36"},
         BadCase{"ExportTwiceToStdout", {"export", "FILE", "--vcd", "-", "--csv", "-"}, 2, "stdout"},
         BadCase{"ExportTwiceToOneFile",
                 {"export", "FILE", "--vcd", "FILE.x", "--csv", "FILE.x"},
@@ -179,14 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ShortOptionGluedToItsValue", {"capture", "-ox.DAT"}, 2, "-o=VALUE"},
         BadCase{"SingleDashLongOption", {"i2c", "FILE", "-cursors", "1,2"}, 2, "start with --"},
         BadCase{"LockInAnyCaseButUnknown", {"pulse", "--lock", "FRQ"}, 2, "--lock takes"},
-        BadCase{"ShortFile", {"dump", "SHORT"}, 1, "2328"},
-        BadCase{"OutOfRangeField", {"info", "BAD"}, 1, "17"},
+        BadCase{"ShortFile", {"dump", "SHORT"}, 4, "2328"},
+        BadCase{"OutOfRangeField", {"info", "BAD"}, 4, "17"},
         BadCase{"CursorsOutOfRange", {"i2c", "FILE", "--cursors", "0,2048"}, 2, "0..2047"},
         BadCase{"CursorsNotNumbers", {"i2c", "FILE", "--cursors", "a,b"}, 2, "--cursors"},
         BadCase{"ExportWithoutFormat", {"export", "FILE"}, 2, "--vcd"},
         BadCase{"ExportToNoFolder",
                 {"export", "FILE", "--csv", "/nonexistent/x.csv"},
-                1,
+                4,
                 "/nonexistent/x.csv"},
         BadCase{"CaptureWithoutPort", {"capture", "-o", "x.DAT"}, 2, "--port"},
         BadCase{"CaptureBadClock",
@@ -199,11 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "01Z"},
         BadCase{"CapturePortDoesNotOpen",
                 {"capture", "--port", "/nonexistent/tty", "-o", "x.DAT"},
-                1,
+                3,
                 "cannot open"},
         BadCase{"CaptureNotASerialDevice",
                 {"capture", "--port", "FILE", "-o", "x.DAT"},
-                1,
+                3,
                 "not a serial device"},
         BadCase{"PulseNotATime", {"pulse", "--ti", "abc"}, 2, "--ti abc"},
         BadCase{"PulseUnknownUnit", {"pulse", "--frq", "3 GHz"}, 2, "--frq"},
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PulseBurstOutOfRange", {"pulse", "--burst", "65536"}, 2, "1..65535"},
         BadCase{"PulsePortDoesNotOpen",
                 {"pulse", "--port", "/nonexistent/tty", "--start"},
-                1,
+                3,
                 "cannot open"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -249,7 +249,7 @@ TEST_F(CliFiles, SeveralFilesEachReportUnderItsName) {
     EXPECT_EQ(both.out, "==> " + file + " <==\n" + a + "\n==> " + two + " <==\n" + b) << command;
 
     const auto gap = RunCli({command, file, "/nonexistent/x.DAT", two});
-    EXPECT_EQ(gap.status, 1) << command;
+    EXPECT_EQ(gap.status, 4) << command;
     EXPECT_EQ(gap.out, both.out);
     EXPECT_NE(gap.err.find("/nonexistent/x.DAT: cannot open"), std::string::npos) << gap.err;
   }

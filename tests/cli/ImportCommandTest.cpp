@@ -17,7 +17,7 @@ TEST(CliImport, RealI2cRecordingGivesItsTransactions) {
   const std::string out = dir.File("mcp.DAT");
   // Its SDA has 1 us glitches: the 2 us clock needs --force.
   const TCliRun refused = RunCli({"import", kMcp, "-o", out, "--channels", "SCL,SDA"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("--force"), std::string::npos);
   EXPECT_FALSE(dir.Exists("mcp.DAT"));
 
@@ -81,10 +81,10 @@ TEST_P(CliImportFaults, SayWhyAndWriteNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliImportFaults,
     ::testing::Values(
-        TImportFault{"NotARecording", {}, "junk.txt", 1, "not a sigrok session, VCD or Saleae CSV file"},
-        TImportFault{"Missing", {}, "gone.sr", 1, "cannot open"},
-        TImportFault{"NoOneBitSignal", {}, "novcd.vcd", 1, "no 1-bit signal"},
-        TImportFault{"StartBeyondEnd", {"--start", "10 s"}, "uart/hello_world/8n1/hello_world_8n1_9600.sr", 1,
+        TImportFault{"NotARecording", {}, "junk.txt", 4, "not a sigrok session, VCD or Saleae CSV file"},
+        TImportFault{"Missing", {}, "gone.sr", 4, "cannot open"},
+        TImportFault{"NoOneBitSignal", {}, "novcd.vcd", 4, "no 1-bit signal"},
+        TImportFault{"StartBeyondEnd", {"--start", "10 s"}, "uart/hello_world/8n1/hello_world_8n1_9600.sr", 2,
                      "beyond the end"},
         TImportFault{"NineChannels",
                      {"--channels", "TX,TX,TX,TX,TX,TX,TX,TX,TX"},
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "no channel \"MOSI\""},
         TImportFault{"ClockNotInTheList", {"--clock", "3 us"}, "uart/hello_world/8n1/hello_world_8n1_9600.sr", 2,
                      "not a period of the clock list"},
-        TImportFault{"PeriodTooLong", {"--clock", "1 ms"}, "uart/hello_world/8n1/hello_world_8n1_9600.sr", 1,
+        TImportFault{"PeriodTooLong", {"--clock", "1 ms"}, "uart/hello_world/8n1/hello_world_8n1_9600.sr", 2,
                      "shorter than the period"},
         TImportFault{"StartAndStartSample", {"--start", "0", "--start-sample", "1"},
                      "uart/hello_world/8n1/hello_world_8n1_9600.sr", 2, "not both"}),

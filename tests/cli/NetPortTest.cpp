@@ -292,7 +292,7 @@ TEST_P(OpenFault, EndsWithAClearMessageAtOnce) {
   const auto r = RunCli({"capture", "--port", c.name(), "-o", dir.File("x.DAT")});
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   EXPECT_LT(ms, c.upToMs);
 }
@@ -314,7 +314,7 @@ TEST(NetFault, AServerThatNeverNegotiatesIsGivenUpAfterFiveSeconds) {
       RunCli({"capture", "--port", Url("rfc2217", mute.Port()), "-o", dir.File("x.DAT")});
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("did not complete the RFC 2217 negotiation within 5 s"), std::string::npos)
       << r.err;
   EXPECT_GE(ms, 4500);

@@ -54,6 +54,29 @@ class PictureCommand : public ::testing::Test {
   }
 };
 
+// --names labels the traces, as it names the channels of every command; a
+// name longer than the label column is cut there, at a character.
+TEST_F(PictureCommand, NamesLabelTheTraces) {
+  const std::string longName = "SDA_of_the_second_bu\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4";
+  const auto r = RunCli(
+      {"picture", file, "-o", dir.File("n.svg"), "--all-channels", "--names", "SCL," + longName});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = dir.Read("n.svg");
+  EXPECT_NE(text.find(">SCL</text>"), std::string::npos);
+  EXPECT_EQ(text.find(">CH0</text>"), std::string::npos);
+  EXPECT_NE(text.find(">CH2</text>"), std::string::npos) << "unnamed channels keep CHn";
+  EXPECT_EQ(text.find(longName), std::string::npos) << "cut to the label column";
+  const auto at = text.find(">SDA_of_the_second");
+  ASSERT_NE(at, std::string::npos);
+  const std::string shown = text.substr(at + 1, text.find('<', at) - at - 1);
+  EXPECT_LT(shown.size(), longName.size());
+  EXPECT_EQ(longName.compare(0, shown.size(), shown), 0);
+  // Cut where a character starts: the byte after the label is no continuation byte.
+  EXPECT_NE(static_cast<unsigned char>(longName[shown.size()]) & 0xC0, 0x80) << shown;
+  EXPECT_EQ(RunCli({"picture", file, "-o", dir.File("m.svg"), "--names", "A,A"}).status, 2);
+  EXPECT_FALSE(dir.Exists("m.svg"));
+}
+
 TEST_F(PictureCommand, DrawsTheDecoderViewOfTheFileAsPngOrSvg) {
   const auto r = RunCli({"picture", file, "-o", dir.File("out.png")});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -90,7 +113,7 @@ TEST_F(PictureCommand, RefusesBadInputAndWritesNothing) {
       {{"picture", file, "-o", dir.File("x.png"), "--cursors", "5"}, 2, "--cursors takes"},
       {{"picture", file, "-o", dir.File("x.png"), "--width", "10"}, 2, "--width takes"},
       {{"picture", file, file, "-o", dir.File("x.png")}, 2, "expected one capture file"},
-      {{"picture", dir.File("none.DAT"), "-o", dir.File("x.png")}, 1, "none.DAT"},
+      {{"picture", dir.File("none.DAT"), "-o", dir.File("x.png")}, 4, "none.DAT"},
   };
   for (const auto& c : cases) {
     const auto r = RunCli(c.args);

@@ -56,7 +56,7 @@ TEST_F(CliProgram, AStandardOutputThatFailsIsReportedAndFails) {
     std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" > /dev/full", RUVA_CLI_PATH};
     shell.insert(shell.end(), args.begin(), args.end());
     TChild cli("/bin/sh", shell);
-    EXPECT_EQ(cli.Wait(10000), 1) << args[0];
+    EXPECT_EQ(cli.Wait(10000), 4) << args[0];
     EXPECT_EQ(cli.Err(), "ruva-cli: cannot write to standard output: No space left on device\n")
         << args[0];
   }

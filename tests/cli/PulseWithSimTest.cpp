@@ -26,7 +26,7 @@ TEST(CliPulse, StopWithoutAnAnswerResetsAndFails) {
   for (const char* fault : {"silent", "junk"}) {
     TSimChild sim({"--fault", fault});
     const auto r = RunCli({"pulse", "--port", sim.Device(), "--stop"});
-    EXPECT_EQ(r.status, 1) << fault;
+    EXPECT_EQ(r.status, 3) << fault;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(fault == std::string("silent")
                              ? "no answer to the stop byte; the instrument was reset"
@@ -48,7 +48,7 @@ TEST(CliPulse, WaitReportsTheEndOfTheBurst) {
 TEST(CliPulse, AWrongAnswerEndsTheWaitWithAFailure) {
   TSimChild sim({"--fault", "junk"});
   const auto r = RunCli({"pulse", "--burst", "1", "--port", sim.Device(), "--start", "--wait"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("answered 0x15 instead of \"D\""), std::string::npos) << r.err;
 }
 

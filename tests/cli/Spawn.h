@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/SimLink.h"
@@ -18,6 +20,21 @@
 extern char** environ;
 
 namespace ruva::test {
+
+// True once the process has its own handler for the signal (SigCgt in
+// /proc/PID/status), so that a signal sent now is not the default kill.
+inline bool Catches(pid_t pid, int signo) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("SigCgt:", 0) == 0 &&
+          (std::stoull(line.substr(7), nullptr, 16) >> (signo - 1) & 1))
+        return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 class TChild {
  public:

@@ -106,7 +106,7 @@ std::vector<TRow> CliRows() {
   for (const char* cmd : readers) {
     for (EBadKind kind : kAllBadKinds) {
       names.push_back(std::string(cmd) + "_" + BadKindName(kind));
-      TRow row{names.back().c_str(), {cmd, "@"}, 1, kind, true};
+      TRow row{names.back().c_str(), {cmd, "@"}, 4, kind, true};
       if (std::string(cmd) == "export") row.args = {cmd, "@", "--csv", "out.csv"};
       rows.push_back(row);
     }
@@ -115,12 +115,12 @@ std::vector<TRow> CliRows() {
   for (EBadKind kind : {EBadKind::Directory, EBadKind::Fifo, EBadKind::Device}) {
     names.push_back(std::string("exportTo_") + BadKindName(kind));
     rows.push_back(
-        {names.back().c_str(), {"export", "good.DAT", "--vcd", "@"}, 1, kind, true, true});
+        {names.back().c_str(), {"export", "good.DAT", "--vcd", "@"}, 4, kind, true, true});
     names.push_back(std::string("captureFrom_") + BadKindName(kind));
     rows.push_back(
-        {names.back().c_str(), {"capture", "--port", "@", "-o", "x.DAT"}, 1, kind, true});
+        {names.back().c_str(), {"capture", "--port", "@", "-o", "x.DAT"}, 3, kind, true});
     names.push_back(std::string("pulseOn_") + BadKindName(kind));
-    rows.push_back({names.back().c_str(), {"pulse", "--port", "@", "--start"}, 1, kind, true});
+    rows.push_back({names.back().c_str(), {"pulse", "--port", "@", "--start"}, 3, kind, true});
   }
   return rows;
 }

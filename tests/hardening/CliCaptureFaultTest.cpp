@@ -51,7 +51,7 @@ TEST(CliCaptureFault, VanishingMidRunKeepsTheFilesBeforeAndEndsAtOnce) {
   sim.reset();
 
   const double cpuBefore = ChildrenCpuSeconds();
-  EXPECT_EQ(cli.Wait(5000), 1) << cli.Err();
+  EXPECT_EQ(cli.Wait(5000), 3) << cli.Err();
   EXPECT_LT(ChildrenCpuSeconds() - cpuBefore, 0.5) << "the lost port kept the CPU busy";
   EXPECT_NE(cli.Err().find("went away"), std::string::npos) << cli.Err();
   EXPECT_EQ(std::count(cli.Err().begin(), cli.Err().end(), '\n'), 1)
@@ -93,7 +93,7 @@ TEST(CliOutputFault, AFullFileSystemKeepsTheOldFileAndLeavesNothing) {
     }
   }
   TChild exporter(RUVA_CLI_PATH, {"export", dir.File("c.DAT"), "--csv", tiny + "/out.csv"});
-  EXPECT_EQ(exporter.Wait(10000), 1);
+  EXPECT_EQ(exporter.Wait(10000), 4);
   EXPECT_NE(exporter.Err().find("No space left on device"), std::string::npos) << exporter.Err();
   std::ifstream in(tiny + "/out.csv");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), old);

@@ -24,7 +24,10 @@ if(NOT n EQUAL 1)
 endif()
 
 Run(depends dpkg-deb --field ${debs} Depends)
-foreach(lib libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 "libstdc\\+\\+6")
+# The libraries linked, and those opened at run time (the decoder and zip
+# libraries).
+foreach(lib libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libqt6network6
+    "libstdc\\+\\+6" libsigrokdecode4 libzip4)
   if(NOT depends MATCHES "(^|, )${lib}( |,|$)")
     message(FATAL_ERROR "the package does not depend on ${lib}: ${depends}")
   endif()
@@ -43,6 +46,13 @@ Run(description dpkg-deb --field ${debs} Description)
 if(description MATCHES ";")
   message(FATAL_ERROR "a CMake list separator in the description:\n${description}")
 endif()
+# It says what the package holds now.
+foreach(part "protocol decoders" "decoder view" "history" "import" "sigrok sessions" "network" "scripts")
+  string(REPLACE "\n " " " flowing "${description}")
+  if(NOT flowing MATCHES "${part}")
+    message(FATAL_ERROR "the description does not name ${part}:\n${description}")
+  endif()
+endforeach()
 string(REPLACE "\n" ";" lines "${description}")
 foreach(line ${lines})
   string(LENGTH "${line}" length)

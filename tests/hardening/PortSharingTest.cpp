@@ -77,7 +77,7 @@ TEST(PortSharing, TwoCapturesOnOnePortTheSecondIsRefusedAtOnce) {
   ASSERT_TRUE(LockNames(sim.Device(), first.Pid()));
 
   TChild second(kCli, {"capture", "--port", sim.Device(), "-o", dir.File("b.DAT")});
-  EXPECT_EQ(second.Wait(kGuardMs), 1) << second.Err();
+  EXPECT_EQ(second.Wait(kGuardMs), 3) << second.Err();
   EXPECT_EQ(second.Err(), "ruva-cli: cannot open " + sim.Device() +
                               ": another program is using it (ruva-cli, process " +
                               std::to_string(first.Pid()) + ")\n");
@@ -99,7 +99,7 @@ TEST(PortSharing, ACaptureBesideAWindowIsRefusedAndTheWindowKeepsThePort) {
   ASSERT_TRUE(LockNames(sim.Device(), window.Pid()));
 
   TChild cli(kCli, {"capture", "--port", sim.Device(), "-o", dir.File("c.DAT")});
-  EXPECT_EQ(cli.Wait(kGuardMs), 1) << cli.Err();
+  EXPECT_EQ(cli.Wait(kGuardMs), 3) << cli.Err();
   EXPECT_NE(cli.Err().find("another program is using it (RUVA21, process " +
                            std::to_string(window.Pid()) + ")"),
             std::string::npos)
@@ -165,7 +165,7 @@ TEST(PortSharing, AStaleLockOfRootIsNamedToAnotherUserWithItsPathAndWhatToDo) {
 
   TChild nobody("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kCli,
                                      "capture", "--port", sim.Device(), "-o", dir.File("n.DAT")});
-  EXPECT_EQ(nobody.Wait(kGuardMs), 1) << nobody.Err();
+  EXPECT_EQ(nobody.Wait(kGuardMs), 3) << nobody.Err();
   EXPECT_EQ(nobody.Err(), "ruva-cli: cannot open " + sim.Device() + ": a stale lock file " + lock +
                               " is left by ruva-cli, process " + std::to_string(killed) +
                               ", which has ended; remove it (sudo rm " + lock +
@@ -191,7 +191,7 @@ TEST(PortSharing, TooManyOpenFilesSaysSo) {
   TChild cli =
       Shell("for fd in $(seq 3 64); do eval \"exec $fd>&-\"; done; ulimit -n 4; exec '" + kCli +
             "' capture --port '" + sim.Device() + "' -o '" + dir.File("x.DAT") + "'");
-  EXPECT_EQ(cli.Wait(kGuardMs), 1) << cli.Err();
+  EXPECT_EQ(cli.Wait(kGuardMs), 3) << cli.Err();
   EXPECT_NE(cli.Err().find(ruva::link::TooManyOpenFilesText()), std::string::npos) << cli.Err();
   EXPECT_EQ(cli.Err().find("another program"), std::string::npos) << cli.Err();
   EXPECT_FALSE(fs::exists(PortLockFilePath(sim.Device()))) << "the lock was not given back";
@@ -205,7 +205,7 @@ TEST(PortFlood, RuvaCliEndsWithinItsMemoryAndNamesTheFlood) {
   const std::string limit = kUnderSanitizers ? "" : "ulimit -v 200000; ";
   TChild cli = Shell(limit + "exec '" + kCli + "' capture --port '" + pty.Device() +
                      "' --count 5 -o '" + dir.File("f.DAT") + "'");
-  EXPECT_EQ(cli.Wait(kGuardMs), 1) << cli.Err();
+  EXPECT_EQ(cli.Wait(kGuardMs), 3) << cli.Err();
   EXPECT_NE(cli.Err().find(ruva::link::kFloodText), std::string::npos) << cli.Err();
   EXPECT_FALSE(fs::exists(dir.File("f0005.DAT")));
 }

@@ -262,3 +262,36 @@ TEST(VaryingScene, NacksEverySeventhAndGlitchesEveryEleventhCapture) {
 
 }  // namespace
 }  // namespace ruva::sim
+
+namespace ruva::sim {
+namespace {
+
+// The board scene is the I2C scene with a UART on CH3: the bus lines are the
+// I2C scene's, and each cycle's message reads back, bit by bit, at its baud.
+TEST(BoardScene, TheI2cBusWithEachCyclesMessageOnCh3) {
+  const TScene board = MakeBoardScene();
+  const TScene i2c = MakeI2cScene();
+  ASSERT_EQ(board.Table().size(), i2c.Table().size());
+  for (std::size_t q = 0; q < board.Table().size(); ++q)
+    ASSERT_EQ(board.Table()[q] & 0xF7, i2c.Table()[q] & 0xF7) << q;
+  constexpr std::size_t kBit = 1'000'000'000 / kBoardBaud / kI2cQuantumNs;
+  const std::size_t cycleQuanta = static_cast<std::size_t>(kI2cCycleNs / kI2cQuantumNs);
+  for (int c = 0; c < kI2cCycles; ++c) {
+    std::string text;
+    std::size_t q = c * cycleQuanta + kBoardUartStartQuantum;
+    EXPECT_TRUE(board.Table()[q - 1] & 0x08) << "idle before the start bit";
+    for (int byte = 0; byte < 4; ++byte, q += 10 * kBit) {
+      auto level = [&](int bit) { return (board.Table()[q + bit * kBit + kBit / 2] >> 3) & 1; };
+      EXPECT_EQ(level(0), 0) << "start bit";
+      EXPECT_EQ(level(9), 1) << "stop bit";
+      int value = 0;
+      for (int bit = 0; bit < 8; ++bit) value |= level(1 + bit) << bit;
+      text += static_cast<char>(value);
+    }
+    EXPECT_EQ(text, "OK" + std::string(1, static_cast<char>('0' + c)) + "\n");
+  }
+  EXPECT_EQ(SceneKindFromName("board"), ESceneKind::Board);
+}
+
+}  // namespace
+}  // namespace ruva::sim

@@ -218,7 +218,7 @@ TEST_F(DecodeVsSigrok, ADecoderNeedingARateRefusesUnderAnExternalClock) {
   const TAnalyzerState s = CaptureOf(Uart("Hi", 9600, 10), 0, 1);
   const std::string input = WriteFixture(s);
   TChild ruva(RUVA_CLI_PATH, {"decode", dir.File("c.DAT"), "-P", "uart:rx=0:baudrate=9600"});
-  EXPECT_EQ(ruva.Wait(30000), 1);
+  EXPECT_EQ(ruva.Wait(30000), 5);
   EXPECT_EQ(ruva.Out(), "");
   EXPECT_EQ(ruva.Err(),
             "ruva-cli: " + dir.File("c.DAT") +
@@ -263,7 +263,7 @@ TEST(DecodeFaultsOfTheWorker, AnAbortingDecoderEndsOnlyItsFile) {
   dir.Write("c.DAT", ruva::test::CaptureFileBytes(CaptureOf(Uart("Hi", 9600, 10), 3)));
   TChild ruva(RUVA_CLI_PATH, {"decode", dir.File("c.DAT"), dir.File("c.DAT"), "-P",
                               "ruva_aborts:d=0"});
-  EXPECT_EQ(ruva.Wait(30000), 1);
+  EXPECT_EQ(ruva.Wait(30000), 5);
   const std::string message = "ruva-cli: " + dir.File("c.DAT") +
                               ": the decoder process ended (signal 6) while ruva_aborts was "
                               "decoding\n";
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TFault{"raising_decoder",
                {"-P", "ruva_raises:d=0"},
-               1,
+               5,
                "FILE: ValueError: Protocol decoder instance ruva_raises-1: : broken on purpose",
                "ruva_raises-1: First edge\n"},
         // The test data's decoder that never returns.
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                "unknown decoder \"uartx\" (ruva-cli decode --list shows them)"},
         TFault{"required_channel_unmapped",
                {"-P", "i2c:scl=0"},
-               1,
+               5,
                "FILE: required channel \"sda\" of decoder \"i2c\" is not mapped"},
         TFault{"option_of_wrong_type",
                {"-P", "uart:baudrate=fast"},
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                "option \"baudrate\" of decoder \"uart\" takes an integer, not \"fast\""},
         TFault{"value_not_allowed",
                {"-P", "uart:parity=maybe"},
-               1,
+               5,
                "FILE: option \"parity\" of decoder \"uart\" takes one of none, odd, even, zero, "
                "one, ignore"},
         TFault{"unknown_option",
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                "decoder \"uart\" has no option or channel \"speed\""},
         TFault{"stack_that_does_not_fit",
                {"-P", "uart,eeprom24xx"},
-               1,
+               5,
                "FILE: decoder \"eeprom24xx\" cannot be stacked on \"uart\": \"uart\" gives uart, "
                "\"eeprom24xx\" takes i2c"},
         TFault{"bad_cursors",

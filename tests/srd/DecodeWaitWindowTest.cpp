@@ -36,6 +36,9 @@ class SlowDecoderEnvironment : public ::testing::Environment {
     for (const char* id : {kLoopingDecoderId, kAbortingDecoderId})
       std::filesystem::copy(std::filesystem::path(RUVA_TEST_DATA) / "decoders" / id, m_dir / id,
                             std::filesystem::copy_options::recursive);
+    // The module the misbehaving decoders share.
+    std::filesystem::copy(std::filesystem::path(RUVA_TEST_DATA) / "decoders" / "ruva_misbehaving.py",
+                          m_dir / "ruva_misbehaving.py");
     ::setenv("SIGROKDECODE_DIR", m_dir.c_str(), 1);
   }
   void TearDown() override {

@@ -2,9 +2,8 @@
 // at most the worker, with a message naming it and the cause; the next
 // decode works. The library's borrowed False and True do not abort a
 // process however many decodes it runs.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,13 +20,6 @@ namespace ruva::analyzer::srd {
 namespace {
 
 using namespace ruva::analyzer::test;
-
-TAnalyzerState UartCapture(const std::string& text) {
-  TLineWriter w(0, 10);
-  w.Hold(true, 200);
-  for (char c : text) w.UartByte(static_cast<std::uint8_t>(c), 9600);
-  return CaptureOf(w.Samples(), 3);
-}
 
 const TStack kUart = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 0}}}};
 
@@ -86,7 +78,8 @@ TEST_P(WorkerFaults, EndOnlyTheWorkerWithAMessageAndTheNextDecodeWorks) {
   TDecodeLimits limits;
   limits.timeoutSeconds = c.timeout;
   const TStack stack = {{c.decoder, {}, {{"d", 0}}}};
-  const TStreamResult r = DecodeStream(std::vector<TStack>{stack}, EdgeInput(samples), sinks, limits);
+  const TStreamResult r =
+      DecodeStream(std::vector<TStack>{stack}, EdgeInput(samples), sinks, limits);
   if (!c.error.empty()) {
     EXPECT_EQ(r.error, c.error);
   }
@@ -213,7 +206,8 @@ TEST(DecodeWorker, TakesNoneOfTheProgramsFiles) {
   const auto pid = worker::RunningPid();
   ASSERT_TRUE(pid.has_value());
   std::vector<int> fds;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(*pid) + "/fd")) {
+  for (const auto& e :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(*pid) + "/fd")) {
     fds.push_back(std::stoi(e.path().filename().string()));
     std::error_code ec;
     EXPECT_NE(std::filesystem::read_symlink(e.path(), ec).string(), name);

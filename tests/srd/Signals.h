@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analyzer/acquisition/AnalyzerState.h"
@@ -137,6 +138,15 @@ inline TAnalyzerState CaptureOf(const std::vector<std::uint8_t>& samples, std::u
   s.TriggerMask = 0xFF;
   s.TriggerValue = 0xFF;
   return s;
+}
+
+// `text` at 9600 8N1 on CH `bit` after 200 us of idle line, at 10 us a
+// sample, under the clock of list position `clock`.
+inline TAnalyzerState UartCapture(const std::string& text, std::uint8_t clock = 3, int bit = 0) {
+  TLineWriter w(bit, 10);
+  w.Hold(true, 200);
+  for (char c : text) w.UartByte(static_cast<std::uint8_t>(c), 9600);
+  return CaptureOf(w.Samples(), clock);
 }
 
 }  // namespace ruva::analyzer::test

@@ -22,13 +22,6 @@ TStack UartStack(int baud = 9600) {
   return {{"uart", {{"baudrate", std::int64_t{baud}}}, {{"rx", 0}}}};
 }
 
-TAnalyzerState UartCapture(const std::string& text, std::uint8_t clock = 3) {
-  TLineWriter w(0, 10);
-  w.Hold(true, 200);
-  for (char c : text) w.UartByte(static_cast<std::uint8_t>(c), 9600);
-  return CaptureOf(w.Samples(), clock);
-}
-
 std::vector<std::string> DataTexts(const TDecodeResult& r) {
   std::vector<std::string> out;
   for (const TAnnotation& a : r.annotations)

@@ -15,17 +15,10 @@ namespace {
 
 using namespace ruva::analyzer::test;
 
-TAnalyzerState UartCapture(const std::string& text) {
-  TLineWriter w(2, 10);
-  w.Hold(true, 200);
-  for (char c : text) w.UartByte(static_cast<std::uint8_t>(c), 9600);
-  return CaptureOf(w.Samples(), 3);
-}
-
 const TStack kUart = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}};
 
 TEST(SigrokTracks, OneTrackPerDecoderWithItsRowsAndTheLibrarysAnnotations) {
-  const TAnalyzerState s = UartCapture("Hi!");
+  const TAnalyzerState s = UartCapture("Hi!", 3, 2);
   const TSigrokTracks t = SigrokTracks(s, std::vector<TStack>{kUart});
   ASSERT_EQ(t.error, "");
   ASSERT_EQ(t.tracks.size(), 1u);
@@ -113,7 +106,7 @@ TEST(SigrokTracks, TwoStacksOfOneDecoderTakeTheInstancesTheDecodeMade) {
 }
 
 TEST(SigrokTracks, FailuresComeBackAsTheirMessage) {
-  const TAnalyzerState s = UartCapture("x");
+  const TAnalyzerState s = UartCapture("x", 3, 2);
   const TSigrokTracks unknown = SigrokTracks(s, std::vector<TStack>{{{"no_such_decoder", {}, {}}}});
   EXPECT_NE(unknown.error, "");
   EXPECT_TRUE(unknown.tracks.empty());
@@ -133,7 +126,7 @@ std::string ReadAll(const std::string& path) {
 
 TEST(PictureCommand, DrawsTheDecodersOfMinusP) {
   ruva::test::TTempDir dir;
-  TAnalyzerState s = UartCapture("Hi!");
+  TAnalyzerState s = UartCapture("Hi!", 3, 2);
   s.ViewLast = 600;
   dir.Write("uart.DAT", ruva::test::CaptureFileBytes(s));
   const auto r = ruva::test::RunCli({"picture", dir.File("uart.DAT"), "-o", dir.File("u.svg"), "-P",
@@ -145,7 +138,7 @@ TEST(PictureCommand, DrawsTheDecodersOfMinusP) {
   EXPECT_EQ(svg.find(">I2C "), std::string::npos) << "only the decoders asked for";
 
   for (const auto& [p, status] : {std::pair("no_such_decoder", 2), std::pair("uart:rx=9", 2),
-                                  std::pair("ruva_raises:d=2", 1)}) {
+                                  std::pair("ruva_raises:d=2", 5)}) {
     const std::string out = dir.File(std::string("bad-") + std::to_string(status) + ".png");
     const auto bad = ruva::test::RunCli({"picture", dir.File("uart.DAT"), "-o", out, "-P", p});
     EXPECT_EQ(bad.status, status) << p;

@@ -245,6 +245,37 @@ TEST(PrintToPdf, ThePrintedChartRenders) {
   EXPECT_EQ(darkBelow, 0);
 }
 
+// Whether this process has loaded the print system's Qt plugin.
+bool PrintPluginLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("printersupport") != std::string::npos) return true;
+  return false;
+}
+
+// Making a printer loads the print system's plugin and asks for a print
+// server: the window starts without one, and the first Print or Print Setup
+// makes it.
+TEST(PrintSetup, TheWindowStartsWithoutMakingThePrinter) {
+  if (PrintPluginLoaded()) GTEST_SKIP() << "a printer was made earlier in this process";
+  test::TTempDir dir;
+  test::TFakeSerialPort port;
+  test::TRecordedBoxes boxes;
+  TForm1Deps deps;
+  deps.port = &port;
+  deps.boxes = &boxes;
+  deps.workDir = dir.Path();
+  TForm1 f(deps);
+  f.show();
+  f.FormActivate();
+  QApplication::processEvents();
+  EXPECT_FALSE(PrintPluginLoaded()) << "the window made a printer at start-up";
+  files::TQtChartPrinter printer;
+  EXPECT_FALSE(PrintPluginLoaded());
+  EXPECT_EQ(printer.Printer().resolution(), 300);
+  EXPECT_TRUE(PrintPluginLoaded()) << "the printer is made on first use";
+}
+
 TEST(PrintSetup, ChoosesThePrinterAsWellAsThePaperAndPrintsNothing) {
   files::TQtChartPrinter printer;
   QStringList printers;

@@ -1,27 +1,10 @@
-# A test decoder that misbehaves on purpose: Aborts its process after the first edge.
 import os
-import sigrokdecode as srd
+from ruva_misbehaving import EdgeDecoder
 
-class Decoder(srd.Decoder):
-    api_version = 3
+class Decoder(EdgeDecoder):
     id = 'ruva_aborts'
     name = 'ruva_aborts'
     longname = 'Aborts its process after the first edge'
-    desc = 'A decoder that fails on purpose.'
-    license = 'gplv2+'
-    inputs = ['logic']
-    outputs = []
-    tags = ['Debug']
-    channels = ({'id': 'd', 'name': 'D', 'desc': 'Data'},)
-    annotations = (('edge', 'Edge'),)
 
-    def reset(self):
-        pass
-
-    def start(self):
-        self.out_ann = self.register(srd.OUTPUT_ANN)
-
-    def decode(self):
-        self.wait({0: 'e'})
-        self.put(self.samplenum, self.samplenum, self.out_ann, [0, ['First edge', 'E']])
+    def misbehave(self):
         os.abort()
