@@ -1,6 +1,5 @@
 // The window's decoder choice file and the report of a decode.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +167,10 @@ TEST(DecoderChoice, NamesTheChannelsTheDecodersRead) {
   EXPECT_EQ(ChannelNamesOfChoice(c),
             (std::array<std::string, 8>{"scl", "", "sda", "", "", "", "", ""}));
   EXPECT_EQ(ChannelNamesOfChoice({}), (std::array<std::string, 8>{}));
+  // A name is given once: the second uart's rx stays unnamed.
+  EXPECT_EQ(
+      ChannelNamesOfChoice(ChoiceOf({{{"uart", {}, {{"rx", 2}}}}, {{"uart", {}, {{"rx", 5}}}}})),
+      (std::array<std::string, 8>{"", "", "rx", "", "", "", "", ""}));
 }
 
 TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
@@ -205,8 +208,8 @@ TEST(DecoderLines, AreTheReportsLinesWithoutSampleAndTime) {
   for (std::size_t i = 0; i < lines.Value().size(); ++i) {
     const TDecoderLine& l = lines.Value()[i];
     const std::string& r = report[i + 3];
-    EXPECT_EQ(r, "  " + std::to_string(l.start) + "\t" + view::SampleTimeText(s, static_cast<long long>(l.start)) +
-                     "\t" + l.text);
+    EXPECT_EQ(r, "  " + std::to_string(l.start) + "\t" +
+                     view::SampleTimeText(s, static_cast<long long>(l.start)) + "\t" + l.text);
     if (i > 0) {
       EXPECT_LE(lines.Value()[i - 1].start, l.start) << "in time order";
     }
@@ -275,7 +278,8 @@ TEST(DecoderChoice, OnlyASmallRegularFileIsRead) {
   for (const std::string& path : {huge, zero, fifo, dir.Path()}) {
     const auto choice = ReadChoiceFile(path);
     ASSERT_TRUE(std::holds_alternative<std::string>(choice)) << path;
-    EXPECT_NE(std::get<std::string>(choice).find(path), std::string::npos) << std::get<std::string>(choice);
+    EXPECT_NE(std::get<std::string>(choice).find(path), std::string::npos)
+        << std::get<std::string>(choice);
     EXPECT_EQ(ReadChoiceText(path), "");
   }
 }

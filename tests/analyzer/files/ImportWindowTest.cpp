@@ -226,6 +226,11 @@ TEST_F(ImportWindow, TheFilesNamesNameTheChannelsUntilChanged) {
   chooser.answer = files::TImportSpan{0, 3, {0, 1, 2, 3, 4, 5, 6, 7}};
   Import(dir.File("plain.vcd"));
   EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"", "", "rx", "", "", "tx", "", ""}));
+  // A name the file gives twice names its first channel only.
+  chooser.answer = files::TImportSpan{0, 3, {0, 0, 1, -1, -1, -1, -1, -1}};
+  Import(dir.File("named.vcd"));
+  EXPECT_EQ(f.ChannelNaming().Given(), (TNames{"TX", "", "SCL", "", "", "", "", ""}));
+  EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"TX", "", "SCL", "", "", "tx", "", ""}));
 }
 
 }  // namespace
