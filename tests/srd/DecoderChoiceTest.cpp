@@ -1,5 +1,6 @@
 // The window's decoder choice file and the report of a decode.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,7 +200,8 @@ TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
 // front: one rule, so that a regex means the same in both.
 TEST(DecoderLines, AreTheReportsLinesWithoutSampleAndTime) {
   const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
-  TDecoderChoice c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
+  TDecoderChoice c;
+  c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
   const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
   const auto lines = DecodeLines(s, c.Active(), c.shown, true);
@@ -208,8 +210,8 @@ TEST(DecoderLines, AreTheReportsLinesWithoutSampleAndTime) {
   for (std::size_t i = 0; i < lines.Value().size(); ++i) {
     const TDecoderLine& l = lines.Value()[i];
     const std::string& r = report[i + 3];
-    EXPECT_EQ(r, "  " + std::to_string(l.start) + "\t" +
-                     view::SampleTimeText(s, static_cast<long long>(l.start)) + "\t" + l.text);
+    EXPECT_EQ(r, "  " + std::to_string(l.start) + "\t" + view::SampleTimeText(s, static_cast<long long>(l.start)) +
+                     "\t" + l.text);
     if (i > 0) {
       EXPECT_LE(lines.Value()[i - 1].start, l.start) << "in time order";
     }
@@ -246,7 +248,8 @@ TEST(DecoderLines, AFailingDecodeIsAnErrorNotLines) {
 // At 16 ms a sample the rate is 62.5 Hz: times come from the sample time
 // itself, as the decoder view shows them, not from a rounded rate.
 TEST(DecoderChoice, TheReportsTimesAreTheViewsAtEveryClock) {
-  const TDecoderChoice c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
+  TDecoderChoice c;
+  c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   for (std::uint8_t clock : {1, 3, 9, 13}) {
     const TAnalyzerState s = CaptureOf(EepromSamples(), clock);
     const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
@@ -278,8 +281,7 @@ TEST(DecoderChoice, OnlyASmallRegularFileIsRead) {
   for (const std::string& path : {huge, zero, fifo, dir.Path()}) {
     const auto choice = ReadChoiceFile(path);
     ASSERT_TRUE(std::holds_alternative<std::string>(choice)) << path;
-    EXPECT_NE(std::get<std::string>(choice).find(path), std::string::npos)
-        << std::get<std::string>(choice);
+    EXPECT_NE(std::get<std::string>(choice).find(path), std::string::npos) << std::get<std::string>(choice);
     EXPECT_EQ(ReadChoiceText(path), "");
   }
 }
