@@ -1,16 +1,24 @@
 #include "analyzer/DecoderViewWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -19,16 +27,18 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
+#include "analyzer/BinaryOutputWindow.h"
 #include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/srd/DecoderChoice.h"
-#include "analyzer/srd/SigrokTracks.h"
-#include "analyzer/view/NativeTracks.h"
+#include "analyzer/tracks/Tracks.h"
 #include "analyzer/view/Navigation.h"
 #include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
+#include "analyzer/view/Readout.h"
 #include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
@@ -72,15 +82,16 @@ TDecoderViewCanvas::TDecoderViewCanvas(TDecoderViewWindow& owner)
     : QWidget(&owner), m_owner(owner) {
   setObjectName("Canvas");
   setMinimumSize(320, 120);
-  setMouseTracking(false);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-int TDecoderViewCanvas::Scale() const { return std::max(1, qRound(devicePixelRatioF())); }
+double TDecoderViewCanvas::Scale() const { return std::max(1.0, devicePixelRatioF()); }
 
 view::TDecoderViewLayout TDecoderViewCanvas::Layout() const {
   return view::TDecoderViewLayout(m_owner.State(), m_owner.Model(), m_owner.Style(Scale()),
-                                  width() * Scale());
+                                  static_cast<int>(std::ceil(width() * Scale())));
 }
 
 QPoint TDecoderViewCanvas::DevicePoint(QPointF p) const {
@@ -88,11 +99,13 @@ QPoint TDecoderViewCanvas::DevicePoint(QPointF p) const {
 }
 
 void TDecoderViewCanvas::Redraw() {
-  const int scale = Scale();
-  const int w = width() * scale;
-  const int h = height() * scale;
+  const double scale = Scale();
+  const int w = static_cast<int>(std::ceil(width() * scale));
+  const int h = static_cast<int>(std::ceil(height() * scale));
   if (m_pixels.Width() != w || m_pixels.Height() != h) m_pixels.Resize(w, h);
+  m_owner.UpdateBars();
   view::DrawDecoderView(m_owner.State(), m_owner.Model(), Layout(), m_pixels);
+  m_owner.UpdateReadout();
   update();
 }
 
@@ -107,17 +120,103 @@ void TDecoderViewCanvas::paintEvent(QPaintEvent*) {
 
 void TDecoderViewCanvas::resizeEvent(QResizeEvent*) { Redraw(); }
 
+bool TDecoderViewCanvas::OnLabelEdge(QPoint device) const {
+  return std::abs(device.x() - Layout().PlotLeft()) <= static_cast<int>(3 * Scale());
+}
+
 void TDecoderViewCanvas::mousePressEvent(QMouseEvent* e) {
+  setFocus(Qt::MouseFocusReason);
+  if (e->button() == Qt::LeftButton && OnLabelEdge(DevicePoint(e->position()))) {
+    m_resizingLabels = true;
+    return;
+  }
+  if (e->button() == Qt::LeftButton) {
+    m_press = e->position().toPoint();
+    m_pressFirst = m_owner.State().ViewFirst;
+    m_panning = false;
+    return;
+  }
   m_owner.PlaceCursorAt(e->button(), DevicePoint(e->position()));
 }
 
+void TDecoderViewCanvas::mouseMoveEvent(QMouseEvent* e) {
+  if (m_resizingLabels && (e->buttons() & Qt::LeftButton)) {
+    m_owner.SetLabelWidth(e->position().toPoint().x());
+    return;
+  }
+  setCursor(OnLabelEdge(DevicePoint(e->position())) ? Qt::SplitHCursor : Qt::ArrowCursor);
+  if (m_press && (e->buttons() & Qt::LeftButton)) {
+    const int dx = e->position().toPoint().x() - m_press->x();
+    if (!m_panning && std::abs(dx) >= QApplication::startDragDistance()) m_panning = true;
+    if (m_panning) {
+      const view::TDecoderViewLayout l = Layout();
+      const double plot = std::max(l.Width() - l.PlotLeft(), 1);
+      const int samples = static_cast<int>(std::lround(dx * Scale() * l.View().Length() / plot));
+      m_owner.PanTo(m_pressFirst - samples);
+    }
+    return;
+  }
+  m_owner.PointerAt(DevicePoint(e->position()));
+}
+
+void TDecoderViewCanvas::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && m_resizingLabels) {
+    m_resizingLabels = false;
+    return;
+  }
+  if (e->button() != Qt::LeftButton || !m_press) return;
+  if (!m_panning) m_owner.PlaceCursorAt(Qt::LeftButton, DevicePoint(QPointF(*m_press)));
+  m_press.reset();
+  m_panning = false;
+}
+
+void TDecoderViewCanvas::leaveEvent(QEvent*) { m_owner.PointerAt(std::nullopt); }
+
 void TDecoderViewCanvas::wheelEvent(QWheelEvent* e) {
   constexpr int kNotch = 120;
-  m_wheelRest += e->angleDelta().y();
+  // Shift turns the wheel into a pan, as a horizontal wheel is.
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  const int horizontal = shift ? e->angleDelta().y() + e->angleDelta().x() : e->angleDelta().x();
+  const int vertical = shift ? 0 : e->angleDelta().y();
+  m_panRest += horizontal;
+  while (m_panRest >= kNotch || m_panRest <= -kNotch) {
+    const bool forward = m_panRest > 0;
+    m_panRest += forward ? -kNotch : kNotch;
+    m_owner.PanBy(forward ? -0.125 : 0.125);
+  }
+  m_wheelRest += vertical;
   while (m_wheelRest >= kNotch || m_wheelRest <= -kNotch) {
     const bool forward = m_wheelRest > 0;
     m_wheelRest += forward ? -kNotch : kNotch;
     m_owner.ZoomAt(DevicePoint(e->position()), forward);
+  }
+  e->accept();
+}
+
+void TDecoderViewCanvas::keyPressEvent(QKeyEvent* e) {
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  switch (e->key()) {
+    case Qt::Key_Left:
+      m_owner.PanBy(shift ? -1.0 : -0.125);
+      break;
+    case Qt::Key_Right:
+      m_owner.PanBy(shift ? 1.0 : 0.125);
+      break;
+    case Qt::Key_Home:
+      m_owner.PanTo(0);
+      break;
+    case Qt::Key_End:
+      m_owner.PanTo(kSampleCount);
+      break;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus: {
+      const QPoint middle(width() / 2, 0);
+      m_owner.ZoomAt(DevicePoint(QPointF(middle)), e->key() == Qt::Key_Plus);
+      break;
+    }
+    default:
+      QWidget::keyPressEvent(e);
+      return;
   }
   e->accept();
 }
@@ -148,22 +247,43 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   setWindowTitle(QStringLiteral("Decoder View"));
   AllChannels = new QCheckBox(QStringLiteral("All eight channels"), this);
   AllChannels->setObjectName("AllChannels");
+  AllRows = new QCheckBox(QStringLiteral("Show all rows"), this);
+  AllRows->setObjectName("AllRows");
+  AllRows->setToolTip(QStringLiteral("Rows without annotations in this capture too"));
+  // The native analyzers read fixed channels: on any other capture they
+  // decode junk, so they wait until asked for.
   ShowI2c = new QCheckBox(QStringLiteral("I2C analyzer"), this);
   ShowI2c->setObjectName("ShowI2c");
-  ShowI2c->setChecked(true);
   ShowLcd = new QCheckBox(QStringLiteral("LCD analyzer"), this);
   ShowLcd->setObjectName("ShowLcd");
-  ShowLcd->setChecked(true);
+  Rows = new QPushButton(QStringLiteral("Rows"), this);
+  Rows->setObjectName("Rows");
+  RowsMenu = new QMenu(Rows);
+  RowsMenu->setObjectName("RowsMenu");
+  Rows->setMenu(RowsMenu);
+  Fit = new QPushButton(QStringLiteral("Zoom to Fit"), this);
+  Fit->setObjectName("Fit");
+  ToCursors = new QPushButton(QStringLiteral("Zoom to Cursors"), this);
+  ToCursors->setObjectName("ToCursors");
   ExportPicture = new QPushButton(QStringLiteral("Export Picture..."), this);
   ExportPicture->setObjectName("ExportPicture");
   ExportCsv = new QPushButton(QStringLiteral("Export CSV..."), this);
   ExportCsv->setObjectName("ExportCsv");
+  Binary = new QPushButton(QStringLiteral("Binary Output..."), this);
+  Binary->setObjectName("Binary");
   Status = new QLabel(this);
   Status->setObjectName("Status");
   Status->setWordWrap(true);
   Status->setStyleSheet(QStringLiteral("color: #b00000"));
   Status->hide();
   Canvas = new TDecoderViewCanvas(*this);
+  HorizontalBar = new QScrollBar(Qt::Horizontal, this);
+  HorizontalBar->setObjectName("HorizontalBar");
+  VerticalBar = new QScrollBar(Qt::Vertical, this);
+  VerticalBar->setObjectName("VerticalBar");
+  Readout = new QLabel(this);
+  Readout->setObjectName("Readout");
+  Readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
   Filter = new QLineEdit(this);
   Filter->setObjectName("Filter");
   Filter->setPlaceholderText(QStringLiteral("Filter: a text in any column"));
@@ -181,18 +301,37 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   Table->setSortingEnabled(true);
   Table->sortByColumn(0, Qt::AscendingOrder);
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Table->setSelectionMode(QAbstractItemView::SingleSelection);
+  Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->verticalHeader()->hide();
   Table->horizontalHeader()->setStretchLastSection(true);
 
   auto* top = new QHBoxLayout;
   top->addWidget(AllChannels);
+  top->addWidget(AllRows);
   top->addWidget(ShowI2c);
   top->addWidget(ShowLcd);
+  top->addWidget(Rows);
   top->addStretch();
-  top->addWidget(ExportPicture);
-  top->addWidget(ExportCsv);
+  // Under the drawing: the moves and the exports, then the readout.
+  Readout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* under = new QHBoxLayout;
+  under->addWidget(Fit);
+  under->addWidget(ToCursors);
+  under->addStretch();
+  under->addWidget(Binary);
+  under->addWidget(ExportPicture);
+  under->addWidget(ExportCsv);
+  auto* upper = new QWidget(this);
+  auto* grid = new QGridLayout(upper);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  grid->addWidget(Canvas, 0, 0);
+  grid->addWidget(VerticalBar, 0, 1);
+  grid->addWidget(HorizontalBar, 1, 0);
+  grid->addWidget(Readout, 2, 0, 1, 2);
+  grid->addLayout(under, 3, 0, 1, 2);
+  grid->setRowStretch(0, 1);
   auto* lower = new QWidget(this);
   auto* lowerLayout = new QVBoxLayout(lower);
   lowerLayout->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +339,7 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   lowerLayout->addWidget(Table);
   Splitter = new QSplitter(Qt::Vertical, this);
   Splitter->setObjectName("Splitter");
-  Splitter->addWidget(Canvas);
+  Splitter->addWidget(upper);
   Splitter->addWidget(lower);
   Splitter->setStretchFactor(0, 3);
   Splitter->setStretchFactor(1, 1);
@@ -208,19 +347,48 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   layout->addLayout(top);
   layout->addWidget(Status);
   layout->addWidget(Splitter);
-  resize(1000, 640);
+  resize(1000, 720);
   Restore();
 
-  for (QCheckBox* box : {AllChannels, ShowI2c, ShowLcd})
+  for (QCheckBox* box : {AllChannels, AllRows, ShowI2c, ShowLcd})
     connect(box, &QCheckBox::toggled, this, [this] { ChoicesChanged(); });
+  connect(&form.ChannelNaming(), &TChannelNaming::Changed, this, [this] {
+    if (isVisible()) Canvas->Redraw();
+  });
   connect(&form.DecoderChoices(), &TDecoderChoiceStore::Changed, this, [this] {
     if (isVisible()) Follow();
   });
   connect(Filter, &QLineEdit::textChanged, m_filtered,
           &QSortFilterProxyModel::setFilterFixedString);
-  connect(Table, &QTableView::clicked, this, [this](const QModelIndex& i) { RowClicked(i.row()); });
+  connect(Table, &QTableView::clicked, this, [this](const QModelIndex& i) {
+    RowClicked(i.row(), QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+  });
+  // The keyboard moves the current row: it follows like a click.
+  connect(Table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now) {
+            if (now.isValid() && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+              RowClicked(now.row());
+          });
+  // The table's own Ctrl+C copies one cell: the rows are taken first.
+  Table->installEventFilter(this);
   connect(ExportCsv, &QPushButton::clicked, this, &TDecoderViewWindow::ExportCsvClick);
   connect(ExportPicture, &QPushButton::clicked, this, &TDecoderViewWindow::ExportPictureClick);
+  connect(Binary, &QPushButton::clicked, this, &TDecoderViewWindow::BinaryClick);
+  connect(Fit, &QPushButton::clicked, this, &TDecoderViewWindow::ZoomToFit);
+  connect(ToCursors, &QPushButton::clicked, this, &TDecoderViewWindow::ZoomToCursors);
+  connect(HorizontalBar, &QScrollBar::valueChanged, this, [this](int v) {
+    if (v != State().ViewFirst) PanTo(v);
+  });
+  connect(VerticalBar, &QScrollBar::valueChanged, this, [this] { Canvas->Redraw(); });
+}
+
+bool TDecoderViewWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Table && e->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(e)->matches(QKeySequence::Copy)) {
+    CopySelectedRows();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 TDecoderViewWindow::~TDecoderViewWindow() {
@@ -229,8 +397,18 @@ TDecoderViewWindow::~TDecoderViewWindow() {
 
 const TAnalyzerState& TDecoderViewWindow::State() const { return m_form.State; }
 
-view::TDecoderViewStyle TDecoderViewWindow::Style(int scale) const {
-  return {scale, AllChannels->isChecked()};
+view::TDecoderViewStyle TDecoderViewWindow::Style(double scale) const {
+  view::TDecoderViewStyle style;
+  style.scale = scale;
+  style.allChannels = AllChannels->isChecked();
+  style.allRows = AllRows->isChecked();
+  style.hiddenRows = m_hiddenRows;
+  style.scrollY = static_cast<int>(VerticalBar->value() * scale);
+  style.marked = m_marked;
+  style.labelWidth = m_labelWidth;
+  const TNames names = m_form.ChannelNaming().Names();
+  style.channelNames.assign(names.begin(), names.end());
+  return style;
 }
 
 void TDecoderViewWindow::Follow() {
@@ -251,14 +429,11 @@ void TDecoderViewWindow::ChoicesChanged() {
 void TDecoderViewWindow::Decode() {
   const TAnalyzerState& s = State();
   m_model.clear();
-  if (ShowI2c->isChecked()) m_model.push_back(view::I2cTrack(s));
-  if (ShowLcd->isChecked()) m_model.push_back(view::LcdTrack(s));
-  std::string error = m_choiceError;
-  if (!m_stacks.empty()) {
-    srd::TSigrokTracks decoded = srd::SigrokTracks(s, m_stacks);
-    for (view::TDecoderTrack& t : decoded.tracks) m_model.push_back(std::move(t));
-    if (error.empty()) error = decoded.error;
-  }
+  m_marked.reset();
+  tracks::TTracks built =
+      tracks::BuildTracks(s, {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
+  m_model = std::move(built.model);
+  const std::string error = m_choiceError.empty() ? built.error : m_choiceError;
   Status->setText(error.empty()
                       ? QString()
                       : QStringLiteral("Protocol decoder: %1").arg(QString::fromStdString(error)));
@@ -267,6 +442,77 @@ void TDecoderViewWindow::Decode() {
   m_decodedMode = s.SourceMode;
   m_decodedTime = s.SampleTime;
   FillTable();
+  FillRowsMenu();
+}
+
+void TDecoderViewWindow::FillRowsMenu() {
+  RowsMenu->clear();
+  for (const view::TDecoderTrack& t : m_model)
+    for (const view::TAnnotationRow& r : t.rows) {
+      const std::string key = view::RowKey(t, r);
+      QAction* action = RowsMenu->addAction(QString::fromStdString(key));
+      action->setCheckable(true);
+      action->setChecked(std::find(m_hiddenRows.begin(), m_hiddenRows.end(), key) ==
+                         m_hiddenRows.end());
+      connect(action, &QAction::toggled, this, [this, key](bool on) { SetRowShown(key, on); });
+    }
+  Rows->setEnabled(!RowsMenu->isEmpty());
+}
+
+void TDecoderViewWindow::SetRowShown(const std::string& key, bool shown) {
+  const auto it = std::find(m_hiddenRows.begin(), m_hiddenRows.end(), key);
+  if (shown && it != m_hiddenRows.end()) m_hiddenRows.erase(it);
+  if (!shown && it == m_hiddenRows.end()) m_hiddenRows.push_back(key);
+  Canvas->Redraw();
+  if (isVisible()) Save();
+}
+
+void TDecoderViewWindow::SetLabelWidth(int width) {
+  m_labelWidth = std::clamp(width, 60, std::max(60, Canvas->width() / 2));
+  Canvas->Redraw();
+}
+
+void TDecoderViewWindow::UpdateBars() {
+  const TAnalyzerState& s = State();
+  const view::TSampleRange v = view::SafeView(s);
+  {
+    const QSignalBlocker block(HorizontalBar);
+    HorizontalBar->setRange(0, kSampleCount - v.Length());
+    HorizontalBar->setPageStep(v.Length());
+    HorizontalBar->setSingleStep(std::max(1, v.Length() / 8));
+    HorizontalBar->setValue(v.first);
+  }
+  // The rows' height in the widget's own pixels, unscrolled.
+  view::TDecoderViewStyle style = Style(1);
+  style.scrollY = 0;
+  const int natural = view::TDecoderViewLayout(s, m_model, style, Canvas->width()).NaturalHeight();
+  const int overflow = std::max(0, natural - Canvas->height());
+  const QSignalBlocker block(VerticalBar);
+  VerticalBar->setRange(0, overflow);
+  VerticalBar->setPageStep(std::max(1, Canvas->height()));
+  VerticalBar->setSingleStep(view::kRowPitch);
+  // Disabled rather than hidden: showing it would change the drawing's width.
+  VerticalBar->setEnabled(overflow > 0);
+}
+
+void TDecoderViewWindow::UpdateReadout() {
+  QString text = QString::fromStdString(view::CursorDeltaText(State()));
+  if (!m_pointerText.isEmpty()) text += QStringLiteral("      ") + m_pointerText;
+  Readout->setText(text);
+}
+
+void TDecoderViewWindow::PointerAt(std::optional<QPoint> device) {
+  m_pointerText.clear();
+  if (device) {
+    const view::TDecoderViewLayout layout = Canvas->Layout();
+    if (device->x() >= layout.PlotLeft())
+      if (const auto channel = layout.ChannelAt(device->y())) {
+        const view::TPulse p = view::PulseAt(State(), *channel, layout.SampleAt(device->x()));
+        m_pointerText = QString::fromStdString(
+            view::PulseText(State(), p, view::ChannelName(layout.Style(), *channel)));
+      }
+  }
+  UpdateReadout();
 }
 
 void TDecoderViewWindow::FillTable() {
@@ -326,29 +572,42 @@ void TDecoderViewWindow::PlaceCursorAt(Qt::MouseButton button, QPoint device) {
 
 void TDecoderViewWindow::ZoomAt(QPoint device, bool zoomIn) {
   const view::TDecoderViewLayout layout = Canvas->Layout();
-  TAnalyzerState& s = m_form.State;
-  const view::TSampleRange v = view::SafeView(s);
-  const int n = v.Length();
-  // The lengths of Z+ and Z-: half down to 16, double up to the whole buffer.
-  if (zoomIn && n <= 16) return;
-  if (!zoomIn && n >= kSampleCount) return;
-  const int newLength = std::min(zoomIn ? n - 2 * (n / 4) : 2 * n, kSampleCount);
-  const int p = layout.SampleAt(std::max(device.x(), layout.PlotLeft()));
-  // The sample under the pointer stays where it is in the window.
-  const double fraction = static_cast<double>(p - v.first) / n;
-  int first = p - static_cast<int>(fraction * newLength);
-  first = std::clamp(first, 0, kSampleCount - newLength);
-  s.ViewFirst = static_cast<std::int16_t>(first);
-  s.ViewLast = static_cast<std::int16_t>(first + newLength - 1);
-  m_form.RedrawView(s.ViewFirst, s.ViewLast);
+  view::WheelZoomAt(m_form.State, m_form.ChartHost(), device.x() - layout.PlotLeft(),
+                    layout.Width() - layout.PlotLeft(), zoomIn);
+}
+
+void TDecoderViewWindow::PanBy(double windows) {
+  const view::TSampleRange v = view::SafeView(State());
+  const int step = static_cast<int>(std::lround(windows * v.Length()));
+  PanTo(v.first + (step == 0 ? (windows < 0 ? -1 : 1) : step));
+}
+
+void TDecoderViewWindow::PanTo(int first) {
+  view::PanViewTo(m_form.State, m_form.ChartHost(), first);
+}
+
+void TDecoderViewWindow::ZoomToFit() {
+  view::ShowRange(m_form.State, m_form.ChartHost(), 0, kSampleCount - 1);
+}
+
+void TDecoderViewWindow::ZoomToCursors() {
+  view::ShowRange(m_form.State, m_form.ChartHost(), State().Cursor1, State().Cursor2);
 }
 
 QString TDecoderViewWindow::ToolTipAt(QPoint device) const {
   const view::TDecoderViewLayout layout = Canvas->Layout();
+  if (const auto label = layout.LabelAt(m_model, device.x(), device.y()))
+    return QString::fromStdString(*label);
+  const TAnalyzerState& s = State();
+  if (device.x() >= layout.PlotLeft())
+    if (const auto channel = layout.ChannelAt(device.y())) {
+      const view::TPulse p = view::PulseAt(s, *channel, layout.SampleAt(device.x()));
+      return QString::fromStdString(
+          view::PulseText(s, p, view::ChannelName(layout.Style(), *channel)));
+    }
   const auto ref = layout.BoxAt(m_model, device.x(), device.y());
   if (!ref) return {};
   const view::TAnnotation& a = view::Get(m_model, *ref);
-  const TAnalyzerState& s = State();
   QStringList lines;
   for (const std::string& t : a.texts) lines << QString::fromStdString(t);
   lines << WithTime(s, QStringLiteral("Start: sample %1").arg(a.start), a.start);
@@ -358,21 +617,68 @@ QString TDecoderViewWindow::ToolTipAt(QPoint device) const {
   return lines.join('\n');
 }
 
-void TDecoderViewWindow::RowClicked(int viewRow) {
+void TDecoderViewWindow::RowClicked(int viewRow, bool placeCursors) {
   const QModelIndex source = m_filtered->mapToSource(m_filtered->index(viewRow, 0));
   if (!source.isValid()) return;
   const int i = m_rows->item(source.row(), 0)->data(kRefRole).toInt();
   if (i < 0 || i >= static_cast<int>(m_refs.size())) return;
-  const int start = view::Get(m_model, m_refs[static_cast<std::size_t>(i)]).start;
-  view::CenterView(m_form.State, m_form.ChartHost(), start);
-  view::PlaceCursor1(m_form.State, m_form.ChartHost(), start, true);
+  const view::TAnnotationRef ref = m_refs[static_cast<std::size_t>(i)];
+  const view::TAnnotation& a = view::Get(m_model, ref);
+  m_marked = ref;
+  // The cursors stay where the user put them unless asked: reports between
+  // them keep their range.
+  if (placeCursors) {
+    // Both ends in view, where the cursors can be placed.
+    const int start = a.start, end = a.end;
+    const view::TSampleRange v = view::SafeView(State());
+    if (end - start + 1 <= v.Length() - 2)
+      view::CenterView(m_form.State, m_form.ChartHost(), (start + end) / 2);
+    else
+      view::ShowRange(m_form.State, m_form.ChartHost(), start - 8, end + 8);
+    view::PlaceCursor1(m_form.State, m_form.ChartHost(), start, true);
+    view::PlaceCursor2(m_form.State, m_form.ChartHost(), end, true);
+  } else {
+    view::CenterView(m_form.State, m_form.ChartHost(), a.start);
+  }
+  Canvas->Redraw();
+}
+
+std::vector<view::TAnnotationRef> TDecoderViewWindow::ShownRefs() const {
+  std::vector<view::TAnnotationRef> shown;
+  for (int row = 0; row < m_filtered->rowCount(); ++row) {
+    const QModelIndex source = m_filtered->mapToSource(m_filtered->index(row, 0));
+    const int i = m_rows->item(source.row(), 0)->data(kRefRole).toInt();
+    if (i >= 0 && i < static_cast<int>(m_refs.size()))
+      shown.push_back(m_refs[static_cast<std::size_t>(i)]);
+  }
+  return shown;
+}
+
+QString TDecoderViewWindow::SelectedRowsText() const {
+  QModelIndexList rows = Table->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QStringList lines;
+  for (const QModelIndex& r : rows) {
+    QStringList cells;
+    for (int c = 0; c < m_filtered->columnCount(); ++c)
+      cells << m_filtered->index(r.row(), c).data().toString();
+    lines << cells.join('\t');
+  }
+  return lines.join('\n');
+}
+
+void TDecoderViewWindow::CopySelectedRows() {
+  const QString text = SelectedRowsText();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
 void TDecoderViewWindow::ExportCsvClick() {
   const QString path = m_form.FileDialogs().SaveFileName(
       this, QStringLiteral("Comma-separated values (*.csv)"), QStringLiteral("annotations.csv"));
   if (path.isEmpty()) return;
-  WriteOrComplain(m_form, this, path, view::AnnotationCsv(State(), m_model));
+  const std::vector<view::TAnnotationRef> shown = ShownRefs();
+  WriteOrComplain(m_form, this, path, view::AnnotationCsv(State(), m_model, shown));
 }
 
 void TDecoderViewWindow::ExportPictureClick() {
@@ -381,9 +687,19 @@ void TDecoderViewWindow::ExportPictureClick() {
       QStringLiteral("decoder-view.png"));
   if (path.isEmpty()) return;
   const int width = std::max(Canvas->width(), 320);
+  view::TDecoderViewStyle style = Style(1);
+  style.marked.reset();
   WriteOrComplain(m_form, this, path,
-                  EndsWithSvg(path) ? view::DecoderViewSvg(State(), m_model, Style(1), width)
-                                    : view::DecoderViewPng(State(), m_model, Style(1), width));
+                  EndsWithSvg(path) ? view::DecoderViewSvg(State(), m_model, style, width)
+                                    : view::DecoderViewPng(State(), m_model, style, width));
+}
+
+void TDecoderViewWindow::BinaryClick() {
+  if (!m_binary) m_binary = new TBinaryOutputWindow(m_form, this);
+  ReadChoice();
+  m_binary->Refresh(m_stacks);
+  m_binary->show();
+  m_binary->raise();
 }
 
 // ---- Size, place and choices -------------------------------------------------
@@ -399,7 +715,7 @@ void TDecoderViewWindow::Restore() {
     const QByteArray key = line.left(eq);
     const QByteArray value = line.mid(eq + 1);
     if (key == "geometry")
-      restoreGeometry(QByteArray::fromBase64(value));
+      m_restoredPlace = restoreGeometry(QByteArray::fromBase64(value));
     else if (key == "splitter")
       Splitter->restoreState(QByteArray::fromBase64(value));
     else if (key == "allChannels")
@@ -408,6 +724,15 @@ void TDecoderViewWindow::Restore() {
       ShowI2c->setChecked(value == "1");
     else if (key == "lcd")
       ShowLcd->setChecked(value == "1");
+    else if (key == "labelWidth")
+      m_labelWidth = std::clamp(value.toInt(), 60, 2000);
+    else if (key == "allRows")
+      AllRows->setChecked(value == "1");
+    else if (key == "hidden") {
+      m_hiddenRows.clear();
+      for (const QByteArray& row : QByteArray::fromBase64(value).split('\n'))
+        if (!row.isEmpty()) m_hiddenRows.push_back(row.toStdString());
+    }
   }
 }
 
@@ -418,8 +743,67 @@ void TDecoderViewWindow::Save() const {
   text += std::string("allChannels=") + (AllChannels->isChecked() ? "1" : "0") + "\n";
   text += std::string("i2c=") + (ShowI2c->isChecked() ? "1" : "0") + "\n";
   text += std::string("lcd=") + (ShowLcd->isChecked() ? "1" : "0") + "\n";
+  text += std::string("allRows=") + (AllRows->isChecked() ? "1" : "0") + "\n";
+  text += "labelWidth=" + std::to_string(m_labelWidth) + "\n";
+  QByteArray hidden;
+  for (const std::string& row : m_hiddenRows) hidden += QByteArray::fromStdString(row) + '\n';
+  text += "hidden=" + hidden.toBase64().toStdString() + "\n";
   // Losing the window's place is no reason to bother the user.
   (void)ruva::link::WriteFileAtomically(m_viewFile, text);
+}
+
+void TDecoderViewWindow::showEvent(QShowEvent* e) {
+  if (!m_placed) Place();
+  m_placed = true;
+  QWidget::showEvent(e);
+}
+
+// First beside the main window, on its screen, never wider or taller than
+// the screen's free area; a kept place that no screen shows any more is
+// moved onto the main window's screen.
+void TDecoderViewWindow::Place() {
+  QScreen* screen = m_form.screen() ? m_form.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  const QSize decoration = frame.size() - size();
+  QSize want = size().boundedTo(free.size() - decoration);
+  resize(want);
+  if (m_restoredPlace) {
+    bool shown = false;
+    for (QScreen* s : QGuiApplication::screens())
+      shown = shown || s->availableGeometry().intersects(QRect(frame.topLeft(), want));
+    if (shown) {
+      // Pulled back inside its screen where it reaches past an edge.
+      QScreen* own = QGuiApplication::screenAt(frame.center());
+      const QRect area = own ? own->availableGeometry() : free;
+      move(std::clamp(frame.left(), area.left(),
+                      std::max(area.left(), area.right() - frame.width())),
+           std::clamp(frame.top(), area.top(),
+                      std::max(area.top(), area.bottom() - frame.height())));
+      return;
+    }
+  }
+  const QRect form = m_form.frameGeometry();
+  // Beside it where there is room for a useful width, narrowed to that room.
+  constexpr int kUseful = 640;
+  const int right = free.right() + 1 - (form.right() + 1) - decoration.width();
+  const int left = form.left() - free.left() - decoration.width();
+  int x = 0;
+  if (right >= std::min(kUseful, want.width())) {
+    want.setWidth(std::min(want.width(), right));
+    x = form.right() + 1;
+  } else if (left >= std::min(kUseful, want.width())) {
+    want.setWidth(std::min(want.width(), left));
+    x = form.left() - want.width() - decoration.width();
+  } else {
+    x = std::max(free.left(), free.right() + 1 - want.width() - decoration.width());
+  }
+  resize(want);
+  const int y =
+      std::clamp(form.top(), free.top(),
+                 std::max(free.top(), free.bottom() + 1 - want.height() - decoration.height()));
+  move(x, y);
 }
 
 void TDecoderViewWindow::hideEvent(QHideEvent* e) {
@@ -448,7 +832,8 @@ void TForm1::DecoderView1Click() {
   window.activateWindow();
 }
 
-// The main chart as a PNG of its own pixels, or the decoder view as PNG or
+// The main chart as a PNG of its own pixels with the channel names and the
+// time ruler, or the decoder view as PNG or
 // SVG (its text kept as text). Where the dialog cannot tell the choice, a
 // name ending in .svg takes the decoder view's SVG and any other the chart.
 void TForm1::ExportPicture1Click() {
@@ -464,13 +849,14 @@ void TForm1::ExportPicture1Click() {
     TDecoderViewWindow& window = DecoderViewWindowOf(*this);
     window.Follow();
     const int width = window.isVisible() ? window.Canvas->width() : view::kPictureWidth;
-    const view::TDecoderViewStyle style = window.Style(1);
+    view::TDecoderViewStyle style = window.Style(1);
+    style.marked.reset();
     WriteOrComplain(*this, this, path,
                     svg ? view::DecoderViewSvg(State, window.Model(), style, width)
                         : view::DecoderViewPng(State, window.Model(), style, width));
     return;
   }
-  WriteOrComplain(*this, this, path, ChartPicturePng(*this));  // with the channels' names
+  WriteOrComplain(*this, this, path, ChartPicturePng(*this));  // with the names and the ruler
 }
 
 void TForm1::ConnectPictureHandlers() {

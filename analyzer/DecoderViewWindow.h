@@ -5,9 +5,26 @@
 //
 // It follows the chart: every redraw and cursor move of the main window ends
 // in FollowDecoderView, which decodes again when the samples changed and
-// redraws. Clicks place the main window's cursors, the wheel zooms its view
-// around the pointer, a table row centres its view on the annotation. Size,
-// place and the choices are kept in RUVA.VIEW in the working folder.
+// redraws. Every move of the view is a move of the main window's view, so the
+// two stay in step: clicks place the main window's cursors (left: Cursor-1,
+// right: Cursor-2), a drag pans, the wheel zooms around the pointer
+// (Shift+wheel and a horizontal wheel pan), the arrow keys pan by an eighth
+// of the window (Shift: a whole one), Home and End go to the buffer's ends,
+// and the horizontal scroll bar shows and moves the window. The vertical one
+// scrolls traces and rows under the ruler when they do not fit.
+//
+// A table row chosen by click or keyboard centres the view on its annotation
+// and frames it; Ctrl+click also places the cursors on its start and end.
+// Ctrl+C copies the selected rows; the CSV export writes what the filter
+// shows. Under the drawing, Δt and 1/Δt between the cursors, and with the
+// pointer on a trace the pulse under it, its period and duty cycle.
+//
+// Names too long for the label column end in "…" and show whole under the
+// pointer; a drag on the column's edge widens it.
+//
+// Size, place and the choices (rows switched off among them) are kept in
+// RUVA.VIEW in the working folder. The window first opens beside the main
+// window, and always inside a screen.
 //
 // Besides the I2C and LCD analyzers it shows the protocol decoders chosen
 // under Analyze > "Protocol Decoder...", as the form's shared choice holds
@@ -27,6 +44,8 @@
 
 class QCheckBox;
 class QLabel;
+class QMenu;
+class QScrollBar;
 class QLineEdit;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -38,6 +57,7 @@ namespace ruva::analyzer {
 
 class TForm1;
 class TDecoderViewWindow;
+class TBinaryOutputWindow;
 
 inline constexpr const char* kDecoderViewFile = "RUVA.VIEW";
 
@@ -49,7 +69,7 @@ class TDecoderViewCanvas : public QWidget {
 
   void Redraw();
   const view::TRasterCanvas& Pixels() const { return m_pixels; }
-  int Scale() const;
+  double Scale() const;
   // The layout at the current size and scale, in device pixels.
   view::TDecoderViewLayout Layout() const;
   // A point of the widget in device pixels.
@@ -59,13 +79,24 @@ class TDecoderViewCanvas : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   bool event(QEvent* e) override;
 
  private:
   TDecoderViewWindow& m_owner;
   view::TRasterCanvas m_pixels{0, 0};
   int m_wheelRest = 0;
+  int m_panRest = 0;
+  // A left press: a click when released in place, a pan once it moves.
+  std::optional<QPoint> m_press;
+  int m_pressFirst = 0;
+  bool m_panning = false;
+  bool m_resizingLabels = false;  // the press was on the label column's edge
+  bool OnLabelEdge(QPoint device) const;
 };
 
 class TDecoderViewWindow : public QWidget {
@@ -77,7 +108,9 @@ class TDecoderViewWindow : public QWidget {
   TForm1& Form() { return m_form; }
   const TAnalyzerState& State() const;
   const view::TAnnotationModel& Model() const { return m_model; }
-  view::TDecoderViewStyle Style(int scale) const;
+  // What the drawing shows at the scale: the boxes ticked, the rows switched
+  // off, the scroll and the marked annotation.
+  view::TDecoderViewStyle Style(double scale) const;
 
   // Decodes again if the samples or the choices changed, then redraws.
   void Follow();
@@ -85,19 +118,49 @@ class TDecoderViewWindow : public QWidget {
   // What the canvas' input does, in device pixels of the canvas.
   void PlaceCursorAt(Qt::MouseButton button, QPoint device);
   void ZoomAt(QPoint device, bool zoomIn);
+  // Moves the view by a share of its length (negative: to the left).
+  void PanBy(double windows);
+  // Moves the view so that it begins at first.
+  void PanTo(int first);
+  void ZoomToFit();
+  void ZoomToCursors();
   QString ToolTipAt(QPoint device) const;
-  // A table row (of the view, as sorted and filtered) chosen.
-  void RowClicked(int viewRow);
+  // The pointer moved to the point (none: it left the drawing).
+  void PointerAt(std::optional<QPoint> device);
+  // A table row (of the view, as sorted and filtered) chosen; with
+  // placeCursors, the cursors go to the annotation's start and end.
+  void RowClicked(int viewRow, bool placeCursors = false);
+  // The selected rows as text, one line each, columns tab-separated.
+  QString SelectedRowsText() const;
+  void CopySelectedRows();
   // Through the form's file dialogs and writer.
   void ExportCsvClick();
   void ExportPictureClick();
+  // Opens the binary output of the chosen decoders.
+  void BinaryClick();
+  // The rows switched off, by view::RowKey.
+  const std::vector<std::string>& HiddenRows() const { return m_hiddenRows; }
+  void SetRowShown(const std::string& key, bool shown);
+  std::optional<view::TAnnotationRef> Marked() const { return m_marked; }
+  // The label column's width in the widget's pixels; a drag on its edge sets it.
+  int LabelWidth() const { return m_labelWidth; }
+  void SetLabelWidth(int width);
 
   QCheckBox* AllChannels = nullptr;
+  QCheckBox* AllRows = nullptr;
   QCheckBox* ShowI2c = nullptr;
   QCheckBox* ShowLcd = nullptr;
-  QLabel* Status = nullptr;  // the protocol decoders' failure, hidden when none
+  QLabel* Status = nullptr;     // the protocol decoders' failure, hidden when none
+  QPushButton* Rows = nullptr;  // a menu of every row, to switch each on or off
+  QMenu* RowsMenu = nullptr;
+  QPushButton* Fit = nullptr;
+  QPushButton* ToCursors = nullptr;
   QPushButton* ExportPicture = nullptr;
   QPushButton* ExportCsv = nullptr;
+  QPushButton* Binary = nullptr;  // the decoders' binary output as a hex dump
+  QScrollBar* HorizontalBar = nullptr;
+  QScrollBar* VerticalBar = nullptr;
+  QLabel* Readout = nullptr;  // Δt between the cursors; the pulse under the pointer
   QLineEdit* Filter = nullptr;
   QTableView* Table = nullptr;
   TDecoderViewCanvas* Canvas = nullptr;
@@ -105,10 +168,18 @@ class TDecoderViewWindow : public QWidget {
 
  protected:
   void hideEvent(QHideEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  friend class TDecoderViewCanvas;
   void Decode();
-  bool ReadChoice();  // true when the chosen decoders changed
+  void FillRowsMenu();
+  void UpdateBars();
+  void UpdateReadout();
+  void Place();
+  std::vector<view::TAnnotationRef> ShownRefs() const;  // the table's rows, as shown
+  bool ReadChoice();                                    // true when the chosen decoders changed
   void FillTable();
   void Restore();
   void Save() const;
@@ -128,6 +199,13 @@ class TDecoderViewWindow : public QWidget {
   std::optional<std::array<std::uint8_t, kSampleCount>> m_decodedSamples;
   std::uint8_t m_decodedMode = 0;
   std::int32_t m_decodedTime = 0;
+  std::vector<std::string> m_hiddenRows;
+  int m_labelWidth = view::kLabelWidth;
+  TBinaryOutputWindow* m_binary = nullptr;
+  std::optional<view::TAnnotationRef> m_marked;
+  QString m_pointerText;
+  bool m_restoredPlace = false;
+  bool m_placed = false;
 };
 
 // The window of the form, made on first use.

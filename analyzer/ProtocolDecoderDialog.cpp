@@ -692,7 +692,7 @@ void ProtocolDecoderCommand(TForm1& f) {
   dialog.SetTry([&](const srd::TDecoderChoice& c) -> std::string {
     lines.clear();
     if (c.Active().empty()) return {};  // nothing to decode: no report
-    // Off the window's thread, within the window's limit.
+    // Off the window's thread, within the decode limit.
     auto report = DecodeForWindow(f, c, f.State, true);
     if (!report) return srd::PlainDecodeError(report.Error());
     lines = std::move(report).Value();

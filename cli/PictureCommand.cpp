@@ -2,8 +2,7 @@
 
 #include <ostream>
 
-#include "analyzer/srd/SigrokTracks.h"
-#include "analyzer/view/NativeTracks.h"
+#include "analyzer/tracks/Tracks.h"
 #include "analyzer/view/Picture.h"
 #include "cli/ChannelNames.h"
 #include "cli/DecodeCommand.h"
@@ -18,20 +17,26 @@ namespace {
 namespace view = ruva::analyzer::view;
 
 constexpr TOptionSpec kPictureOptions[] = {
-    {"output", true},        {"view", true},  {"cursors", true}, {"P", true},
-    {"all-channels", false}, {"width", true}, {"names", true},   {"help", false}};
+    {"output", true}, {"view", true},          {"cursors", true},
+    {"P", true},      {"all-channels", false}, {"width", true},
+    {"help", false},  {"all-rows", false},     {"hide-row", true},
+    {"names", true}};
 
 constexpr const char* kUsage =
     "usage: ruva-cli picture FILE.DAT -o OUT.png|OUT.svg [--view A,B] [--cursors A,B]\n"
     "                        [-P DECODER[:key=value...][,STACKED...]]... [--all-channels]\n"
-    "                        [--width PIXELS] [--names NAMES]\n"
-    "  The decoder view of the capture: the traces of samples A..B (the file's\n"
-    "  view by default) with the cursors and the trigger mark, and under them\n"
-    "  the rows of the I2C and LCD analyzers, as Analyze > Decoder View shows\n"
-    "  them, or with -P those of the protocol decoders given, in the syntax of\n"
-    "  ruva-cli decode (one stack each -P). The name's ending picks the format;\n"
-    "  SVG keeps the text as text.\n"
+    "                        [--width PIXELS] [--all-rows] [--hide-row 'DECODER ROW']...\n"
+    "                        [--names NAMES]\n"
+    "  The decoder view of the capture, as Analyze > Decoder View draws it: a\n"
+    "  time ruler, the traces of samples A..B (the file's view by default) with\n"
+    "  the cursors and the trigger mark, and under them the rows of the I2C and\n"
+    "  LCD analyzers, or with -P those of the protocol decoders given, in the\n"
+    "  syntax of ruva-cli decode (one stack each -P). Rows without annotations\n"
+    "  are left out. The name's ending picks the format; SVG keeps the text as\n"
+    "  text, in the DejaVu Sans family.\n"
     "  --all-channels: all eight traces, not only those the decoders read.\n"
+    "  --all-rows: the rows without annotations in this capture too.\n"
+    "  --hide-row: a row left out, named as its label shows it (\"I2C Bits\").\n"
     "  --width: the picture's width, 400..8000 (1200).\n"
     "  --names: the traces' labels, i2c (SCL, SDA), lcd (E, RS, RW, D4..D7) or a\n"
     "  list such as TX,RX for CH0, CH1, ...; CH0..CH7 otherwise.\n";
@@ -108,19 +113,21 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     s.Cursor1 = static_cast<std::int16_t>(cursors->first);
     s.Cursor2 = static_cast<std::int16_t>(cursors->second);
   }
-  view::TAnnotationModel model;
-  if (stacks.empty()) {
-    model = {view::I2cTrack(s), view::LcdTrack(s)};
-  } else {
-    auto decoded = ruva::analyzer::srd::SigrokTracks(s, stacks);
-    if (!decoded.error.empty()) {
-      err << "ruva-cli: " << decoded.error << "\n";
-      return kExitDecoder;
-    }
-    model = std::move(decoded.tracks);
+  // Without -P the native analyzers' rows, as the window once showed them.
+  const bool native = stacks.empty();
+  auto built = ruva::analyzer::tracks::BuildTracks(s, {native, native, stacks});
+  if (!built.error.empty()) {
+    err << "ruva-cli: " << built.error << "\n";
+    return kExitDecoder;
   }
-  const view::TDecoderViewStyle style{1, a.Has("all-channels"),
-                                      &std::get<ruva::analyzer::files::TChannelNames>(names)};
+  const view::TAnnotationModel& model = built.model;
+  view::TDecoderViewStyle style;
+  style.allChannels = a.Has("all-channels");
+  style.allRows = a.Has("all-rows");
+  for (const auto& [name, value] : a.options)
+    if (name == "hide-row") style.hiddenRows.push_back(value);
+  const auto& given = std::get<ruva::analyzer::files::TChannelNames>(names);
+  style.channelNames.assign(given.begin(), given.end());
   const std::string bytes = EndsWith(*output, ".svg")
                                 ? view::DecoderViewSvg(s, model, style, width)
                                 : view::DecoderViewPng(s, model, style, width);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "analyzer/decoders/NativeWiring.h"
 #include "analyzer/decoders/ReportText.h"
 
 namespace ruva::analyzer::decoders {
@@ -32,8 +33,8 @@ constexpr std::string_view kEnd[] = {"", "* END"};
 
 // ---- Bus lines -------------------------------------------------------------
 
-bool Scl(std::uint8_t sample) { return (sample & 0x01) != 0; }
-bool Sda(std::uint8_t sample) { return (sample & 0x02) != 0; }
+bool Scl(std::uint8_t sample) { return Level(sample, kI2cScl); }
+bool Sda(std::uint8_t sample) { return Level(sample, kI2cSda); }
 
 enum class EBusState : std::uint8_t {
   Idle,       // no START yet, or a STOP since the last one
@@ -183,10 +184,10 @@ class TI2cScan {
   EBusState m_bus = EBusState::Idle;
   std::int16_t m_startCount = 0;
   std::int16_t m_stopCount = 0;
-  std::uint8_t m_bitCount = 0;   // bits of the current frame, 0..8
-  std::uint8_t m_shift = 0;      // first bit received in bit 7
-  std::int16_t m_byteCount = 0;  // frames since the last START or RESTART
-  bool m_write = false;          // from the address byte: bit 0 is 0
+  std::uint8_t m_bitCount = 0;       // bits of the current frame, 0..8
+  std::uint8_t m_shift = 0;          // first bit received in bit 7
+  std::int16_t m_byteCount = 0;      // frames since the last START or RESTART
+  bool m_write = false;              // from the address byte: bit 0 is 0
   std::array<TI2cSpan, 9> m_bits{};  // where the current frame's bits were read
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "analyzer/decoders/NativeWiring.h"
 #include "analyzer/decoders/ReportText.h"
 
 namespace ruva::analyzer::decoders {
@@ -24,10 +25,10 @@ constexpr std::string_view kEnd[] = {"", "* END"};
 
 // ---- Bus lines -------------------------------------------------------------
 
-bool E(std::uint8_t sample) { return (sample & 0x01) != 0; }
-bool Rs(std::uint8_t sample) { return (sample & 0x02) != 0; }
-bool Wr(std::uint8_t sample) { return (sample & 0x04) != 0; }
-std::uint8_t Nibble(std::uint8_t sample) { return sample >> 4; }
+bool E(std::uint8_t sample) { return Level(sample, kLcdE); }
+bool Rs(std::uint8_t sample) { return Level(sample, kLcdRs); }
+bool Wr(std::uint8_t sample) { return Level(sample, kLcdRw); }
+std::uint8_t Nibble(std::uint8_t sample) { return (sample >> kLcdD4) & 0x0F; }
 bool Printable(int byte) { return byte >= 32 && byte <= 126; }
 
 // How a run of E-high samples counts.

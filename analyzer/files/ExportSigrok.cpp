@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include "analyzer/decoders/NativeWiring.h"
 #include "analyzer/files/Export.h"
 #include "analyzer/files/TextParts.h"
 
@@ -39,16 +40,19 @@ std::optional<TChannelNames> ChannelNamesOf(std::string_view spec) {
   TChannelNames names = DefaultChannelNames();
   std::string lower;
   for (char c : spec) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (lower == "i2c") {
-    names[0] = "SCL", names[1] = "SDA";
+  if (lower == "i2c" || lower == "lcd") {
+    for (const decoders::TWire& w : lower == "i2c"
+                                        ? std::span<const decoders::TWire>(decoders::kI2cWiring)
+                                        : std::span<const decoders::TWire>(decoders::kLcdWiring))
+      names[static_cast<std::size_t>(w.channel)] = w.name;
     return names;
   }
-  if (lower == "lcd") return TChannelNames{"E", "RS", "RW", "CH3", "D4", "D5", "D6", "D7"};
   std::size_t ch = 0, from = 0;
   while (from <= spec.size()) {
     if (ch == names.size()) return std::nullopt;
     const auto comma = spec.find(',', from);
-    const std::string_view name = spec.substr(from, comma == std::string_view::npos ? spec.npos : comma - from);
+    const std::string_view name =
+        spec.substr(from, comma == std::string_view::npos ? spec.npos : comma - from);
     if (!name.empty()) names[ch] = std::string(name);
     ++ch;
     if (comma == std::string_view::npos) break;
@@ -66,9 +70,10 @@ std::string SigrokRateText(std::int32_t periodUs) {
   return exact.empty() ? "1 Hz" : exact;
 }
 
-TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> samples, std::int32_t periodUs,
-                                 const TChannelNames& names) {
-  std::string metadata = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=8\n";
+TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> samples,
+                                 std::int32_t periodUs, const TChannelNames& names) {
+  std::string metadata =
+      "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=8\n";
   if (periodUs > 0) metadata += "samplerate=" + SigrokRateText(periodUs) + "\n";
   metadata += "total analog=0\n";
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -92,7 +97,8 @@ TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> sam
     return ZipFailure(nullptr);
   }
   zip_source_keep(out);  // read back after zip_close
-  if (!AddMember(zip, "version", kVersion, 1) || !AddMember(zip, "metadata", metadata.data(), metadata.size()) ||
+  if (!AddMember(zip, "version", kVersion, 1) ||
+      !AddMember(zip, "metadata", metadata.data(), metadata.size()) ||
       !AddMember(zip, "logic-1-1", samples.data(), samples.size())) {
     zip_source_free(out);
     return ZipFailure(zip);
@@ -110,7 +116,8 @@ TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> sam
     if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) bytes.clear();
   }
   zip_source_free(out);
-  if (bytes.empty()) return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
+  if (bytes.empty())
+    return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
   return bytes;
 }
 

@@ -14,7 +14,7 @@ namespace ruva::analyzer::view {
 struct TAnnotation {
   int start = 0;
   int end = 0;
-  int annotationClass = 0;  // picks the box colour
+  int annotationClass = 0;  // picks the shade of the box colour
   std::vector<std::string> texts;
   bool operator==(const TAnnotation&) const = default;
 };
@@ -34,8 +34,10 @@ struct TDecoderTrack {
 
 using TAnnotationModel = std::vector<TDecoderTrack>;
 
-// The fill of a class's boxes; classes beyond the palette repeat it.
-TRgb ClassColour(int annotationClass);
+// The fill of a decoder's boxes of a class: one hue per decoder (its place
+// in the model), a shade of it per class, light enough for black text on the
+// view's black ground. Hues and shades repeat beyond their lists.
+TRgb ClassColour(int decoder, int annotationClass);
 
 // Every annotation once, ordered by start sample, then decoder, then row.
 struct TAnnotationRef {

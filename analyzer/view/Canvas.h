@@ -47,17 +47,29 @@ class ICanvas {
   // Bytes outside 32..126 draw as "?". The pen position stays; the default
   // fills each run of dots with the brush, which is then `color`.
   virtual void DrawText(int x, int y, std::string_view text, TRgb color, int scale);
+
+  // Proportional text (see TextFace.h) of font size px pixels, UTF-8, its
+  // left end at x and its baseline at y. Without the text library, and on a
+  // canvas that has no pixels of its own, the dot font stands in at the
+  // nearest whole dot size (non-ASCII bytes as "?"), its last dot row on y.
+  virtual void DrawLabel(int x, int baseline, std::string_view text, TRgb color, double px);
+  // The advance DrawLabel takes for the text.
+  virtual int LabelWidth(std::string_view text, double px) const;
 };
+
+// The dot size that stands in for a font size of px pixels.
+inline int DotScaleFor(double px) { return px < 15 ? 1 : static_cast<int>(px / 10 + 0.5); }
 
 inline constexpr int kGlyphColumns = 5;
 inline constexpr int kGlyphRows = 8;  // row 7 is always empty: room under the line
-inline constexpr int TextAdvance(int scale) { return (kGlyphColumns + 1) * (scale < 1 ? 1 : scale); }
+inline constexpr int TextAdvance(int scale) {
+  return (kGlyphColumns + 1) * (scale < 1 ? 1 : scale);
+}
 inline constexpr int TextHeight(int scale) { return kGlyphRows * (scale < 1 ? 1 : scale); }
 // The pixels from the first character's left edge to the last one's right
 // edge (no gap after it); 0 for no text.
 inline constexpr int TextWidth(std::size_t length, int scale) {
-  return length == 0 ? 0
-                     : static_cast<int>(length) * TextAdvance(scale) - (scale < 1 ? 1 : scale);
+  return length == 0 ? 0 : static_cast<int>(length) * TextAdvance(scale) - (scale < 1 ? 1 : scale);
 }
 
 // The dot rows of a character of the text font: bit 4 is the left column.

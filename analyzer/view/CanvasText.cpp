@@ -6,6 +6,7 @@
 #include "analyzer/decoders/LcdController.h"
 #include "analyzer/view/Canvas.h"
 #include "analyzer/view/RasterCanvas.h"
+#include "analyzer/view/TextFace.h"
 
 namespace ruva::analyzer::view {
 
@@ -60,6 +61,22 @@ void ICanvas::DrawText(int x, int y, std::string_view text, TRgb color, int scal
     }
     x += TextAdvance(scale);
   }
+}
+
+void ICanvas::DrawLabel(int x, int baseline, std::string_view text, TRgb color, double px) {
+  const int scale = DotScaleFor(px);
+  DrawText(x, baseline - 7 * scale, text, color, scale);
+}
+
+int ICanvas::LabelWidth(std::string_view text, double px) const {
+  if (TextFaceAvailable()) return TextFaceWidth(text, px);
+  return TextWidth(text.size(), DotScaleFor(px));
+}
+
+void TRasterCanvas::DrawLabel(int x, int baseline, std::string_view text, TRgb color, double px) {
+  if (!TextFaceAvailable()) return ICanvas::DrawLabel(x, baseline, text, color, px);
+  ForgetKnownRun();
+  TextFaceDraw(m_pixels.data(), m_width, m_height, x, baseline, text, px, color);
 }
 
 void TRasterCanvas::DrawText(int x, int y, std::string_view text, TRgb color, int scale) {

@@ -1,10 +1,13 @@
 #include "analyzer/view/NativeTracks.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
+#include "analyzer/decoders/NativeWiring.h"
 #include "analyzer/decoders/ReportText.h"
 #include "analyzer/view/ViewMath.h"
 
@@ -21,6 +24,13 @@ TAnalyzerState WholeBuffer(const TAnalyzerState& s) {
   return whole;
 }
 
+template <std::size_t N>
+std::vector<int> Channels(const std::array<decoders::TWire, N>& wiring) {
+  std::vector<int> channels;
+  for (const decoders::TWire& w : wiring) channels.push_back(w.channel);
+  return channels;
+}
+
 TAnnotation Box(int first, int last, int cls, std::vector<std::string> texts) {
   first = ClampSample(first);
   last = std::max(ClampSample(last), first);
@@ -29,13 +39,39 @@ TAnnotation Box(int first, int last, int cls, std::vector<std::string> texts) {
 
 }  // namespace
 
-TRgb ClassColour(int annotationClass) {
-  static constexpr TRgb kPalette[] = {
-      {252, 175, 62}, {138, 226, 52},  {114, 159, 207}, {239, 101, 101},
-      {252, 233, 79}, {173, 127, 168}, {233, 185, 110}, {136, 218, 200},
+TRgb ClassColour(int decoder, int annotationClass) {
+  // Hues apart on the wheel, in the order a few decoders are told apart best.
+  static constexpr double kHues[] = {210, 30, 120, 285, 0, 55, 175, 330};
+  // Lightness per class, neighbours far apart, all readable under black text.
+  static constexpr double kShades[] = {0.72, 0.58, 0.82, 0.64, 0.76, 0.54};
+  const auto pick = [](const auto& list, int i) {
+    const int n = static_cast<int>(std::size(list));
+    return list[((i % n) + n) % n];
   };
-  constexpr int n = static_cast<int>(std::size(kPalette));
-  return kPalette[((annotationClass % n) + n) % n];
+  const double h = std::fmod(
+      pick(kHues, decoder) + 8.0 * pick(std::array{0, 1, -1}, annotationClass) + 360.0, 360.0);
+  const double l = pick(kShades, annotationClass);
+  const double sat = 0.62;
+  // HSL to RGB.
+  const double c = (1 - std::abs(2 * l - 1)) * sat;
+  const double hp = h / 60;
+  const double x = c * (1 - std::abs(std::fmod(hp, 2) - 1));
+  double r = 0, g = 0, b = 0;
+  if (hp < 1)
+    r = c, g = x;
+  else if (hp < 2)
+    r = x, g = c;
+  else if (hp < 3)
+    g = c, b = x;
+  else if (hp < 4)
+    g = x, b = c;
+  else if (hp < 5)
+    r = x, b = c;
+  else
+    r = c, b = x;
+  const double m = l - c / 2;
+  const auto byte = [m](double v) { return static_cast<std::uint8_t>(std::lround((v + m) * 255)); };
+  return {byte(r), byte(g), byte(b)};
 }
 
 std::vector<TAnnotationRef> AllAnnotations(const TAnnotationModel& m) {
@@ -52,7 +88,7 @@ std::vector<TAnnotationRef> AllAnnotations(const TAnnotationModel& m) {
 
 TDecoderTrack I2cTrack(const TAnalyzerState& s) {
   using decoders::EI2cEvent;
-  TDecoderTrack track{"I2C", {0, 1}, {{"Bits", {}}, {"Frames", {}}}};
+  TDecoderTrack track{"I2C", Channels(decoders::kI2cWiring), {{"Bits", {}}, {"Frames", {}}}};
   auto& bits = track.rows[0].boxes;
   auto& frames = track.rows[1].boxes;
   for (const decoders::TI2cEvent& e : decoders::DecodeI2c(WholeBuffer(s))) {
@@ -90,7 +126,7 @@ TDecoderTrack I2cTrack(const TAnalyzerState& s) {
 }
 
 TDecoderTrack LcdTrack(const TAnalyzerState& s) {
-  TDecoderTrack track{"LCD", {0, 1, 2, 4, 5, 6, 7}, {{"Nibbles", {}}, {"Bytes", {}}}};
+  TDecoderTrack track{"LCD", Channels(decoders::kLcdWiring), {{"Nibbles", {}}, {"Bytes", {}}}};
   for (const decoders::TLcdStrobe& strobe : decoders::DecodeLcd(WholeBuffer(s))) {
     const std::string nibble(1, decoders::HexDigit(strobe.nibble));
     const std::string reg = strobe.data ? "DATA" : "CTRL";

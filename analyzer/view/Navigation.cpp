@@ -180,7 +180,10 @@ void CheckBox2Click(TAnalyzerState& s, IViewHost& host) { Redraw(s, host); }
 
 void ChartWheelZoom(TAnalyzerState& s, IViewHost& host, int x, bool zoomIn) {
   if (HideReportPane(s, host)) return;
-  const int width = host.Chart().Width();
+  WheelZoomAt(s, host, x, host.Chart().Width(), zoomIn);
+}
+
+void WheelZoomAt(TAnalyzerState& s, IViewHost& host, int x, int width, bool zoomIn) {
   const int n = Length(s);
   if (width <= 0 || n <= 0) return;
   const int newLength = zoomIn ? n - 2 * (n / 4) : 2 * n;
@@ -194,6 +197,27 @@ void ChartWheelZoom(TAnalyzerState& s, IViewHost& host, int x, bool zoomIn) {
     const int p = s.ViewFirst + static_cast<int>(x / (static_cast<double>(width) / n));
     const int offset = static_cast<int>(x / (static_cast<double>(width) / newLength));
     ClampKeepingLength(s, p - offset, newLength);
+  }
+  Redraw(s, host);
+}
+
+void PanViewTo(TAnalyzerState& s, IViewHost& host, int first) {
+  const TSampleRange v = SafeView(s);
+  const int before = s.ViewFirst;
+  ClampKeepingLength(s, first, v.Length());
+  if (s.ViewFirst != before || v.first != before) Redraw(s, host);
+}
+
+void ShowRange(TAnalyzerState& s, IViewHost& host, int a, int b) {
+  int first = ClampSample(std::min(a, b));
+  int last = ClampSample(std::max(a, b));
+  constexpr int kShortest = 16;  // as far as "Z+" goes
+  if (last - first + 1 < kShortest) {
+    first = (first + last) / 2 - kShortest / 2;
+    last = first + kShortest - 1;
+    ClampKeepingLength(s, first, kShortest);
+  } else {
+    SetView(s, first, last);
   }
   Redraw(s, host);
 }

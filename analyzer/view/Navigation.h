@@ -59,6 +59,17 @@ void CheckBox2Click(TAnalyzerState& s, IViewHost& host);
 // report pane only redraws the chart.
 void ChartWheelZoom(TAnalyzerState& s, IViewHost& host, int x, bool zoomIn);
 void ChartWheelScroll(TAnalyzerState& s, IViewHost& host, bool right);
+// The notch of ChartWheelZoom without the report pane step, for any plot:
+// x of a plot `width` pixels wide that shows the view. The decoder view's
+// wheel zooms through it too.
+void WheelZoomAt(TAnalyzerState& s, IViewHost& host, int x, int width, bool zoomIn);
+
+// Moves the view, keeping its length, to begin at first, pushed back inside
+// the buffer; RedrawView when it moved.
+void PanViewTo(TAnalyzerState& s, IViewHost& host, int first);
+// Shows a..b (either order), widened around its middle to the 16 samples
+// "Z+" stops at; RedrawView.
+void ShowRange(TAnalyzerState& s, IViewHost& host, int a, int b);
 
 // Virtual key codes as the old window system had them.
 inline constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;

@@ -244,4 +244,18 @@ void TRasterCanvas::GeneralLine(int x0, int y0, int x1, int y1) {
   }
 }
 
+void TRasterCanvas::CopyFrom(const TRasterCanvas& src, int x, int y) {
+  ForgetKnownRun();
+  for (int sy = 0; sy < src.m_height; ++sy) {
+    const int ty = y + sy;
+    if (ty < 0 || ty >= m_height) continue;
+    for (int sx = 0; sx < src.m_width; ++sx) {
+      const int tx = x + sx;
+      if (tx >= 0 && tx < m_width)
+        m_pixels[static_cast<std::size_t>(ty) * m_width + tx] =
+            src.m_pixels[static_cast<std::size_t>(sy) * src.m_width + sx];
+    }
+  }
+}
+
 }  // namespace ruva::analyzer::view

@@ -40,6 +40,9 @@ class TRasterCanvas : public ICanvas {
   // Width() * Height() pixels, row 0 first; valid until the next Resize.
   const std::uint32_t* Bits() const { return m_pixels.data(); }
 
+  // The pixels of src with its top left at (x, y), clipped.
+  void CopyFrom(const TRasterCanvas& src, int x, int y);
+
   int Width() const override { return m_width; }
   int Height() const override { return m_height; }
   void SetPen(TRgb color, int width, EPenStyle style, EPenMode mode) override;
@@ -49,6 +52,8 @@ class TRasterCanvas : public ICanvas {
   void LineTo(int x, int y) override;
   // Writes the dots straight into the buffer (copy), brush unchanged.
   void DrawText(int x, int y, std::string_view text, TRgb color, int scale) override;
+  // Anti-aliased, through the text library, when it can be loaded.
+  void DrawLabel(int x, int baseline, std::string_view text, TRgb color, double px) override;
 
  private:
   void Plot(int x, int y);

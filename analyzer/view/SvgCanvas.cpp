@@ -1,8 +1,11 @@
 #include "analyzer/view/SvgCanvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "analyzer/view/TextFace.h"
 
 namespace ruva::analyzer::view {
 
@@ -16,9 +19,30 @@ std::string Colour(TRgb c) {
 
 }  // namespace
 
-std::string XmlEscaped(std::string_view text) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (n == 0 || lead > 0xF4 || i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string XmlEscaped(std::string_view text, bool utf8) {
   std::string out;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t n = Utf8Length(text, i);
+      out += n ? std::string(text.substr(i, n)) : std::string("?");
+      if (n) i += n - 1;
+      continue;
+    }
     switch (c) {
       case '&':
         out += "&amp;";
@@ -130,6 +154,23 @@ void TSvgCanvas::DrawText(int x, int y, std::string_view text, TRgb color, int s
             "\" textLength=\"" + std::to_string(TextWidth(text.size(), scale)) +
             "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + Colour(color) + "\">" +
             XmlEscaped(text) + "</text>\n";
+}
+
+void TSvgCanvas::DrawLabel(int x, int baseline, std::string_view text, TRgb color, double px) {
+  if (text.empty()) return;
+  char size[32];
+  std::snprintf(size, sizeof size, "%.4g", px);
+  m_body += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(baseline) +
+            "\" font-family=\"" + kTextFamily + ", sans-serif\" font-size=\"" + size +
+            "\" fill=\"" + Colour(color) + "\">" + XmlEscaped(text, true) + "</text>\n";
+}
+
+int TSvgCanvas::LabelWidth(std::string_view text, double px) const {
+  if (TextFaceAvailable()) return TextFaceWidth(text, px);
+  // The family's average advance, for a renderer that has it.
+  int characters = 0;
+  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return static_cast<int>(std::ceil(0.62 * px * characters));
 }
 
 }  // namespace ruva::analyzer::view

@@ -2,19 +2,17 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "analyzer/ChartHost.h"
-#include "analyzer/Colors.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/view/Diagram.h"
+#include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 
@@ -134,31 +132,11 @@ void ChannelNamesCommand(TForm1& f) {
 }
 
 std::string ChartPicturePng(TForm1& f) {
-  const view::TRasterCanvas& chart = f.ChartHost().ChartPixels();
-  const QImage traces(reinterpret_cast<const uchar*>(chart.Bits()), chart.Width(), chart.Height(),
-                      chart.Width() * 4, QImage::Format_RGB32);
-  const QFont font = f.ChannelLabels[0]->font();
-  const QFontMetrics fm(font);
-  int column = fm.horizontalAdvance("CH 0");
-  for (int ch = 0; ch < 8; ++ch)
-    column = std::max(column, fm.horizontalAdvance(f.ChannelNaming().Label(ch)));
-  column += 8;
-  QImage picture(column + chart.Width(), chart.Height(), QImage::Format_RGB32);
-  picture.fill(kBtnFace);
-  {
-    QPainter p(&picture);
-    p.setFont(font);
-    p.setPen(kDarkPurple);
-    for (int ch = 0; ch < 8; ++ch) {
-      // Beside its trace, between the low and the high level.
-      const int y = (view::ChannelLowY(ch) + view::ChannelHighY(ch)) / 2;
-      p.drawText(QRect(0, y - fm.height(), column - 4, 2 * fm.height()),
-                 Qt::AlignRight | Qt::AlignVCenter, f.ChannelNaming().Label(ch));
-    }
-    p.drawImage(column, 0, traces);
-  }
-  return view::EncodePng(reinterpret_cast<const std::uint32_t*>(picture.constBits()),
-                         picture.width(), picture.height());
+  std::vector<std::string> labels;
+  for (int ch = 0; ch < 8; ++ch) labels.push_back(f.ChannelNaming().Label(ch).toStdString());
+  const view::TRasterCanvas picture =
+      view::ChartPicture(f.State, f.ChartHost().ChartPixels(), labels);
+  return view::EncodePng(picture.Bits(), picture.Width(), picture.Height());
 }
 
 }  // namespace ruva::analyzer

@@ -121,9 +121,9 @@ history::TExtraReport THistoryKeeper::DecoderReport() const {
 TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
                                                   bool report, double limitSeconds) {
   std::string names;
-  for (const srd::TStack& stack : c.Active()) {
+  for (const srd::TStack& st : c.Active()) {
     if (!names.empty()) names += "; ";
-    for (std::size_t i = 0; i < stack.size(); ++i) names += (i ? " > " : "") + stack[i].id;
+    for (std::size_t i = 0; i < st.size(); ++i) names += (i ? " > " : "") + st[i].id;
   }
   // BREAK stops the wait; it is enabled for that while the decode runs.
   const bool breakWas = f.ButtonBreak->isEnabled();

@@ -65,14 +65,8 @@ TEST_F(PictureCommand, NamesLabelTheTraces) {
   EXPECT_NE(text.find(">SCL</text>"), std::string::npos);
   EXPECT_EQ(text.find(">CH0</text>"), std::string::npos);
   EXPECT_NE(text.find(">CH2</text>"), std::string::npos) << "unnamed channels keep CHn";
-  EXPECT_EQ(text.find(longName), std::string::npos) << "cut to the label column";
-  const auto at = text.find(">SDA_of_the_second");
-  ASSERT_NE(at, std::string::npos);
-  const std::string shown = text.substr(at + 1, text.find('<', at) - at - 1);
-  EXPECT_LT(shown.size(), longName.size());
-  EXPECT_EQ(longName.compare(0, shown.size(), shown), 0);
-  // Cut where a character starts: the byte after the label is no continuation byte.
-  EXPECT_NE(static_cast<unsigned char>(longName[shown.size()]) & 0xC0, 0x80) << shown;
+  // A picture widens its label column to the longest name: nothing is cut.
+  EXPECT_NE(text.find(">" + longName + "</text>"), std::string::npos) << "the whole name";
   EXPECT_EQ(RunCli({"picture", file, "-o", dir.File("m.svg"), "--names", "A,A"}).status, 2);
   EXPECT_FALSE(dir.Exists("m.svg"));
 }
@@ -98,6 +92,31 @@ TEST_F(PictureCommand, DrawsTheDecoderViewOfTheFileAsPngOrSvg) {
                       true, 800));
   EXPECT_NE(text.find(">Address write: A0</text>"), std::string::npos);
   EXPECT_NE(text.find(">CH7</text>"), std::string::npos) << "all eight traces";
+}
+
+TEST_F(PictureCommand, RowsWithoutAnnotationsOnlyWhenAskedAndRowsLeftOut) {
+  auto rows = [&](const std::string& capture, std::vector<std::string> extra) {
+    std::vector<std::string> args{"picture", capture, "-o", dir.File("rows.svg")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string svg = dir.Read("rows.svg");
+    std::vector<std::string> names;
+    for (const char* name : {"I2C Bits", "I2C Frames", "LCD Nibbles", "LCD Bytes"})
+      if (svg.find(std::string(">") + name + "</text>") != std::string::npos) names.push_back(name);
+    return names;
+  };
+  const std::vector<std::string> all{"I2C Bits", "I2C Frames", "LCD Nibbles", "LCD Bytes"};
+  // A quiet line: every row is empty, and shown only when asked.
+  TAnalyzerState quiet = BusCapture();
+  quiet.Samples.fill(0);
+  dir.Write("quiet.DAT", ruva::test::CaptureFileBytes(quiet));
+  EXPECT_TRUE(rows(dir.File("quiet.DAT"), {}).empty());
+  EXPECT_EQ(rows(dir.File("quiet.DAT"), {"--all-rows"}), all);
+  // Rows left out by their names, whatever they hold.
+  EXPECT_EQ(rows(file, {}), all);
+  EXPECT_EQ(rows(file, {"--hide-row", "I2C Bits", "--hide-row", "LCD Bytes"}),
+            (std::vector<std::string>{"I2C Frames", "LCD Nibbles"}));
 }
 
 TEST_F(PictureCommand, RefusesBadInputAndWritesNothing) {

@@ -54,11 +54,15 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SlowDec
 class DecodeWait : public ruva::test::FormFixture {
  protected:
   static srd::TDecoderChoice Edge(const char* id) {
-    return srd::ChoiceOf({{{id, {}, {{"d", 1}}}}});
+    srd::TDecoderChoice c;
+    c = srd::ChoiceOf({{{id, {}, {{"d", 1}}}}});
+    return c;
   }
   srd::TDecoderChoice Sleeping() { return Edge(kSleepingDecoderId); }
   srd::TDecoderChoice Sound() {
-    return srd::ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
+    srd::TDecoderChoice c;
+    c = srd::ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
+    return c;
   }
   TForm1& MakeWithEeprom() {
     TForm1& f = Make();

@@ -2,8 +2,8 @@
 // Decoder...": their tracks under the analyzers', in the table too; a choice
 // that fails shows its message and leaves the rest.
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -26,6 +26,9 @@ class DecoderViewSrd : public ruva::test::FormFixture {
     form->DecoderView1->trigger();
     auto* w = form->findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
     EXPECT_NE(w, nullptr);
+    // The native analyzers' rows, off until asked for.
+    w->ShowI2c->setChecked(true);
+    w->ShowLcd->setChecked(true);
     return *w;
   }
 };

@@ -14,9 +14,9 @@
 #include <functional>
 
 #include "analyzer/ChartHost.h"
+#include "analyzer/Colors.h"
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
-#include "analyzer/view/Diagram.h"
 #include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 
@@ -111,39 +111,46 @@ TEST_F(ChannelNames, GivenInTheDialogKeptByStartAndCleared) {
   EXPECT_EQ(f.ChannelLabels[7 - 3]->toolTip(), "");
 }
 
-// The picture's label column beside each trace (the chart at its right
-// and bottom, whatever is drawn above or left of it).
 TEST_F(ChannelNames, AreInTheChartPicture) {
   TForm1& f = MakeFiles();
   f.RedrawView(f.State.ViewFirst, f.State.ViewLast);
-  const view::TRasterCanvas& chart = f.ChartHost().ChartPixels();
   auto picture = [&](const char* name) {
     dialogs.answers.push_back(QString::fromStdString(dir.File(name)));
     f.ExportPicture1->trigger();
     return QImage(QString::fromStdString(dir.File(name)));
   };
-  // How many pixels of the column beside a channel's trace are not its background.
-  auto ink = [&](const QImage& image, int channel) {
-    const int column = image.width() - chart.Width(), top = image.height() - chart.Height();
-    const QRgb background = image.pixel(0, top + view::ChannelLowY(channel) + 3);
-    int n = 0;
-    for (int y = top + view::ChannelHighY(channel) - 3; y <= top + view::ChannelLowY(channel) + 3;
-         ++y)
-      for (int x = 0; x < column; ++x) n += image.pixel(x, y) != background;
-    return n;
+  // The label column's pixels in the band of one channel's trace.
+  auto band = [](const QImage& image, int channel, int width) {
+    std::vector<QRgb> pixels;
+    const int low = view::ChannelLowY(channel), high = view::ChannelHighY(channel);
+    for (int y = high - 2; y <= low + 2; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(image.pixel(x, y));
+    return pixels;
   };
   const QImage plain = picture("plain.png");
   ASSERT_FALSE(plain.isNull());
-  ASSERT_GT(plain.width(), chart.Width());
-  EXPECT_GT(ink(plain, 2), 0);  // "CH 2"
   TNames names;
-  names[2] = "enable";
+  names[2] = "a much longer name";
   f.ChannelNaming().SetGiven(names);
   const QImage named = picture("named.png");
   ASSERT_FALSE(named.isNull());
-  EXPECT_NE(ink(named, 2), ink(plain, 2));
-  EXPECT_EQ(ink(named, 5), ink(plain, 5));  // "CH 5" both times
-  EXPECT_EQ(ink(named, 3), ink(plain, 3));
+  EXPECT_GT(named.width(), plain.width());  // the column takes the longest name
+  const int column = named.width() - f.ChartHost().ChartPixels().Width();
+  // Text in the window's colour beside CH2, and a changed band only there.
+  const auto ch2 = band(named, 2, column);
+  EXPECT_NE(std::count(ch2.begin(), ch2.end(), kDarkPurple.rgb()), 0);
+  const int plainColumn = plain.width() - f.ChartHost().ChartPixels().Width();
+  auto rightAligned = [&](const QImage& image, int channel, int imageColumn) {
+    std::vector<QRgb> pixels;
+    const int low = view::ChannelLowY(channel), high = view::ChannelHighY(channel);
+    for (int y = high - 2; y <= low + 2; ++y)
+      for (int x = 0; x < plainColumn; ++x)
+        pixels.push_back(image.pixel(imageColumn - plainColumn + x, y));
+    return pixels;
+  };
+  EXPECT_EQ(rightAligned(named, 5, column),
+            rightAligned(plain, 5, plainColumn));  // "CH 5" both times
+  EXPECT_NE(rightAligned(named, 2, column), rightAligned(plain, 2, plainColumn));
 }
 
 }  // namespace

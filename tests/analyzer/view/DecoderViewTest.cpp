@@ -31,7 +31,7 @@ struct TDrawn {
   TRasterCanvas canvas;
 };
 
-TDrawn Draw(const TAnalyzerState& s, const TAnnotationModel& m, int width, int scale = 1,
+TDrawn Draw(const TAnalyzerState& s, const TAnnotationModel& m, int width, double scale = 1,
             bool all = false) {
   TDecoderViewLayout layout(s, m, {scale, all}, width);
   TRasterCanvas canvas(width, layout.NaturalHeight());
@@ -54,6 +54,14 @@ TPoints Shape(const TRasterCanvas& c, int left, int top, int right, int bottom, 
   TPoints shifted;
   for (auto [x, y] : raw) shifted.insert({x - minX, y - minY});
   return shifted;
+}
+
+// How many pixels inside the rectangle are not the background.
+int Ink(const TRasterCanvas& c, int left, int top, int right, int bottom, TRgb background) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += c.At(x, y) != background;
+  return n;
 }
 
 TPoints TextShape(const std::string& text, int scale) {
@@ -82,7 +90,7 @@ TEST(DecoderView, RowsOfTwoStackedDecodersInTheirClassColours) {
     }
     const int x0 = d.layout.XOfSample(starts[k]);
     const int x1 = d.layout.XOfSample(ends[k] + 1);
-    const TRgb fill = ClassColour(classes[k]);
+    const TRgb fill = ClassColour(t, classes[k]);
     EXPECT_EQ(d.canvas.At(x0 + 2, top + 2), fill);
     EXPECT_EQ(d.canvas.At(x0, top + kRowHeight / 2), Darker(fill)) << "left border";
     EXPECT_EQ(d.canvas.At(x1 - 1, top + kRowHeight / 2), Darker(fill)) << "right border";
@@ -90,7 +98,7 @@ TEST(DecoderView, RowsOfTwoStackedDecodersInTheirClassColours) {
     EXPECT_EQ(d.canvas.At(x1, top + 2), kViewBackground);
     EXPECT_EQ(d.canvas.At(x0 + 2, top - 1), kViewBackground) << "a gap between the rows";
     // The row's name in the label column.
-    EXPECT_FALSE(Shape(d.canvas, 0, top, kLabelWidth, top + kRowHeight, kLabelColour).empty());
+    EXPECT_GT(Ink(d.canvas, 0, top, kLabelWidth, top + kRowHeight, kViewBackground), 20);
   }
   // Each box stays in its own row.
   EXPECT_EQ(d.canvas.At(d.layout.XOfSample(70), d.layout.RowTop(0) + 2), kViewBackground);
@@ -102,41 +110,62 @@ struct TNarrowCase {
   const char* shown;  // nullptr: the mark
 };
 
-class BoxNarrowing : public ::testing::TestWithParam<std::tuple<TNarrowCase, int>> {};
+class BoxNarrowing : public ::testing::TestWithParam<std::tuple<TNarrowCase, double>> {};
 
 TEST_P(BoxNarrowing, ShowsTheLongestTextThatFitsThenTheMark) {
   const auto [c, scale] = GetParam();
   const TAnalyzerState s = StateWithView(0, 99);
   const TAnnotation a{10, 10 + c.length - 1, 4, {"Address write: 50", "AW: 50", "50"}};
   const TAnnotationModel m = {{"I2C", {0}, {{"Frames", {a}}}}};
-  const TDrawn d = Draw(s, m, 600 * scale, scale);
+  const TDrawn d = Draw(s, m, static_cast<int>(600 * scale), scale);
   const int top = d.layout.RowTop(0);
-  const int x0 = d.layout.XOfSample(a.start);
-  const int x1 = d.layout.XOfSample(a.end + 1);
-  const int bottom = top + kRowHeight * scale;
-  const TPoints ink = Shape(d.canvas, x0, top, x1, bottom, kTextColour);
+  // Inside the border.
+  const int x0 = d.layout.XOfSample(a.start) + 1;
+  const int x1 = d.layout.XOfSample(a.end + 1) - 1;
+  const int bottom = top + d.layout.RowHeight() - 1;
+  const TRgb fill = ClassColour(0, 4);
+  int left = x1, right = x0, inkTop = bottom, inkBottom = top, ink = 0;
+  for (int y = top + 1; y < bottom; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (d.canvas.At(x, y) != fill) {
+        ++ink;
+        left = std::min(left, x), right = std::max(right, x);
+        inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
+      }
+  ASSERT_GT(ink, 0);
   if (c.shown) {
-    EXPECT_EQ(ink, TextShape(c.shown, scale)) << "the text, dot for dot";
-    // Centred: the same room on both sides, to a pixel.
-    int left = x1, right = x0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = x0; x < x1; ++x)
-        if (d.canvas.At(x, y) == kTextColour) left = std::min(left, x), right = std::max(right, x);
-    EXPECT_LE(std::abs((left - x0) - (x1 - 1 - right)), scale + 1);
+    // The text read back by its extent: as wide as that text, and no other.
+    const double px = kBoxPx * scale;
+    const int expected = d.canvas.LabelWidth(c.shown, px);
+    EXPECT_NEAR(right - left + 1, expected, 2 + scale) << c.shown;
+    for (const std::string& other : a.texts) {
+      if (other != c.shown) {
+        EXPECT_GT(std::abs(d.canvas.LabelWidth(other, px) - (right - left + 1)), 4) << other;
+      }
+    }
+    // Smooth: grey levels between the text and the fill.
+    std::set<std::uint32_t> shades;
+    for (int y = inkTop; y <= inkBottom; ++y)
+      for (int x = left; x <= right; ++x) shades.insert(d.canvas.Pixel(x, y));
+    EXPECT_GT(shades.size(), 4u) << "anti-aliased";
+    // Centred: the same room on both sides, to a couple of pixels.
+    EXPECT_LE(std::abs((left - x0) - (x1 - 1 - right)), 3 + scale);
+    // Inside the row, capitals about the box size's cap height.
+    EXPECT_GE(inkBottom - inkTop + 1, static_cast<int>(0.6 * px));
   } else {
-    TPoints square;
-    for (int y = 0; y < 2 * scale; ++y)
-      for (int x = 0; x < 2 * scale; ++x) square.insert({x, y});
-    EXPECT_EQ(ink, square) << "the mark";
+    const int side = std::max(static_cast<int>(2 * scale + 0.5), 2);
+    EXPECT_EQ(ink, side * side) << "the mark";
+    EXPECT_EQ(right - left + 1, side);
+    EXPECT_EQ(d.canvas.At(left, inkTop), kTextColour);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BoxNarrowing,
                          ::testing::Combine(::testing::Values(TNarrowCase{40, "Address write: 50"},
-                                                              TNarrowCase{12, "AW: 50"},
-                                                              TNarrowCase{4, "50"},
+                                                              TNarrowCase{14, "AW: 50"},
+                                                              TNarrowCase{6, "50"},
                                                               TNarrowCase{2, nullptr}),
-                                            ::testing::Values(1, 2)));
+                                            ::testing::Values(1.0, 1.25, 1.5, 2.0)));
 
 TEST(DecoderView, ABoxBelowThreePixelsIsAFullHeightLineAndNeverVanishes) {
   const TAnalyzerState s = StateWithView(0, 2047);
@@ -145,7 +174,7 @@ TEST(DecoderView, ABoxBelowThreePixelsIsAFullHeightLineAndNeverVanishes) {
   const TDrawn d = Draw(s, m, 600);
   const int x = d.layout.XOfSample(1000);
   for (int y = d.layout.RowTop(0); y < d.layout.RowTop(0) + kRowHeight; ++y)
-    EXPECT_EQ(d.canvas.At(x, y), ClassColour(1)) << y;
+    EXPECT_EQ(d.canvas.At(x, y), ClassColour(0, 1)) << y;
 }
 
 TEST(DecoderView, CursorsAndTriggerMarkAreXorBandsAsInTheChart) {
@@ -172,7 +201,7 @@ TEST(DecoderView, CursorsAndTriggerMarkAreXorBandsAsInTheChart) {
   }
   // Over a box the band shows the box's colour through XOR.
   const int x = d.layout.XOfSample(50) + 1;
-  EXPECT_EQ(d.canvas.At(x, yBox), Xor(ClassColour(2), kGreen));
+  EXPECT_EQ(d.canvas.At(x, yBox), Xor(ClassColour(0, 2), kGreen));
   // A cursor outside the view draws nothing.
   s.Cursor1 = 500;
   const TDrawn outside = Draw(s, m, 600);

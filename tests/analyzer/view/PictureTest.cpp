@@ -127,10 +127,9 @@ TEST(Svg, KeepsTextAsTextAndAnSvgRendererReadsIt) {
   TAnnotationModel m = {I2cTrack(s)};
   auto& frames = m[0].rows[1].boxes;
   const TAnnotation odd{100, 119, 7, {"<&\"quoted\">", "<&>"}};
-  frames.insert(std::upper_bound(frames.begin(), frames.end(), odd,
-                                 [](const TAnnotation& a, const TAnnotation& b) {
-                                   return a.start < b.start;
-                                 }),
+  frames.insert(std::upper_bound(
+                    frames.begin(), frames.end(), odd,
+                    [](const TAnnotation& a, const TAnnotation& b) { return a.start < b.start; }),
                 odd);
   const std::string svg = DecoderViewSvg(s, m, {1, false}, 1200);
   EXPECT_NE(svg.find(">Address write: A0</text>"), std::string::npos);
@@ -216,13 +215,21 @@ TEST(AnnotationCsv, EveryAnnotationInStartOrderWithQuoting) {
   s.SampleTime = 2;
   const TAnnotationModel m = {{"A", {0}, {{"r1", {{5, 6, 0, {"x,y"}}, {700, 710, 0, {"z"}}}}}},
                               {"B", {1}, {{"r2", {{1, 2, 0, {"say \"hi\""}}}}}}};
-  EXPECT_EQ(AnnotationCsv(s, m),
-            "sample,time,decoder,row,text\n"
-            "1,2 us,B,r2,\"say \"\"hi\"\"\"\n"
-            "5,10 us,A,r1,\"x,y\"\n"
-            "700,1.400 ms,A,r1,z\n");
+  const std::string header = "start sample,end sample,start s,end s,decoder,row,text\n";
+  EXPECT_EQ(AnnotationCsv(s, m), header +
+                                     "1,2,0.000002,0.000006,B,r2,\"say \"\"hi\"\"\"\n"
+                                     "5,6,0.000010,0.000014,A,r1,\"x,y\"\n"
+                                     "700,710,0.001400,0.001422,A,r1,z\n");
+  // Only the annotations given, in their order: what a filtered table shows.
+  const std::vector<TAnnotationRef> some = {{0, 0, 1}, {1, 0, 0}};
+  EXPECT_EQ(AnnotationCsv(s, m, some), header + "700,710,0.001400,0.001422,A,r1,z\n" +
+                                           "1,2,0.000002,0.000006,B,r2,\"say \"\"hi\"\"\"\n");
   s.SourceMode = 1;  // external clock: no time
-  EXPECT_EQ(AnnotationCsv(s, m).substr(29, 8), "1,,B,r2,");
+  EXPECT_EQ(AnnotationCsv(s, m).substr(header.size(), 11), "1,2,,,B,r2,");
+  // Seconds stay exact past the float's digits.
+  s.SourceMode = 0;
+  s.SampleTime = 1000000;
+  EXPECT_EQ(SecondsText(s, 2047), "2047.000000");
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "analyzer/tracks/Tracks.h"
+
+#include "analyzer/srd/SigrokTracks.h"
+#include "analyzer/view/NativeTracks.h"
+
+namespace ruva::analyzer::tracks {
+
+TTracks BuildTracks(const TAnalyzerState& s, const TTrackChoice& choice) {
+  TTracks out;
+  if (choice.i2c) out.model.push_back(view::I2cTrack(s));
+  if (choice.lcd) out.model.push_back(view::LcdTrack(s));
+  if (!choice.stacks.empty()) {
+    srd::TSigrokTracks decoded = srd::SigrokTracks(s, choice.stacks);
+    for (view::TDecoderTrack& t : decoded.tracks) out.model.push_back(std::move(t));
+    out.error = std::move(decoded.error);
+  }
+  return out;
+}
+
+}  // namespace ruva::analyzer::tracks
