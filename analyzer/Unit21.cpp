@@ -239,6 +239,7 @@ void TForm1::FormKeyDown(int& key, Qt::KeyboardModifiers mods) {
 }
 
 void TForm1::ButtonStartClick() {
+  ForgetImport();
   State.CaptureFileName = "";
   setWindowTitle(kAnalyzerCaption);
   ArmCapture(*this);

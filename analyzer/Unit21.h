@@ -252,6 +252,11 @@ class TForm1 : public QMainWindow {
   // Added: File > Import... / Export sigrok session... (Unit21Import.cpp).
   void Import1Click();
   void ExportSR1Click();
+  // The recording's names of the channels the last import took, by CH ("" for
+  // a CH not taken); all empty once a capture started since.
+  const std::array<std::string, 8>& ImportedChannelNames() const { return m_import.channelNames; }
+  // START: the import's remark and names do not carry into a live capture.
+  void ForgetImport();
   // The bus analyzers (Unit21Reports.cpp).
   void I2C1Click();
   void LCD1Click();
@@ -339,6 +344,12 @@ class TForm1 : public QMainWindow {
   } m_files;
   files::IImportChooser* m_importChooser = nullptr;
   std::unique_ptr<files::IImportChooser> m_ownImportChooser;
+  // The last import, until a capture starts: its remark, and the recording's
+  // names of the channels taken ("" for a CH not taken).
+  struct {
+    std::string remark;
+    std::array<std::string, 8> channelNames;
+  } m_import;
   EBusNames m_lastBus = EBusNames::None;
   THistoryKeeper* m_history = nullptr;        // a child of the window
   TDecoderChoiceStore* m_decoderChoices = nullptr;  // a child of the window

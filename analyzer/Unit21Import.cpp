@@ -40,39 +40,39 @@ void TForm1::ConnectImportHandlers() {
 void TForm1::Import1Click() {
   const QString path = m_files.dialogs->OpenFileName(this, kRecordingFilter, QString());
   if (path.isEmpty()) return;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ShowFileProblem(path, file.errorString());
+  // Read as a stream: a pipe, a device or a folder is refused before any
+  // byte is read, and no recording is held whole.
+  auto read = files::ReadRecordingFile(path.toStdString());
+  if (!read) {
+    ShowFileProblem(path, QString::fromStdString(read.Error()), QStringLiteral("Import"));
     return;
   }
-  if (file.size() > static_cast<qint64>(files::kMaxRecordingBytes)) {
-    ShowFileProblem(path, QStringLiteral("The file is too large to import."), QStringLiteral("Import"));
-    return;
-  }
-  const QByteArray bytes = file.readAll();
-  auto read = files::ReadRecording(
-      {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
-  if (const auto* why = std::get_if<std::string>(&read)) {
-    ShowFileProblem(path, QString::fromStdString(*why), QStringLiteral("Import"));
-    return;
-  }
-  const files::TRecording& recording = std::get<files::TRecording>(read);
-  const auto span = m_importChooser->Choose(this, recording, path);
-  if (!span) return;  // cancelled: nothing changes
+  const auto choice = m_importChooser->Choose(this, read.Value(), path);
+  if (!choice) return;  // cancelled: nothing changes
 
   const QFileInfo info(path);
-  const std::string remark = files::ImportRemark(info.fileName().toStdString(), *span);
-  ApplyRecord(files::ImportedCaptureRecord(recording, *span, remark));
+  const std::string remark = files::ImportRemark(info.fileName().toStdString(), choice->span);
+  const auto record = files::ImportedCaptureRecord(choice->recording, choice->span, remark);
+  if (!record) {
+    ShowFileProblem(path, QString::fromStdString(record.Error()), QStringLiteral("Import"));
+    return;
+  }
+  ApplyRecord(record.Value());
+  m_import.remark = remark;
+  m_import.channelNames = files::ImportedChannelNames(choice->recording, choice->span.channels);
   // The file's names for the channels it fills; they stay for later captures.
-  TNames fileNames;
-  for (std::size_t ch = 0; ch < fileNames.size(); ++ch)
-    if (const int from = span->channels[ch]; from >= 0 && from < static_cast<int>(recording.channels.size()))
-      fileNames[ch] = recording.channels[static_cast<std::size_t>(from)].name;
-  ChannelNaming().SetImported(fileNames);
+  ChannelNaming().SetImported(m_import.channelNames);
   History().Keep(history::ECaptureSource::Import);
   // The capture is named after the recording, as a capture file beside it, so
   // that Save never offers to write over the recording itself.
   SetCaptureFileName(info.dir().filePath(info.completeBaseName() + ".DAT"));
+}
+
+void TForm1::ForgetImport() {
+  // The remark says where the imported samples came from: a live capture is
+  // not from there. A remark the user has changed since is theirs and stays.
+  if (!m_import.remark.empty() && State.Remarks.Str() == m_import.remark) State.Remarks = "";
+  m_import = {};
 }
 
 void TForm1::ExportSR1Click() {

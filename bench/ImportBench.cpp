@@ -1,6 +1,7 @@
 // Importing a real recording: a sigrok session with 10 MB of logic data (a
-// character display at 500 kHz for 20 s), read and sampled at 2 us. Also a
+// character display at 500 kHz for 20 s), scanned and sampled at 2 us. Also a
 // generated VCD and a Saleae CSV of the same changes, for the text readers.
+// Whole processes against sigrok-cli on large sessions: bench/import-vs-sigrok.sh.
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,7 @@ void BM_ImportSigrokSession10MB(benchmark::State& st) {
   const auto bytes = Recording();
   for (auto _ : st) {
     auto read = files::ReadRecording(bytes);
-    const auto& rec = std::get<files::TRecording>(read);
+    const auto& rec = read.Value();
     files::TImportSpan span{0, files::DefaultImportClock(rec).clockIndex, {0, 1, 2, 3, 4, 5, -1, -1}};
     benchmark::DoNotOptimize(files::ImportSamples(rec, span));
   }
@@ -34,11 +35,20 @@ BENCHMARK(BM_ImportSigrokSession10MB)->Unit(benchmark::kMillisecond);
 // The session's changes as text of the other two formats.
 std::string AsText(bool vcd) {
   const auto bytes = Recording();
-  const auto rec = std::get<files::TRecording>(files::ReadRecording(bytes));
+  const auto rec = files::ReadRecording(bytes).Value();
+  // Every change of every channel, from the session's stream.
   std::vector<std::pair<std::int64_t, std::size_t>> changes;
-  for (std::size_t c = 0; c < rec.channels.size(); ++c)
-    for (std::int64_t t : rec.channels[c].changes) changes.emplace_back(t, c);
-  std::sort(changes.begin(), changes.end());
+  auto stream = std::move(files::OpenRecordingBytes(bytes).Value());
+  std::uint64_t index = 0;
+  std::uint8_t previous = 0;
+  for (auto chunk = stream->Next(); chunk.Ok() && !chunk.Value().empty(); chunk = stream->Next())
+    for (std::uint8_t v : chunk.Value()) {
+      if (index > 0)
+        for (std::size_t c = 0; c < rec.channels.size(); ++c)
+          if (((v ^ previous) >> rec.channels[c].bit) & 1) changes.emplace_back(files::SampleTimePs(rec, index), c);
+      previous = v;
+      ++index;
+    }
   std::ostringstream out;
   std::vector<bool> level;
   for (const auto& c : rec.channels) level.push_back(c.initial);
@@ -67,14 +77,16 @@ std::string AsText(bool vcd) {
 
 void BM_ImportVcd(benchmark::State& st) {
   const std::string text = AsText(true);
-  for (auto _ : st) benchmark::DoNotOptimize(files::ReadVcd(text));
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  for (auto _ : st) benchmark::DoNotOptimize(files::ReadRecording(bytes));
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * text.size()));
 }
 BENCHMARK(BM_ImportVcd)->Unit(benchmark::kMillisecond);
 
 void BM_ImportSaleaeCsv(benchmark::State& st) {
   const std::string text = AsText(false);
-  for (auto _ : st) benchmark::DoNotOptimize(files::ReadSaleaeCsv(text));
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  for (auto _ : st) benchmark::DoNotOptimize(files::ReadRecording(bytes));
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * text.size()));
 }
 BENCHMARK(BM_ImportSaleaeCsv)->Unit(benchmark::kMillisecond);

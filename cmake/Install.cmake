@@ -82,10 +82,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # them captions are clipped, so the fonts are dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libsigrokdecode4 (which holds the decoders) and libcairo2 (the decoder
-# view's text) are opened at run time, and so may the zip library of the
-# session files be: dpkg-shlibdeps cannot see what is opened that way, so it
-# is listed here. libre2-9 (stop conditions) is linked and named too, so that
-# it holds whatever shlibdeps finds.
+# view's text) are opened at run time: dpkg-shlibdeps cannot see what is
+# opened that way, so they are listed here. libre2-9 (stop conditions) is
+# linked and named too, so that it holds whatever shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libzip4, libre2-9, libcairo2")
+    "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libre2-9, libcairo2")
 include(CPack)

@@ -1,6 +1,8 @@
 #include "analyzer/files/ExportSigrok.h"
 
-#include <zip.h>
+#include <minizip/zip.h>
+
+#include <cstring>
 
 #include "analyzer/decoders/NativeWiring.h"
 #include "analyzer/files/Export.h"
@@ -12,20 +14,43 @@ namespace {
 
 using TBytesOrError = std::variant<std::vector<std::uint8_t>, std::string>;
 
-TBytesOrError ZipFailure(zip_t* zip) {
-  std::string why = zip ? zip_strerror(zip) : "cannot create the zip file";
-  if (zip) zip_discard(zip);
-  return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session: " + why);
-}
+// minizip's file functions over a growing buffer: the session is made in memory.
+struct TZipBuffer {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t position = 0;
+};
 
-bool AddMember(zip_t* zip, const char* name, const void* data, std::size_t size) {
-  zip_source_t* src = zip_source_buffer(zip, data, size, 0);
-  if (!src) return false;
-  if (zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8) < 0) {
-    zip_source_free(src);
+voidpf BufferOpen(voidpf opaque, const void*, int) { return opaque; }
+uLong BufferRead(voidpf, voidpf, void*, uLong) { return 0; }
+uLong BufferWrite(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto* b = static_cast<TZipBuffer*>(stream);
+  if (b->bytes.size() < b->position + size) b->bytes.resize(b->position + size);
+  std::memcpy(b->bytes.data() + b->position, buf, size);
+  b->position += size;
+  return size;
+}
+ZPOS64_T BufferTell(voidpf, voidpf stream) { return static_cast<TZipBuffer*>(stream)->position; }
+long BufferSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* b = static_cast<TZipBuffer*>(stream);
+  const std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                             : origin == ZLIB_FILEFUNC_SEEK_CUR ? b->position
+                                                                : b->bytes.size();
+  b->position = base + offset;
+  return 0;
+}
+int BufferClose(voidpf, voidpf) { return 0; }
+int BufferError(voidpf, voidpf) { return 0; }
+
+bool AddMember(zipFile zip, const char* name, const void* data, std::size_t size) {
+  zip_fileinfo info{};
+  // A fixed time (1 Jan 1980, the format's first day): the same samples give the same bytes.
+  info.tmz_date.tm_mday = 1;
+  info.tmz_date.tm_year = 1980;
+  if (zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                            0) != ZIP_OK)
     return false;
-  }
-  return true;
+  const bool written = zipWriteInFileInZip(zip, data, static_cast<unsigned>(size)) == ZIP_OK;
+  return zipCloseFileInZip(zip) == ZIP_OK && written;
 }
 
 }  // namespace
@@ -86,39 +111,17 @@ TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> sam
   metadata += "unitsize=1\n";
   static const char kVersion[] = "2";
 
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_error_fini(&error);
-  if (!out) return ZipFailure(nullptr);
-  zip_t* zip = zip_open_from_source(out, ZIP_TRUNCATE, nullptr);
-  if (!zip) {
-    zip_source_free(out);
-    return ZipFailure(nullptr);
-  }
-  zip_source_keep(out);  // read back after zip_close
-  if (!AddMember(zip, "version", kVersion, 1) ||
-      !AddMember(zip, "metadata", metadata.data(), metadata.size()) ||
-      !AddMember(zip, "logic-1-1", samples.data(), samples.size())) {
-    zip_source_free(out);
-    return ZipFailure(zip);
-  }
-  if (zip_close(zip) != 0) {
-    zip_source_free(out);
-    return ZipFailure(zip);
-  }
-  std::vector<std::uint8_t> bytes;
-  zip_stat_t st;
-  if (zip_source_stat(out, &st) == 0 && zip_source_open(out) == 0) {
-    bytes.resize(static_cast<std::size_t>(st.size));
-    const zip_int64_t n = zip_source_read(out, bytes.data(), bytes.size());
-    zip_source_close(out);
-    if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) bytes.clear();
-  }
-  zip_source_free(out);
-  if (bytes.empty())
+  TZipBuffer buffer;
+  zlib_filefunc64_def io{BufferOpen, BufferRead, BufferWrite, BufferTell, BufferSeek, BufferClose, BufferError,
+                         &buffer};
+  zipFile zip = zipOpen2_64("session", APPEND_STATUS_CREATE, nullptr, &io);
+  if (!zip) return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
+  const bool added = AddMember(zip, "version", kVersion, 1) &&
+                     AddMember(zip, "metadata", metadata.data(), metadata.size()) &&
+                     AddMember(zip, "logic-1-1", samples.data(), samples.size());
+  if (zipClose(zip, nullptr) != ZIP_OK || !added || buffer.bytes.empty())
     return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
-  return bytes;
+  return std::move(buffer.bytes);
 }
 
 TBytesOrError SigrokSessionBytes(const TAnalyzerState& state, const TChannelNames& names) {

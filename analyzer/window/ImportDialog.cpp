@@ -21,8 +21,8 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TImportDialog::TImportDialog(const TRecording& recording, const QString& fileName, QWidget* parent)
-    : QDialog(parent), m_recording(recording) {
+TImportDialog::TImportDialog(TRecording recording, const QString& fileName, QWidget* parent)
+    : QDialog(parent), m_recording(std::move(recording)) {
   setWindowTitle(QStringLiteral("Import %1").arg(QFileInfo(fileName).fileName()));
   auto* layout = new QVBoxLayout(this);
   FileLabel = new QLabel(this);
@@ -45,6 +45,10 @@ TImportDialog::TImportDialog(const TRecording& recording, const QString& fileNam
   startRow->addWidget(PreviousButton);
   startRow->addWidget(NextButton);
   form->addRow(QStringLiteral("Start:"), startRow);
+  RateEdit = new QLineEdit(this);
+  RateEdit->setObjectName("RateEdit");
+  RateEdit->setPlaceholderText(QStringLiteral("the file's own"));
+  form->addRow(QStringLiteral("File's rate (Hz):"), RateEdit);
   layout->addLayout(form);
 
   auto* channels = new QGridLayout;
@@ -52,13 +56,16 @@ TImportDialog::TImportDialog(const TRecording& recording, const QString& fileNam
     auto* box = new QComboBox(this);
     box->setObjectName(QStringLiteral("ChannelBox%1").arg(ch));
     box->addItem(QStringLiteral("-"));
-    for (const TRecordedChannel& c : recording.channels) box->addItem(Text(c.name));
+    for (const TRecordedChannel& c : m_recording.channels) box->addItem(Text(c.name));
     ChannelBoxes[static_cast<std::size_t>(ch)] = box;
     channels->addWidget(new QLabel(QStringLiteral("CH%1").arg(ch), this), ch % 4, (ch / 4) * 2);
     channels->addWidget(box, ch % 4, (ch / 4) * 2 + 1);
   }
   layout->addLayout(channels);
 
+  ActivityLabel = new QLabel(this);
+  ActivityLabel->setWordWrap(true);
+  layout->addWidget(ActivityLabel);
   SpanLabel = new QLabel(this);
   SpanLabel->setWordWrap(true);
   WarningLabel = new QLabel(this);
@@ -70,15 +77,12 @@ TImportDialog::TImportDialog(const TRecording& recording, const QString& fileNam
   OkButton = buttons->button(QDialogButtonBox::Ok);
   layout->addWidget(buttons);
 
-  // The defaults: the first eight channels, the longest period that resolves them, the start.
-  m_span.channels = std::get<TChannelMap>(MapImportChannels(recording, {}));
-  m_span.clockIndex = DefaultImportClock(recording, &m_span.channels).clockIndex;
-  for (int ch = 0; ch < 8; ++ch) ChannelBoxes[static_cast<std::size_t>(ch)]->setCurrentIndex(m_span.channels[ch] + 1);
-  Show();
+  Defaults();
 
   connect(PeriodBox, &QComboBox::activated, this, [this] { TakeControls(); });
   for (QComboBox* box : ChannelBoxes) connect(box, &QComboBox::activated, this, [this] { TakeControls(); });
   connect(StartEdit, &QLineEdit::editingFinished, this, [this] { TakeControls(); });
+  connect(RateEdit, &QLineEdit::editingFinished, this, [this] { TakeRate(); });
   connect(PreviousButton, &QPushButton::clicked, this, [this] { Step(-1); });
   connect(NextButton, &QPushButton::clicked, this, [this] { Step(1); });
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -86,6 +90,39 @@ TImportDialog::TImportDialog(const TRecording& recording, const QString& fileNam
     accept();
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TImportDialog::Defaults() {
+  m_span = DefaultImportSpan(m_recording);
+  for (int ch = 0; ch < 8; ++ch) ChannelBoxes[static_cast<std::size_t>(ch)]->setCurrentIndex(m_span.channels[ch] + 1);
+  Show();
+}
+
+void TImportDialog::TakeRate() {
+  // A new rate reads the file again; the defaults follow it.
+  const QString text = RateEdit->text().trimmed();
+  TRecordingOptions options;
+  m_startProblem.clear();
+  if (!text.isEmpty()) {
+    bool ok = false;
+    const qulonglong hz = text.toULongLong(&ok);
+    if (!ok || hz == 0) {
+      m_startProblem = "\"" + text.toStdString() + "\" is not a rate in Hz such as 1000000";
+      Show();
+      return;
+    }
+    options.rateHz = hz;
+  }
+  if (options.rateHz == m_recording.options.rateHz) return;
+  auto again = m_recording.bytes ? ReadRecording(*m_recording.bytes, options)
+                                 : ReadRecordingFile(m_recording.path, options);
+  if (!again) {
+    m_startProblem = again.Error();
+    Show();
+    return;
+  }
+  m_recording = std::move(again.Value());
+  Defaults();
 }
 
 void TImportDialog::TakeControls() {
@@ -114,6 +151,7 @@ void TImportDialog::Step(int buffers) {
 void TImportDialog::Show() {
   const TImportSummary summary = SummarizeImport(m_recording, m_span);
   FileLabel->setText(Text(summary.file));
+  ActivityLabel->setText(Text(summary.activity));
   SpanLabel->setText(Text(summary.span));
   std::string warning = summary.warning;
   if (!m_startProblem.empty()) warning = m_startProblem + (warning.empty() ? "" : "; " + warning);
@@ -125,11 +163,11 @@ void TImportDialog::Show() {
   NextButton->setEnabled(StepImportSpan(m_recording, m_span, 1).startPs != m_span.startPs);
 }
 
-std::optional<TImportSpan> TQtImportChooser::Choose(QWidget* parent, const TRecording& recording,
-                                                    const QString& fileName) {
+std::optional<TImportChoice> TQtImportChooser::Choose(QWidget* parent, const TRecording& recording,
+                                                      const QString& fileName) {
   TImportDialog dialog(recording, fileName, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.Span();
+  return TImportChoice{dialog.Recording(), dialog.Span()};
 }
 
 }  // namespace ruva::analyzer::files

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "analyzer/files/Export.h"
+#include "analyzer/files/Import.h"
 #include "cli/CliFixture.h"
+#include "support/HostileRecordings.h"
 
 namespace ruva::test {
 namespace {
@@ -144,6 +146,166 @@ TEST(CliExportSigrok, SessionOpensInSigrokCliAndImportsBackWhole) {
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(dir.Read("b.DAT").substr(25, 2048), dir.Read("a.DAT").substr(25, 2048));
   EXPECT_EQ(RunCli({"export", dir.File("a.DAT"), "--sr", dir.File("c.sr"), "--names", "1,2,3,4,5,6,7,8,9"}).status, 2);
+}
+
+}  // namespace
+}  // namespace ruva::test
+
+namespace ruva::test {
+namespace {
+
+// The hostile files through ruva-cli import: a clear message and no file, or
+// a capture, each in bounded memory (the readers' own test measures it).
+struct THostileImport {
+  const char* name;
+  std::vector<std::string> extra;
+  int status;
+  const char* message;  // in the errors, or in the output
+};
+
+class CliImportHostile : public ::testing::TestWithParam<THostileImport> {};
+
+TEST_P(CliImportHostile, ClearMessageOrACapture) {
+  std::string path;
+  for (const auto& f : HostileRecordings())
+    if (f.name == std::string(GetParam().name)) path = f.path;
+  ASSERT_FALSE(path.empty());
+  TTempDir dir;
+  std::vector<std::string> args{"import", path, "-o", dir.File("out.DAT")};
+  args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
+  const TCliRun run = RunCli(args);
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  EXPECT_NE((run.err + run.out).find(GetParam().message), std::string::npos) << run.err << run.out;
+  EXPECT_EQ(dir.Exists("out.DAT"), GetParam().status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliImportHostile,
+    ::testing::Values(
+        // Alternating samples: one-sample pulses, refused at 2 us unless forced.
+        THostileImport{"Bomb64MiB", {}, 2, "shortest pulse, 1 us, is shorter than the period 2 us"},
+        THostileImport{"Bomb64MiB", {"--force"}, 0, "start 0 s, period 2 us"},
+        THostileImport{"Bomb1000MiB", {"--force"}, 0, "start 0 s, period 2 us"},
+        THostileImport{"HugeMetadata", {}, 4, "the session's metadata is too large"},
+        THostileImport{"OneHertz10MSamples", {}, 4, "longer than the 106 days an import can time (--rate HZ"},
+        THostileImport{"OneHertz10MSamples", {"--rate", "1000000"}, 0, "period 200 us"},
+        THostileImport{"Sparse3GBVcd", {}, 4, "no VCD text"},
+        THostileImport{"CsvTimes9e6s", {}, 4, "the CSV's times span more than 106 days"},
+        THostileImport{"CsvFarTimes", {}, 0, "period 16 ms"},
+        THostileImport{"Folder", {}, 4, "folder.sr is a folder, not a recording file"},
+        THostileImport{"Fifo", {}, 4, "fifo.vcd is a pipe, not a recording file"},
+        THostileImport{"DevZero", {}, 4, "zero is a device, not a recording file"}),
+    [](const auto& info) { return std::string(info.param.name) + (info.param.extra.empty() ? "" : "With" + std::to_string(info.param.extra.size())); });
+
+// The defaults on real recordings of boards.
+TEST(CliImportDefaults, RealRecordingsGiveTheirTraffic) {
+  TTempDir dir;
+  // The EEPROM's board powers up with a glitch at 7 ms; its traffic begins at 78.7 ms.
+  const TCliRun eeprom = RunCli({"import", kRecordings + "i2c/eeprom_24xx/microchip_24lc02b/hantek_6022be_powerup.sr",
+                                 "-o", dir.File("e.DAT")});
+  ASSERT_EQ(eeprom.status, 0) << eeprom.err;
+  EXPECT_NE(eeprom.out.find("start 78.201375 ms, period 2 us"), std::string::npos) << eeprom.out;
+  EXPECT_NE(eeprom.out.find("CH0=SCL CH1=SDA"), std::string::npos) << eeprom.out;
+  EXPECT_NE(RunCli({"i2c", dir.File("e.DAT")}).out.find(" START[1]\t@ 518us\n  ADDRESS[0]\t161 A1 10100001  ACK\n"),
+            std::string::npos);
+
+  // The character display: its channels by name on the analyzer's inputs.
+  const TCliRun lcd = RunCli({"import", kRecordings + "display/hd44780/hd44780-blink.sr", "-o", dir.File("h.DAT")});
+  ASSERT_EQ(lcd.status, 0) << lcd.err;
+  EXPECT_NE(lcd.out.find("(0.0205 % of the file; CH0=E CH1=RS CH4=D4 CH5=D5 CH6=D6 CH7=D7)"), std::string::npos)
+      << lcd.out;
+  EXPECT_NE(RunCli({"lcd", dir.File("h.DAT")}).out.find(" Wr.CTRL-Reg.:0x3\n Wr.CTRL-Reg.:0x2\n"), std::string::npos);
+
+  // A session that says 1 Hz: the rate is said to look wrong, and --rate rescues it.
+  const std::string ltc = kRecordings + "i2c/ltc2607/ltc2607_write_dac.sr";
+  const TCliRun wrong = RunCli({"import", ltc, "-o", dir.File("l.DAT")});
+  EXPECT_NE(wrong.err.find("the file's rate of 1 Hz looks wrong: its 5000000 samples would last 5000000 s"),
+            std::string::npos)
+      << wrong.err;
+  const TCliRun rescued = RunCli({"import", ltc, "-o", dir.File("l.DAT"), "--rate", "500000"});
+  ASSERT_EQ(rescued.status, 0) << rescued.err;
+  EXPECT_EQ(rescued.err, "");
+  EXPECT_NE(RunCli({"i2c", dir.File("l.DAT")}).out.find("  ADDRESS[0]\t230 E6 11100110  ACK\n  Wr.BYTE[1]\t049 31"),
+            std::string::npos);
+  EXPECT_EQ(RunCli({"import", ltc, "-o", dir.File("l.DAT"), "--rate", "fast"}).status, 2);
+}
+
+// A UART line sending "Hello World!\r\n" three times, as a recorder at
+// 625 kHz writes it: a session with one channel, TX, idle high before and after.
+void WriteHelloWorld(const std::string& path, int baud) {
+  constexpr double kRate = 625'000;
+  std::vector<bool> line;
+  auto hold = [&](double seconds, bool level) { line.insert(line.end(), static_cast<std::size_t>(seconds * kRate), level); };
+  hold(0.05, true);
+  std::vector<bool> bits;
+  for (int n = 0; n < 3; ++n)
+    for (char c : std::string("Hello World!\r\n")) {
+      bits.push_back(false);
+      for (int b = 0; b < 8; ++b) bits.push_back((c >> b) & 1);
+      bits.push_back(true);
+    }
+  const double perBit = kRate / baud;
+  const std::size_t at = line.size();
+  line.resize(at + static_cast<std::size_t>(bits.size() * perBit), true);
+  for (std::size_t i = 0; i < line.size() - at; ++i) line[at + i] = bits[static_cast<std::size_t>(i / perBit)];
+  hold(0.05, true);
+  const std::size_t mib = (line.size() + (1 << 20) - 1) >> 20;
+  WriteSession(path, "samplerate=625 kHz\ntotal probes=8\nprobe1=TX\nunitsize=1\n", 1, mib,
+               [&](std::vector<char>& b, std::size_t m) {
+                 for (std::size_t i = 0; i < b.size(); ++i) {
+                   const std::size_t k = (m << 20) + i;
+                   b[i] = static_cast<char>(k < line.size() ? line[k] : true);
+                 }
+               });
+}
+
+TEST(CliImportDefaults, UartHelloWorldDecodesAtEveryBaudRate) {
+  TTempDir dir;
+  for (int baud : {1200, 2400, 4800, 9600, 19200, 38400, 57600}) {
+    SCOPED_TRACE(baud);
+    WriteHelloWorld(dir.File("hello.sr"), baud);
+    for (const std::string& file : {dir.File("hello.sr"), kRecordings + "uart/hello_world/8n1/hello_world_8n1_9600.sr"}) {
+      if (file != dir.File("hello.sr") && baud != 9600) continue;  // the real recording is at 9600 baud
+      const TCliRun run = RunCli({"import", file, "-o", dir.File("h.DAT")});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const TCliRun decoded = RunCli({"decode", dir.File("h.DAT"), "-P",
+                                      "uart:rx=0:baudrate=" + std::to_string(baud) + ":format=ascii", "-A",
+                                      "uart=rx-data"});
+      ASSERT_EQ(decoded.status, 0) << decoded.err;
+      std::string text;
+      for (std::size_t at = 0; (at = decoded.out.find("uart-1: ", at)) != std::string::npos; at += 8)
+        text += decoded.out.substr(at + 8, decoded.out.find('\n', at) - at - 8);
+      EXPECT_NE(text.find("Hello World!"), std::string::npos) << run.out << "\n" << text;
+    }
+  }
+}
+
+// Our own exports, imported with the defaults, give back the same capture.
+TEST(CliImportDefaults, OurOwnExportsComeBackIdentical) {
+  TTempDir dir;
+  for (const auto& [divider, range, us] : {std::tuple{4, 2, 2}, {20, 2, 10}, {250, 3, 1000}, {250, 5, 16000}}) {
+    SCOPED_TRACE(us);
+    ruva::analyzer::TAnalyzerState s;
+    for (int i = 0; i < ruva::analyzer::kSampleCount; ++i)
+      s.Samples[i] = static_cast<std::uint8_t>(((i / 3) % 2) | (((i / 7) % 2) << 1) | ((i >= 500 && i < 1500) << 7));
+    s.ClockDivider = static_cast<std::uint8_t>(divider);
+    s.ClockRange = static_cast<std::uint8_t>(range);
+    s.SampleTime = us;
+    dir.Write("a.DAT", CaptureFileBytes(s));
+    ASSERT_EQ(RunCli({"export", dir.File("a.DAT"), "--vcd", dir.File("a.vcd"), "--csv", dir.File("a.csv"), "--sr",
+                      dir.File("a.sr")})
+                  .status,
+              0);
+    for (const char* ext : {"vcd", "csv", "sr"}) {
+      SCOPED_TRACE(ext);
+      const TCliRun run = RunCli({"import", dir.File(std::string("a.") + ext), "-o", dir.File("b.DAT")});
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.out.find("start 0 s, period " + ruva::analyzer::files::FormatTimePs(std::int64_t{us} * 1'000'000)),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(dir.Read("b.DAT").substr(25, 2048), dir.Read("a.DAT").substr(25, 2048));
+    }
+  }
 }
 
 }  // namespace

@@ -1,47 +1,135 @@
-// The three recording readers on any bytes: a reading either fails with a
-// message or gives channels whose change times ascend within the file's
-// length, and the 2048 samples taken from it only use mapped channels.
+// The recording readers and the import on any bytes: a reading either fails
+// with a message or gives channels whose first and last changes and shortest
+// pulses lie within the file's length, and the 2048 samples taken from it
+// only use mapped channels. Besides the input as it is, an input can be a
+// recipe for a large one (a pattern repeated to megabytes, as a VCD, a CSV or
+// the logic of a deflated session), which a fuzzer's few kilobytes of input
+// cannot reach otherwise: a deflate bomb, a file of endless words.
+#include <minizip/zip.h>
+
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "analyzer/files/Import.h"
 #include "tests/fuzz/FuzzBytes.h"
 
 using namespace ruva::analyzer::files;
 
+namespace {
+
+// A zip in memory through minizip's file functions.
+struct TBuffer {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t position = 0;
+};
+voidpf Open(voidpf opaque, const void*, int) { return opaque; }
+uLong Read(voidpf, voidpf, void*, uLong) { return 0; }
+uLong Write(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto* b = static_cast<TBuffer*>(stream);
+  if (b->bytes.size() < b->position + size) b->bytes.resize(b->position + size);
+  std::memcpy(b->bytes.data() + b->position, buf, size);
+  b->position += size;
+  return size;
+}
+ZPOS64_T Tell(voidpf, voidpf stream) { return static_cast<TBuffer*>(stream)->position; }
+long Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* b = static_cast<TBuffer*>(stream);
+  b->position = (origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                 : origin == ZLIB_FILEFUNC_SEEK_CUR ? b->position
+                                                    : b->bytes.size()) +
+                offset;
+  return 0;
+}
+int Close(voidpf, voidpf) { return 0; }
+int Error(voidpf, voidpf) { return 0; }
+
+std::vector<std::uint8_t> Session(std::string_view metadata, std::string_view pattern,
+                                  std::size_t repeats, int chunks) {
+  TBuffer out;
+  zlib_filefunc64_def io{Open, Read, Write, Tell, Seek, Close, Error, &out};
+  zipFile zip = zipOpen2_64("fuzz", APPEND_STATUS_CREATE, nullptr, &io);
+  auto add = [&](const std::string& name, std::string_view data, std::size_t times) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1,
+                          1);
+    for (std::size_t i = 0; i < times && !data.empty(); ++i)
+      zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size()));
+    zipCloseFileInZip(zip);
+  };
+  add("metadata", metadata, 1);
+  for (int c = 1; c <= chunks; ++c) add("logic-1-" + std::to_string(c), pattern, repeats);
+  zipClose(zip, nullptr);
+  return std::move(out.bytes);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ruva::fuzz::TFuzzBytes in(data, size);
   const std::uint8_t which = in.Byte();
   const std::uint8_t clock = static_cast<std::uint8_t>(1 + in.Byte() % 13);
   const std::uint16_t startUs = in.Word();
-  const std::string_view rest = in.Rest();
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
-
-  std::variant<TRecording, std::string> read;
+  const std::uint16_t rate = in.Word();
+  std::vector<std::uint8_t> bytes;
   switch (which % 4) {
-    case 0: read = ReadRecording(bytes); break;
-    case 1: read = ReadVcd(rest); break;
-    case 2: read = ReadSaleaeCsv(rest); break;
-    default: read = ReadSigrokSession(bytes); break;
+    case 0: {  // as it is
+      const std::string_view rest = in.Rest();
+      bytes.assign(rest.begin(), rest.end());
+      break;
+    }
+    case 1: {  // a text with its body repeated: up to 16 MiB
+      const std::string_view head = in.Counted();
+      const std::string_view body = in.Counted();
+      const std::size_t repeats =
+          (std::size_t{in.Word()} << 8) % ((16u << 20) / (body.size() + 1) + 1);
+      bytes.assign(head.begin(), head.end());
+      for (std::size_t i = 0; i < repeats && !body.empty(); ++i)
+        bytes.insert(bytes.end(), body.begin(), body.end());
+      break;
+    }
+    default: {  // a session whose logic is a pattern repeated: up to 16 MiB unpacked
+      const std::string_view metadata = in.Counted();
+      const std::string_view pattern = in.Counted();
+      const int chunks = 1 + in.Byte() % 3;
+      const std::size_t repeats =
+          (std::size_t{in.Word()} << 6) % ((16u << 20) / (pattern.size() + 1) / chunks + 1);
+      std::string meta = "[device 1]\ncapturefile=logic-1\n";
+      meta += metadata;
+      bytes = Session(which % 4 == 2 ? std::string_view(meta) : metadata, pattern, repeats, chunks);
+      break;
+    }
   }
-  if (const auto* why = std::get_if<std::string>(&read)) {
-    RUVA_FUZZ_CHECK(!why->empty());
+  TRecordingOptions options;
+  if (rate & 1) options.rateHz = rate;
+
+  auto read = ReadRecording(bytes, options);
+  if (!read) {
+    RUVA_FUZZ_CHECK(!read.Error().empty());
     return 0;
   }
-  const TRecording& rec = std::get<TRecording>(read);
+  const TRecording& rec = read.Value();
   RUVA_FUZZ_CHECK(!rec.channels.empty());
-  for (const TRecordedChannel& c : rec.channels)
-    for (std::size_t i = 0; i < c.changes.size(); ++i) {
-      RUVA_FUZZ_CHECK(c.changes[i] > 0 && c.changes[i] <= rec.lengthPs);
-      if (i > 0) RUVA_FUZZ_CHECK(c.changes[i] > c.changes[i - 1]);
-    }
+  RUVA_FUZZ_CHECK(rec.lengthPs >= 0 && rec.sampleCount > 0);
+  for (const TRecordedChannel& c : rec.channels) {
+    RUVA_FUZZ_CHECK(c.firstChangePs <= c.lastChangePs && c.lastChangePs <= rec.lengthPs);
+    RUVA_FUZZ_CHECK((c.firstChangePs < 0) == (c.lastChangePs < 0));
+    if (c.shortestPulsePs)
+      RUVA_FUZZ_CHECK(*c.shortestPulsePs > 0 &&
+                      *c.shortestPulsePs <= c.lastChangePs - c.firstChangePs);
+  }
   TImportSpan span{std::int64_t{startUs} * 1'000'000, clock, {0, -1, -1, -1, -1, -1, -1, 1}};
   const auto samples = ImportSamples(rec, span);
-  for (std::uint8_t s : samples) {
+  RUVA_FUZZ_CHECK(samples.Ok());
+  for (std::uint8_t s : samples.Value()) {
     RUVA_FUZZ_CHECK((s & 0x7E) == 0);
     if (rec.channels.size() < 2) RUVA_FUZZ_CHECK((s & 0x80) == 0);
   }
   const double coverage = ImportCoverage(rec, span);
   RUVA_FUZZ_CHECK(coverage >= 0.0 && coverage <= 1.0);
-  (void)DefaultImportClock(rec);
+  const TImportSpan defaults = DefaultImportSpan(rec);
+  RUVA_FUZZ_CHECK(defaults.startPs >= 0 && defaults.startPs <= rec.lengthPs);
+  (void)SummarizeImport(rec, defaults);
+  (void)StepImportSpan(rec, defaults, 1);
   return 0;
 }

@@ -24,14 +24,16 @@ if(NOT n EQUAL 1)
 endif()
 
 Run(depends dpkg-deb --field ${debs} Depends)
-# The libraries linked, and those opened at run time (the decoder and zip
-# libraries).
+# The libraries linked, and the decoder library opened at run time.
 foreach(lib libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libqt6network6
-    "libstdc\\+\\+6" libsigrokdecode4 libzip4)
+    "libstdc\\+\\+6" libsigrokdecode4 libminizip1)
   if(NOT depends MATCHES "(^|, )${lib}( |,|$)")
     message(FATAL_ERROR "the package does not depend on ${lib}: ${depends}")
   endif()
 endforeach()
+if(depends MATCHES "libzip")
+  message(FATAL_ERROR "the package depends on libzip, which nothing loads: ${depends}")
+endif()
 # The fonts the window layouts are measured with: without them captions clip.
 foreach(font fonts-liberation fonts-dejavu-core)
   if(NOT depends MATCHES "(^|, )${font}( |,|$)")

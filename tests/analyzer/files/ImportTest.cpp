@@ -26,15 +26,50 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-TRecording Read(std::span<const std::uint8_t> bytes) {
-  auto r = ReadRecording(bytes);
-  if (const auto* why = std::get_if<std::string>(&r)) ADD_FAILURE() << *why;
-  return std::holds_alternative<TRecording>(r) ? std::get<TRecording>(r) : TRecording{};
+TRecording Read(std::span<const std::uint8_t> bytes, const TRecordingOptions& options = {}) {
+  auto r = ReadRecording(bytes, options);
+  if (!r) ADD_FAILURE() << r.Error();
+  return r ? r.Value() : TRecording{};
 }
 
 std::string ReadError(const std::string& bytes) {
   auto r = ReadRecording(Bytes(bytes));
-  return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "(read)";
+  return r ? "(read)" : r.Error();
+}
+
+TSamples Samples(const TRecording& rec, const TImportSpan& span) {
+  auto s = ImportSamples(rec, span);
+  if (!s) ADD_FAILURE() << s.Error();
+  return s ? s.Value() : TSamples{};
+}
+
+// The times at which a channel of a recording changes, from its stream: what
+// the readers give, sample by sample.
+std::vector<std::int64_t> ChangesOf(std::span<const std::uint8_t> bytes, std::size_t channel) {
+  auto opened = OpenRecordingBytes(bytes);
+  if (!opened) {
+    ADD_FAILURE() << opened.Error();
+    return {};
+  }
+  IRecordingStream& stream = *opened.Value();
+  const TRecordingHeader& h = stream.Header();
+  std::size_t bit = 0;
+  for (std::size_t named = 0; bit < h.channelNames.size(); ++bit)
+    if (!h.channelNames[bit].empty() && named++ == channel) break;
+  std::vector<std::int64_t> changes;
+  std::uint64_t index = 0;
+  int previous = -1;
+  while (true) {
+    auto chunk = stream.Next();
+    if (!chunk || chunk.Value().empty()) break;
+    for (std::size_t at = 0; at < chunk.Value().size(); at += h.unitSize, ++index) {
+      const int level = (chunk.Value()[at + bit / 8] >> (bit % 8)) & 1;
+      if (previous >= 0 && level != previous)
+        changes.push_back(static_cast<std::int64_t>(static_cast<__int128>(index) * 1'000'000'000'000'000 / *h.rateMilliHz));
+      previous = level;
+    }
+  }
+  return changes;
 }
 
 std::vector<std::uint8_t> FileBytes(const std::string& relative) {
@@ -102,21 +137,34 @@ TEST_P(ImportRoundTrip, OurExportsComeBackAsTheSameSamples) {
   const auto sr = std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(state, DefaultChannelNames()));
   const std::string vcd = VcdText(state);
   const std::string csv = SaleaeCsv(samples, period, -37 * period);
+  const std::string ours = CsvText(state);
   for (const auto& [format, bytes] :
        {std::pair{"sr", std::vector<std::uint8_t>(sr)},
         std::pair{"vcd", std::vector<std::uint8_t>(vcd.begin(), vcd.end())},
-        std::pair{"csv", std::vector<std::uint8_t>(csv.begin(), csv.end())}}) {
+        std::pair{"csv", std::vector<std::uint8_t>(csv.begin(), csv.end())},
+        std::pair{"ruva-csv", std::vector<std::uint8_t>(ours.begin(), ours.end())}}) {
     SCOPED_TRACE(format);
     const TRecording rec = Read(bytes);
     ASSERT_EQ(rec.channels.size(), 8u);
     EXPECT_EQ(rec.channels[0].name.substr(rec.channels[0].name.size() - 1), "0");
-    EXPECT_EQ(ImportSamples(rec, FirstEight(clock)), samples);
-    // The shortest pulse is three samples: the default period is the longest
-    // no longer than that, and at the capture's own period it still resolves.
+    EXPECT_EQ(Samples(rec, FirstEight(clock)), samples);
+    // At the capture's own period the shortest pulse, three samples, still resolves.
     EXPECT_TRUE(PeriodResolves(rec, clock));
-    EXPECT_GE(ClockPeriodPs(DefaultImportClock(rec).clockIndex), period);
-    EXPECT_LE(ClockPeriodPs(DefaultImportClock(rec).clockIndex), 3 * period);
     EXPECT_NEAR(ImportCoverage(rec, FirstEight(clock)), 1.0, 1e-3);
+    const TImportSpan defaults = DefaultImportSpan(rec);
+    if (std::string_view(format) == "csv") {
+      // A jittered export has no step of its own: at least four samples in
+      // the shortest pulse (2.5 periods at the least), or the shortest period.
+      const std::int64_t chosen = ClockPeriodPs(defaults.clockIndex);
+      EXPECT_TRUE(chosen * 4 <= 5 * period / 2 || defaults.clockIndex == 1) << chosen;
+      EXPECT_LE(chosen, period);
+    } else {
+      // Ours: the file's own step, and the whole file at the defaults.
+      EXPECT_EQ(defaults.clockIndex, clock);
+      EXPECT_EQ(defaults.startPs, 0);
+      EXPECT_EQ(defaults.channels, (TChannelMap{0, 1, 2, 3, 4, 5, 6, 7}));
+      EXPECT_EQ(Samples(rec, defaults), samples);
+    }
   }
 }
 
@@ -132,14 +180,14 @@ TEST(ImportSamples, StartAndPeriodPickTheirSlice) {
   const TRecording rec = Read(Bytes(vcd));
   EXPECT_EQ(rec.lengthPs, 5000 * kUs);
   TImportSpan span = FirstEight(3 /* 10 us */, 50 * kUs);
-  const TSamples s = ImportSamples(rec, span);
+  const TSamples s = Samples(rec, span);
   // Sample k covers 50 + 10k .. 60 + 10k us, read in its middle.
   EXPECT_EQ(s[4], 0);
   EXPECT_EQ(s[5], 1);
   EXPECT_EQ(s[24], 1);
   EXPECT_EQ(s[25], 0);
   span.channels = {-1, -1, -1, 0, -1, -1, -1, -1};
-  EXPECT_EQ(ImportSamples(rec, span)[10], 1 << 3);
+  EXPECT_EQ(Samples(rec, span)[10], 1 << 3);
   EXPECT_NEAR(ImportCoverage(rec, span), 4950.0 / 5000.0, 1e-9);
 }
 
@@ -152,15 +200,17 @@ TEST(ImportVcd, VectorsTimescalesAndUnknownValues) {
       "#10\nb101 #\n1%\n#20\nbx1 #\nx%\n#30\n";
   const TRecording rec = Read(Bytes(vcd));
   ASSERT_EQ(rec.channels.size(), 5u);
+  auto changes = [&](std::size_t c) { return ChangesOf(Bytes(vcd), c); };
   EXPECT_EQ(rec.channels[0].name, "bus[0]");
   EXPECT_EQ(rec.channels[3].name, "bus[3]");
   EXPECT_EQ(rec.channels[4].name, "clk");
   EXPECT_EQ(rec.stepPs, 100'000);
+  EXPECT_EQ(rec.gridPs, 10 * 100'000);  // every change is on a whole 1 us
   EXPECT_EQ(rec.lengthPs, 3 * kUs);
-  EXPECT_EQ(rec.channels[0].changes, std::vector<std::int64_t>{kUs});           // 1 at #10, 1 at #20
-  EXPECT_EQ(rec.channels[2].changes, (std::vector<std::int64_t>{kUs, 2 * kUs}));  // 1, then x = low
-  EXPECT_EQ(rec.channels[3].changes, std::vector<std::int64_t>{});            // x pads: low
-  EXPECT_EQ(rec.channels[4].changes, (std::vector<std::int64_t>{kUs, 2 * kUs}));
+  EXPECT_EQ(changes(0), std::vector<std::int64_t>{kUs});           // 1 at #10, 1 at #20
+  EXPECT_EQ(changes(2), (std::vector<std::int64_t>{kUs, 2 * kUs}));  // 1, then x = low
+  EXPECT_EQ(changes(3), std::vector<std::int64_t>{});            // x pads: low
+  EXPECT_EQ(changes(4), (std::vector<std::int64_t>{kUs, 2 * kUs}));
 }
 
 TEST(ImportSigrok, WideUnitsSeveralChunksAndOnlyTheNamedProbes) {
@@ -178,12 +228,12 @@ TEST(ImportSigrok, WideUnitsSeveralChunksAndOnlyTheNamedProbes) {
   ASSERT_EQ(rec.channels.size(), 3u);  // tx, rx, ch of 16 probes
   EXPECT_EQ(rec.channels[0].name, "tx");
   EXPECT_EQ(rec.stepPs, 2 * kUs);       // 500 kHz
-  EXPECT_GT(rec.channels[0].changes.size(), 50u);
+  EXPECT_GT(ChangesOf(real, 0).size(), 50u);
 }
 
 TEST(ImportChannels, ByNameInOrderOrTheFirstEight) {
   TRecording rec;
-  for (const char* n : {"A0", "A1", "SDA", "SCL", "x", "y", "z", "w", "v"}) rec.channels.push_back({n, false, {}});
+  for (const char* n : {"A0", "A1", "SDA", "SCL", "x", "y", "z", "w", "v"}) rec.channels.push_back({n});
   EXPECT_EQ(std::get<TChannelMap>(MapImportChannels(rec, {})), (TChannelMap{0, 1, 2, 3, 4, 5, 6, 7}));
   const std::vector<std::string> named{"scl", "SDA", "-", "v"};
   EXPECT_EQ(std::get<TChannelMap>(MapImportChannels(rec, named)), (TChannelMap{3, 2, -1, 8, -1, -1, -1, -1}));
@@ -193,25 +243,76 @@ TEST(ImportChannels, ByNameInOrderOrTheFirstEight) {
   EXPECT_NE(std::get<std::string>(MapImportChannels(rec, unknown)).find("MOSI"), std::string::npos);
 }
 
-TEST(ImportPeriod, LongestThatResolvesOrAWarning) {
-  auto withPulse = [](std::int64_t width, std::int64_t length) {
+TEST(ImportPeriod, FourSamplesInTheShortestPulseOrTheFilesOwnStep) {
+  auto withPulse = [](std::int64_t width, std::int64_t length, std::int64_t step = 0) {
     TRecording rec;
     rec.lengthPs = length;
-    rec.channels.push_back({"p", false, {1000 * kUs, 1000 * kUs + width}});
+    rec.gridPs = step;
+    TRecordedChannel p{"p"};
+    p.firstChangePs = 1000 * kUs;
+    p.lastChangePs = 1000 * kUs + width;
+    p.shortestPulsePs = width;
+    rec.channels.push_back(p);
     return rec;
   };
-  EXPECT_EQ(DefaultImportClock(withPulse(10 * kUs, 1)).clockIndex, 3);      // 10 us
-  EXPECT_EQ(DefaultImportClock(withPulse(19 * kUs, 1)).clockIndex, 3);      // 20 us would miss it
-  EXPECT_EQ(DefaultImportClock(withPulse(20'000 * kUs, 1)).clockIndex, 13);  // 16 ms
+  // (b) the longest period with four samples in the pulse.
+  EXPECT_EQ(DefaultImportClock(withPulse(10 * kUs, 1)).clockIndex, 1);      // 2 us: 5 samples
+  EXPECT_EQ(DefaultImportClock(withPulse(20 * kUs, 1)).clockIndex, 2);      // 5 us: 4
+  EXPECT_EQ(DefaultImportClock(withPulse(79 * kUs, 1)).clockIndex, 3);      // 10 us: 7; 20 us would give 3
+  EXPECT_EQ(DefaultImportClock(withPulse(20'000 * kUs, 1)).clockIndex, 11);  // 4 ms
+  EXPECT_EQ(DefaultImportClock(withPulse(80'000 * kUs, 1)).clockIndex, 13);  // 16 ms
   const TPeriodChoice tooShort = DefaultImportClock(withPulse(kUs, 1));
   EXPECT_EQ(tooShort.clockIndex, 1);
   EXPECT_FALSE(tooShort.resolves);
   EXPECT_FALSE(PeriodResolves(withPulse(kUs, 1), 1));
+  // (a) the file's own step when the file fits in 2048 samples at it, even
+  // with pulses of one sample; otherwise (b), but never finer than the step.
+  EXPECT_EQ(DefaultImportClock(withPulse(10 * kUs, 2048 * 10 * kUs, 10 * kUs)).clockIndex, 3);
+  EXPECT_EQ(DefaultImportClock(withPulse(100 * kUs, 2049 * 10 * kUs, 10 * kUs)).clockIndex, 4);  // 20 us
+  const TPeriodChoice coarse = DefaultImportClock(withPulse(2000 * kUs, 1'000'000 * kUs, 1000 * kUs));
+  EXPECT_EQ(coarse.clockIndex, 9);  // 1 ms: 2 samples, as fine as the file goes
+  EXPECT_TRUE(coarse.resolves);
   // No pulse at all: the shortest period that covers the file.
   TRecording flat;
-  flat.channels.push_back({"p", true, {}});
+  flat.channels.push_back({"p", true});
   flat.lengthPs = 3000 * 50 * kUs;  // more than 2048 x 50 us, less than 2048 x 100 us
   EXPECT_EQ(DefaultImportClock(flat).clockIndex, 6);
+}
+
+TEST(ImportDefaults, ChannelsByTheirAnalyzerNamesAndTheStartBeforeTheFirstChange) {
+  auto named = [](std::initializer_list<const char*> names) {
+    TRecording rec;
+    for (const char* n : names) rec.channels.push_back({n});
+    return rec;
+  };
+  const TRecording i2c = named({"D0", "sda", "Scl", "x"});
+  EXPECT_EQ(DefaultImportChannels(i2c), (TChannelMap{2, 1, 0, 3, -1, -1, -1, -1}));
+  EXPECT_EQ(ChannelMapText(i2c, DefaultImportChannels(i2c)), "CH0=Scl CH1=sda CH2=D0 CH3=x");
+  // The display: E, RS, R/W, D4..D7 by name; CH2 stays low without a RW.
+  const TRecording lcd = named({"RS", "E", "DB4", "d5", "D6", "D7", "other"});
+  EXPECT_EQ(DefaultImportChannels(lcd), (TChannelMap{1, 0, -1, 6, 2, 3, 4, 5}));
+  EXPECT_EQ(ChannelMapText(lcd, DefaultImportChannels(lcd)), "CH0=E CH1=RS CH3=other CH4=DB4 CH5=d5 CH6=D6 CH7=D7");
+  const TRecording rw = named({"E", "RS", "R/W", "D7"});
+  EXPECT_EQ(DefaultImportChannels(rw), (TChannelMap{0, 1, 2, -1, -1, -1, -1, 3}));
+  // Names of no analyzer, or only half of a bus: the file's order.
+  EXPECT_EQ(DefaultImportChannels(named({"SDA", "TX", "RX"})), (TChannelMap{0, 1, 2, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(DefaultImportChannels(named({"E", "x"})), (TChannelMap{0, 1, -1, -1, -1, -1, -1, -1}));
+
+  // The start: the first change of the channels taken, less 256 periods.
+  TRecording rec = named({"a", "b"});
+  rec.lengthPs = 100'000 * kUs;
+  rec.channels[0].firstChangePs = 90'000 * kUs;
+  rec.channels[1].firstChangePs = 3'000 * kUs;
+  TImportSpan span{0, 3 /* 10 us */, {0, 1, -1, -1, -1, -1, -1, -1}};
+  EXPECT_EQ(DefaultImportStart(rec, span), (3'000 - 2'560) * kUs);
+  span.channels = {0, -1, -1, -1, -1, -1, -1, -1};
+  EXPECT_EQ(DefaultImportStart(rec, span), (90'000 - 2'560) * kUs);
+  span.clockIndex = 13;  // 256 x 16 ms is more than 90 ms: never before 0
+  EXPECT_EQ(DefaultImportStart(rec, span), 0);
+  span.channels = {-1, -1, -1, -1, -1, -1, -1, -1};
+  EXPECT_EQ(DefaultImportStart(rec, span), 0);
+  EXPECT_EQ(ImportedChannelNames(rec, {1, -1, 0, -1, -1, -1, -1, -1}),
+            (TImportedNames{"b", "", "a", "", "", "", "", ""}));
 }
 
 struct TBadFile {
@@ -293,7 +394,7 @@ TEST(ImportTime, SessionRateText) {
 // The first time at which a channel does something, in the recording.
 std::int64_t FirstChange(const TRecording& rec, const std::string& name) {
   for (const TRecordedChannel& c : rec.channels)
-    if (c.name == name && !c.changes.empty()) return c.changes.front();
+    if (c.name == name) return c.firstChangePs;
   return -1;
 }
 
@@ -305,7 +406,7 @@ TEST(ImportRealRecordings, I2cTransactionsOfABoard) {
   span.clockIndex = 1;  // 2 us: the bus runs at about 100 kHz
   span.startPs = FirstChange(rec, "SDA") - 20 * kUs;
   TAnalyzerState s;
-  s.Samples = ImportSamples(rec, span);
+  s.Samples = Samples(rec, span);
   s.Cursor1 = 0;
   s.Cursor2 = kSampleCount - 1;
   const auto events = decoders::DecodeI2c(s);
@@ -319,7 +420,8 @@ TEST(ImportRealRecordings, I2cTransactionsOfABoard) {
 }
 
 TEST(ImportRealRecordings, CharacterDisplayShowsItsText) {
-  const TRecording rec = Read(FileBytes("recordings/display/hd44780/hd44780-blink.sr"));
+  const auto bytes = FileBytes("recordings/display/hd44780/hd44780-blink.sr");
+  const TRecording rec = Read(bytes);
   // The native analyzer's wiring: E, RS, WR (none: write), CH3 unused, D4..D7.
   const std::vector<std::string> names{"E", "RS", "-", "-", "D4", "D5", "D6", "D7"};
   TImportSpan span;
@@ -327,10 +429,12 @@ TEST(ImportRealRecordings, CharacterDisplayShowsItsText) {
   span.clockIndex = 1;
   // The text follows the set-up: start at the first data strobe (RS high).
   std::int64_t rsHigh = -1;
-  for (const TRecordedChannel& c : rec.channels)
-    if (c.name == "RS")
-      for (std::size_t i = 0; i < c.changes.size() && rsHigh < 0; ++i)
-        if ((c.initial ^ (i % 2 == 0))) rsHigh = c.changes[i];
+  for (std::size_t n = 0; n < rec.channels.size(); ++n)
+    if (const TRecordedChannel& c = rec.channels[n]; c.name == "RS") {
+      const auto changes = ChangesOf(bytes, n);
+      for (std::size_t i = 0; i < changes.size() && rsHigh < 0; ++i)
+        if ((c.initial ^ (i % 2 == 0))) rsHigh = changes[i];
+    }
   ASSERT_GT(rsHigh, 0);
   // 2048 samples at 2 us hold eleven characters: take the next 2048 too, as
   // stepping through the file does, and replay the strobes of both.
@@ -338,7 +442,7 @@ TEST(ImportRealRecordings, CharacterDisplayShowsItsText) {
   std::vector<decoders::TLcdStrobe> strobes;
   for (int page = 0; page < 2; ++page) {
     TAnalyzerState s;
-    s.Samples = ImportSamples(rec, span);
+    s.Samples = Samples(rec, span);
     s.Cursor1 = 0;
     s.Cursor2 = kSampleCount - 1;
     const auto part = decoders::DecodeLcd(s);

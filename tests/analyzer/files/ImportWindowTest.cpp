@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/files/Export.h"
@@ -18,6 +19,7 @@
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/ImportDialog.h"
 #include "sim/Scenes.h"
+#include "support/HostileRecordings.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -25,10 +27,13 @@ namespace {
 class TFixedChooser : public files::IImportChooser {
  public:
   std::optional<files::TImportSpan> answer;
+  bool defaults = false;  // answer with the import's defaults, as OK on the dialog does
   int calls = 0;
-  std::optional<files::TImportSpan> Choose(QWidget*, const files::TRecording&, const QString&) override {
+  std::optional<files::TImportChoice> Choose(QWidget*, const files::TRecording& recording, const QString&) override {
     ++calls;
-    return answer;
+    if (defaults) return files::TImportChoice{recording, files::DefaultImportSpan(recording)};
+    if (!answer) return std::nullopt;
+    return files::TImportChoice{recording, *answer};
   }
 };
 
@@ -90,16 +95,90 @@ TEST_F(ImportWindow, CancelAndBadFilesChangeNothing) {
   EXPECT_EQ(f.windowTitle(), title);
 }
 
+TEST_F(ImportWindow, TheRemarkAndTheNamesStayWithTheImportedCaptureOnly) {
+  TForm1& f = Make();
+  chooser.defaults = true;
+  const std::string eeprom =
+      std::string(RUVA_TEST_DATA) + "/recordings/i2c/eeprom_24xx/microchip_24lc02b/hantek_6022be_powerup.sr";
+  Import(eeprom);
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+  EXPECT_EQ(f.State.Remarks.Str(), "imported from hantek_6022be_powerup.sr, start 78.201375 ms, period 2 us");
+  EXPECT_EQ(f.ImportedChannelNames(), (std::array<std::string, 8>{"SCL", "SDA", "D2", "D3", "D4", "D5", "D6", "D7"}));
+  EXPECT_FALSE(decoders::DecodeI2c(f.State).empty());  // the default capture holds the traffic
+  // START: a live capture is not from the recording (BREAK ends its wait).
+  auto startThenBreak = [&f] {
+    QTimer::singleShot(20, &f, [&f] { f.ButtonBreak->click(); });
+    f.ButtonStart->click();
+  };
+  startThenBreak();
+  EXPECT_EQ(f.State.Remarks.Str(), "");
+  EXPECT_EQ(f.ImportedChannelNames(), (std::array<std::string, 8>{}));
+  // A remark the user wrote over the import's is theirs, and stays.
+  Import(eeprom);
+  f.State.Remarks = std::string("board 3, after the fix");
+  startThenBreak();
+  EXPECT_EQ(f.State.Remarks.Str(), "board 3, after the fix");
+}
+
+TEST_F(ImportWindow, HostileFilesGiveAMessageOrACaptureAndTheWindowLives) {
+  TForm1& f = Make();
+  chooser.defaults = true;
+  for (const auto& file : test::HostileRecordings()) {
+    SCOPED_TRACE(file.name);
+    boxes.shown.clear();
+    f.State.Samples.fill(0x5A);
+    f.State.Remarks = std::string();
+    Import(file.path);
+    const bool applied = f.State.Samples[100] != 0x5A || f.State.Remarks.Str().starts_with("imported from");
+    // Either the import says why, or it made a capture (the bombs: samples of 0x00 and 0xFF).
+    EXPECT_NE(boxes.shown.empty(), !applied);
+    if (!boxes.shown.empty()) EXPECT_FALSE(boxes.shown[0].text.isEmpty());
+  }
+  // Still answering: a good recording imports after them all.
+  boxes.shown.clear();
+  Import(std::string(RUVA_TEST_DATA) + "/recordings/display/hd44780/hd44780-blink.sr");
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(f.ImportedChannelNames()[0], "E");
+}
+
+TEST(ImportDialog, ARateTypedReadsTheFileAgainAndAWrongOneIsSaid) {
+  const std::string ltc = std::string(RUVA_TEST_DATA) + "/recordings/i2c/ltc2607/ltc2607_write_dac.sr";
+  auto rec = files::ReadRecordingFile(ltc);
+  ASSERT_TRUE(rec) << rec.Error();
+  files::TImportDialog dialog(rec.Value(), QString::fromStdString(ltc));
+  EXPECT_FALSE(dialog.WarningLabel->isHidden());
+  EXPECT_TRUE(dialog.WarningLabel->text().contains("the file's rate of 1 Hz looks wrong"));
+  dialog.RateEdit->setText("500000");
+  emit dialog.RateEdit->editingFinished();
+  EXPECT_TRUE(dialog.WarningLabel->isHidden()) << dialog.WarningLabel->text().toStdString();
+  EXPECT_TRUE(dialog.FileLabel->text().endsWith("5000000 samples at 500 kHz"));
+  EXPECT_EQ(dialog.PeriodBox->currentText(), "2 us");
+  EXPECT_EQ(dialog.Recording().options.rateHz, 500'000u);
+  EXPECT_EQ(dialog.StartEdit->text(), "129.488 ms");  // where its traffic begins
+  dialog.RateEdit->setText("fast");
+  emit dialog.RateEdit->editingFinished();
+  EXPECT_TRUE(dialog.WarningLabel->text().contains("\"fast\" is not a rate in Hz"));
+  EXPECT_EQ(dialog.Recording().options.rateHz, 500'000u);
+}
+
 TEST(ImportDialog, ShowsTheFileTheSpanAndAWarningAndSteps) {
   // One channel with a 30 us pulse in a file of 100 ms.
   const std::string vcd =
       "$timescale 1 us $end\n$var wire 1 ! clk $end\n$var wire 1 \" data $end\n$enddefinitions $end\n"
       "#0\n0!\n0\"\n#1000\n1!\n#1030\n0!\n#100000\n";
-  const auto rec = std::get<files::TRecording>(
-      files::ReadRecording({reinterpret_cast<const std::uint8_t*>(vcd.data()), vcd.size()}));
+  const auto rec =
+      files::ReadRecording({reinterpret_cast<const std::uint8_t*>(vcd.data()), vcd.size()}).Value();
   files::TImportDialog dialog(rec, "pulse.vcd");
   EXPECT_TRUE(dialog.FileLabel->text().startsWith("100 ms long, 2 channels: clk, data"));
-  EXPECT_EQ(dialog.PeriodBox->currentText(), "20 us");  // the longest up to 30 us
+  EXPECT_TRUE(dialog.FileLabel->text().endsWith("100000 samples at 1 MHz")) << dialog.FileLabel->text().toStdString();
+  EXPECT_EQ(dialog.ActivityLabel->text(), "the channels taken change from 1 ms to 1.03 ms");
+  // Four samples in 30 us would take 5 us, but every change lies on a whole
+  // 10 us: finer adds nothing.
+  EXPECT_EQ(dialog.PeriodBox->currentText(), "10 us");
+  EXPECT_TRUE(dialog.SpanLabel->text().endsWith("CH0=clk CH1=data")) << dialog.SpanLabel->text().toStdString();
+  EXPECT_TRUE(dialog.WarningLabel->isHidden());
+  dialog.PeriodBox->setCurrentIndex(3);  // 20 us: still resolves
+  emit dialog.PeriodBox->activated(3);
   EXPECT_TRUE(dialog.WarningLabel->isHidden());
   EXPECT_EQ(dialog.ChannelBoxes[1]->currentText(), "data");
   EXPECT_EQ(dialog.ChannelBoxes[2]->currentText(), "-");
