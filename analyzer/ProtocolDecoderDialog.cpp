@@ -663,7 +663,10 @@ void TProtocolDecoderDialog::Ok() {
   for (const srd::TChoiceProblem& p : srd::CheckChoice(c, m_catalogue, m_sampleRate))
     if (!p.warning) return ShowProblem(p);
   if (m_try) {
+    // The try may serve events while it decodes: no second OK meanwhile.
+    OkButton->setEnabled(false);
     const std::string why = m_try(c);
+    OkButton->setEnabled(true);
     if (!why.empty()) {
       m_fault = Q(why);
       ShowSelected();  // the marks gone

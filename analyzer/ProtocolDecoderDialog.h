@@ -51,8 +51,8 @@ class TProtocolDecoderDialog : public QDialog {
   using TTry = std::function<std::string(const srd::TDecoderChoice&)>;
   void SetTry(TTry tryChoice) { m_try = std::move(tryChoice); }
 
-  // The choice as the controls hold it; the first fault (a value of the wrong
-  // type, a check) as a problem naming where it is.
+  // The choice as the controls hold it, or its first option value of the
+  // wrong type as a problem naming where it is (CheckChoice is Ok's).
   std::variant<srd::TDecoderChoice, srd::TChoiceProblem> Choice() const;
   // What OK does: checks, tries, accepts or shows the fault and stays.
   void Ok();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "analyzer/Unit21.h"
 #include "analyzer/files/CaptureRecord.h"
@@ -60,7 +61,7 @@ void TForm1::Import1Click() {
   m_import.remark = remark;
   m_import.channelNames = files::ImportedChannelNames(choice->recording, choice->span.channels);
   // The file's names for the channels it fills; they stay for later captures.
-  ChannelNaming().SetGiven(m_import.channelNames);
+  ChannelNaming().SetImported(m_import.channelNames);
   History().Keep(history::ECaptureSource::Import);
   // The capture is named after the recording, as a capture file beside it, so
   // that Save never offers to write over the recording itself.
@@ -80,11 +81,14 @@ void TForm1::ExportSR1Click() {
   if (path.isEmpty()) return;
   const char* bus = m_lastBus == EBusNames::I2c ? "i2c" : m_lastBus == EBusNames::Lcd ? "lcd" : "";
   // The channels' names (given, imported or the decoders'), else those of
-  // the bus analyzer that ran last, else CH0..CH7.
-  files::TChannelNames names = *files::ChannelNamesOf(bus);
-  const TNames named = ChannelNaming().Names();
+  // the bus analyzer that ran last where they name no other channel, else CHn.
+  const files::TChannelNames wiring = *files::ChannelNamesOf(bus);
+  files::TChannelNames names = ChannelNaming().Names();
   for (std::size_t ch = 0; ch < names.size(); ++ch)
-    if (!named[ch].empty()) names[ch] = named[ch];
+    if (names[ch].empty())
+      names[ch] = std::find(names.begin(), names.end(), wiring[ch]) == names.end()
+                      ? wiring[ch]
+                      : "CH" + std::to_string(ch);
   auto bytes = files::SigrokSessionBytes(State, names);
   if (const auto* why = std::get_if<std::string>(&bytes)) {
     ShowFileProblem(path, QString::fromStdString(*why));

@@ -129,7 +129,8 @@ std::array<std::string, 8> ChannelNamesOfChoice(const TDecoderChoice& c) {
   std::array<std::string, 8> names;
   for (const TStack& stack : c.Active())
     for (const auto& [id, ch] : stack.front().channels)
-      if (ch >= 0 && ch < 8 && names[static_cast<std::size_t>(ch)].empty())
+      if (ch >= 0 && ch < 8 && names[static_cast<std::size_t>(ch)].empty() &&
+          std::find(names.begin(), names.end(), id) == names.end())
         names[static_cast<std::size_t>(ch)] = id;
   return names;
 }

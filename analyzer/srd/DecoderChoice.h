@@ -84,7 +84,9 @@ std::string PlainDecodeError(const std::string& error);
 
 // The capture channels named by the decoders mapped to them: the decoder
 // channel's id ("rx" for uart's rx on CH2), from the first decoder of each
-// stack decoded; the first stack that maps a channel names it; "" for the rest.
+// stack decoded; the first stack that maps a channel names it, and a name
+// already taken by another channel is not given again (as ruva-cli's
+// --names rule has it: names are keys); "" for the rest.
 std::array<std::string, 8> ChannelNamesOfChoice(const TDecoderChoice& c);
 
 // Written through the atomic writer (link/AtomicFile.h).

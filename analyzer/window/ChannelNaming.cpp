@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
@@ -42,10 +43,22 @@ void TChannelNaming::SetGiven(TNames names) {
 }
 
 TNames TChannelNaming::Names() const {
-  TNames names = srd::ChannelNamesOfChoice(m_choices.Choice());
+  // The given names first; a decoder's name only where it names no other channel.
+  TNames names = m_given;
+  const TNames fromDecoders = srd::ChannelNamesOfChoice(m_choices.Choice());
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (!m_given[i].empty()) names[i] = m_given[i];
+    if (names[i].empty() && std::find(names.begin(), names.end(), fromDecoders[i]) == names.end())
+      names[i] = fromDecoders[i];
   return names;
+}
+
+std::string RepeatedName(const TNames& names) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t j = i + 1; j < names.size(); ++j)
+      if (!names[i].empty() && names[i] == names[j])
+        return "CH" + std::to_string(i) + " and CH" + std::to_string(j) + " are both named " +
+               names[i] + ".";
+  return {};
 }
 
 QString TChannelNaming::Label(int channel) const {
@@ -53,16 +66,13 @@ QString TChannelNaming::Label(int channel) const {
   return name.empty() ? QStringLiteral("CH %1").arg(channel) : QString::fromStdString(name);
 }
 
-TNames ImportedNames(const std::array<int, 8>& map,
-                     const std::vector<std::string>& recordingNames) {
-  TNames names;
-  for (std::size_t ch = 0; ch < names.size(); ++ch) {
-    const int from = map[ch];
-    if (from < 0 || from >= static_cast<int>(recordingNames.size())) continue;
-    const std::string& name = recordingNames[static_cast<std::size_t>(from)];
-    if (name != "CH" + std::to_string(ch)) names[ch] = name;
-  }
-  return names;
+void TChannelNaming::SetImported(TNames fileNames) {
+  for (std::size_t ch = 0; ch < fileNames.size(); ++ch)
+    if (fileNames[ch] == "CH" + std::to_string(ch) ||
+        std::find(fileNames.begin(), fileNames.begin() + static_cast<std::ptrdiff_t>(ch),
+                  fileNames[ch]) != fileNames.begin() + static_cast<std::ptrdiff_t>(ch))
+      fileNames[ch].clear();
+  SetGiven(std::move(fileNames));
 }
 
 TChannelNamesDialog::TChannelNamesDialog(const TChannelNaming& naming, const TNames& fromDecoders,
@@ -92,7 +102,18 @@ TChannelNamesDialog::TChannelNamesDialog(const TChannelNaming& naming, const TNa
   connect(clear, &QPushButton::clicked, this, [this] {
     for (QLineEdit* f : Fields) f->clear();
   });
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  // Names are keys (of a session, of ruva-cli's JSON): none twice.
+  Problem = new QLabel(this);
+  Problem->setObjectName("NamesProblem");
+  Problem->setStyleSheet(QStringLiteral("color: #b00000;"));
+  Problem->setVisible(false);
+  layout->addWidget(Problem);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    const std::string why = RepeatedName(Given());
+    Problem->setText(QString::fromStdString(why));
+    Problem->setVisible(!why.empty());
+    if (why.empty()) accept();
+  });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 }

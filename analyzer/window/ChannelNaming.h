@@ -11,8 +11,8 @@
 #include <QString>
 #include <array>
 #include <string>
-#include <vector>
 
+class QLabel;
 class QLineEdit;
 
 namespace ruva::analyzer {
@@ -30,9 +30,14 @@ class TChannelNaming : public QObject {
 
   // What the user or an imported file gave; "" leaves a channel to the decoders.
   const TNames& Given() const { return m_given; }
-  void SetGiven(
-      TNames names);  // one line of at most 32 characters each; signals Changed when it differs
+  // Each name one line of at most 32 characters; signals Changed when they differ.
+  void SetGiven(TNames names);
+  // An imported file's names for CH0..CH7 (what it calls the channel mapped
+  // to each, "" for none) replace the given ones; "CHn" on CH n names
+  // nothing, and a name repeated names only its first channel.
+  void SetImported(TNames fileNames);
   // Each channel's name as shown and exported; "" where nothing names it.
+  // A decoder's name is left out where another channel has it already.
   TNames Names() const;
   // The name, or "CH n" (as the channel labels read without one).
   QString Label(int channel) const;
@@ -45,9 +50,8 @@ class TChannelNaming : public QObject {
   TNames m_given;
 };
 
-// The names an imported recording brings for CH0..CH7: its channel's name
-// where one is mapped, except "CHn" on CH n, which names nothing.
-TNames ImportedNames(const std::array<int, 8>& map, const std::vector<std::string>& recordingNames);
+// "CH1 and CH4 are both named rx." for a name given to two channels, else "".
+std::string RepeatedName(const TNames& names);
 
 // Analyze > "Channel Names...": a field per channel, the decoders' name shown
 // greyed where the field is empty; "Clear all" empties every field.
@@ -59,6 +63,7 @@ class TChannelNamesDialog : public QDialog {
   TNames Given() const;
 
   std::array<QLineEdit*, 8> Fields{};
+  QLabel* Problem = nullptr;  // OK refused: a name given twice
 };
 
 void ChannelNamesCommand(TForm1& f);

@@ -66,8 +66,8 @@ class THistoryKeeper : public QObject {
   // The condition AUTO-REPT stops at; none: AUTO-REPT runs until switched off.
   void SetCondition(std::optional<history::TCaptureWatch> watch);
   const std::optional<history::TCaptureWatch>& Condition() const { return m_watch; }
-  // The lines of the decoders chosen under "Protocol Decoder..." (as kept in
-  // RUVA.DEC, read again for every capture) by the rule of srd/DecoderLines.h,
+  // The lines of the decoders chosen under "Protocol Decoder..." (the
+  // window's shared choice as it is at each capture) by the rule of srd/DecoderLines.h,
   // decoded off the window's thread (DecodeForWindow); none without a choice.
   history::TExtraReport DecoderReport() const;
   // A run of AUTO-REPT begins: Change compares from its second capture on.

@@ -172,6 +172,10 @@ TEST(DecoderChoice, NamesTheChannelsTheDecodersRead) {
   EXPECT_EQ(ChannelNamesOfChoice(c),
             (std::array<std::string, 8>{"scl", "", "sda", "", "", "", "", ""}));
   EXPECT_EQ(ChannelNamesOfChoice({}), (std::array<std::string, 8>{}));
+  // A name is given once: the second uart's rx stays unnamed.
+  EXPECT_EQ(
+      ChannelNamesOfChoice(ChoiceOf({{{"uart", {}, {{"rx", 2}}}}, {{"uart", {}, {{"rx", 5}}}}})),
+      (std::array<std::string, 8>{"", "", "rx", "", "", "", "", ""}));
 }
 
 TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {

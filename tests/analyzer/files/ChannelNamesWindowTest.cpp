@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,19 @@ TEST_F(ChannelNames, GivenInTheDialogKeptByStartAndCleared) {
   f.ChannelNaming().SetGiven(odd);
   EXPECT_EQ(f.ChannelNaming().Given()[4], "two lines and a name much longer");
   EXPECT_EQ(f.ChannelLabels[7 - 4]->toolTip(), "CH 4: two lines and a name much longer");
+  f.ChannelNaming().SetGiven({"clock", "", "", "enable", "", "", "", ""});
+  // A name twice is refused in the dialog, which stays open; the decoder's
+  // name gives way to a given one it would repeat.
+  OpenDialog([](TChannelNamesDialog& d) {
+    d.Fields[6]->setText("clock");
+    d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.Problem->text(), "CH0 and CH6 are both named clock.");
+    d.Fields[6]->setText("sda");
+    d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_FALSE(d.isVisible());
+  });
+  EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"clock", "", "", "enable", "", "", "sda", ""}));
   f.ChannelNaming().SetGiven({"clock", "", "", "enable", "", "", "", ""});
   // Cancel changes nothing.
   OpenDialog([](TChannelNamesDialog& d) { d.Fields[3]->setText("other"); });

@@ -307,6 +307,22 @@ TEST_F(ImportWindow, TheFilesNamesNameTheChannelsUntilChanged) {
   chooser.answer = files::TImportSpan{0, 3, {0, 1, 2, 3, 4, 5, 6, 7}};
   Import(dir.File("plain.vcd"));
   EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"", "", "rx", "", "", "tx", "", ""}));
+  // A name the file gives twice names its first channel only.
+  chooser.answer = files::TImportSpan{0, 3, {0, 0, 1, -1, -1, -1, -1, -1}};
+  Import(dir.File("named.vcd"));
+  EXPECT_EQ(f.ChannelNaming().Given(), (TNames{"TX", "", "SCL", "", "", "", "", ""}));
+  EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"TX", "", "SCL", "", "", "tx", "", ""}));
+  // After the I2C analyzer its wiring names what nothing else does, never a name twice.
+  f.ChannelNaming().SetGiven({"", "", "SCL", "", "", "", "", ""});
+  f.I2C1Click();
+  dialogs.answers.push_back(QString::fromStdString(dir.File("wired.sr")));
+  f.ExportSR1->trigger();
+  const QString wired = Sigrok({"-i", QString::fromStdString(dir.File("wired.sr")), "--show"});
+  names.clear();
+  for (const QString& line : wired.split('\n'))
+    if (line.startsWith("- ") && line.endsWith(": logic")) names << line.mid(2).section(':', 0, 0);
+  EXPECT_EQ(names, QStringList({"CH0", "SDA", "SCL", "CH3", "CH4", "tx", "CH6", "CH7"}))
+      << wired.toStdString();
 }
 
 }  // namespace
