@@ -10,11 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "analyzer/BinaryOutputWindow.h"
-#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/window/BinaryOutputWindow.h"
 #include "analyzer/window/DecoderChoiceStore.h"
+#include "analyzer/window/DecoderViewWindow.h"
 #include "srd/Signals.h"
 
 namespace ruva::analyzer {

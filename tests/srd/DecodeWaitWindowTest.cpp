@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/HistoryWindow.h"
 #include "analyzer/window/HistoryKeeper.h"
+#include "analyzer/window/HistoryWindow.h"
 #include "srd/RaisingDecoder.h"
 #include "srd/Signals.h"
 

@@ -9,10 +9,10 @@
 #include <QTableView>
 #include <fstream>
 
-#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/FormFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/DecoderChoiceStore.h"
+#include "analyzer/window/DecoderViewWindow.h"
 #include "srd/Signals.h"
 
 namespace ruva::analyzer {

@@ -19,10 +19,10 @@
 #include <functional>
 #include <sstream>
 
-#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/FormFixture.h"
-#include "analyzer/ProtocolDecoderDialog.h"
 #include "analyzer/window/DecoderChoiceStore.h"
+#include "analyzer/window/DecoderViewWindow.h"
+#include "analyzer/window/ProtocolDecoderDialog.h"
 #include "srd/Signals.h"
 
 namespace ruva::analyzer {

@@ -1,4 +1,4 @@
-#include "analyzer/DecoderViewWindow.h"
+#include "analyzer/window/DecoderViewWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +30,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "analyzer/BinaryOutputWindow.h"
-#include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/tracks/Tracks.h"
@@ -39,7 +37,9 @@
 #include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
 #include "analyzer/view/Readout.h"
+#include "analyzer/window/BinaryOutputWindow.h"
 #include "analyzer/window/ChannelNaming.h"
+#include "analyzer/window/ChartHost.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "link/AtomicFile.h"
