@@ -12,10 +12,10 @@
 
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/window/BinaryOutputWindow.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/DecoderViewWindow.h"
-#include "srd/Signals.h"
 
 namespace ruva::analyzer {
 namespace {

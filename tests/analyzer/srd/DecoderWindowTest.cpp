@@ -20,10 +20,10 @@
 #include <sstream>
 
 #include "analyzer/FormFixture.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/DecoderViewWindow.h"
 #include "analyzer/window/ProtocolDecoderDialog.h"
-#include "srd/Signals.h"
 
 namespace ruva::analyzer {
 namespace {

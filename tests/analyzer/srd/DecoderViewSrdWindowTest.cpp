@@ -11,9 +11,9 @@
 
 #include "analyzer/FormFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/DecoderViewWindow.h"
-#include "srd/Signals.h"
 
 namespace ruva::analyzer {
 namespace {
