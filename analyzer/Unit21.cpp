@@ -10,20 +10,20 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "analyzer/ChartHost.h"
-#include "analyzer/Colors.h"
+#include "analyzer/acquisition/ModeRules.h"
+#include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/view/Navigation.h"
+#include "analyzer/window/CaptureControl.h"
+#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/window/ChannelNaming.h"
+#include "analyzer/window/ChartHost.h"
+#include "analyzer/window/Colors.h"
+#include "analyzer/window/DecodeWait.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/ImportDialog.h"
-#include "analyzer/window/CaptureControl.h"
-#include "analyzer/window/CaptureSettings.h"
-#include "analyzer/window/DecodeWait.h"
 #include "analyzer/window/LinkWiring.h"
-#include "analyzer/acquisition/ModeRules.h"
-#include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/window/StartupExit.h"
-#include "analyzer/view/Navigation.h"
 #include "platform/GivenOrOwn.h"
 #include "platform/QtSerialPort.h"
 

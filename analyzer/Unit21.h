@@ -261,8 +261,9 @@ class TForm1 : public QMainWindow {
   void I2C1Click();
   void LCD1Click();
   void Measure1Click();
-  void LCDScreen1Click();  // LcdScreen.cpp
-  // Added: Analyze > Decoder View, File > Export Picture... (DecoderViewWindow.cpp).
+  void LCDScreen1Click();  // window/LcdScreen.cpp
+  // Added: Analyze > Decoder View (window/DecoderViewWindow.cpp), File > Export Picture...
+  // (Unit21Export.cpp).
   void DecoderView1Click();
   void ExportPicture1Click();
   // What the added windows share with the form.

@@ -2,10 +2,10 @@
 #include <QAction>
 #include <filesystem>
 
-#include "analyzer/HistoryWindow.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/HistoryKeeper.h"
+#include "analyzer/window/HistoryWindow.h"
 
 namespace ruva::analyzer {
 

@@ -9,9 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "analyzer/Colors.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/window/Colors.h"
 
 namespace ruva::analyzer {
 

@@ -3,13 +3,13 @@
 
 #include <QAction>
 
-#include "analyzer/ProtocolDecoderDialog.h"
-#include "analyzer/window/ChannelNaming.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
-#include "analyzer/window/ReportPane.h"
 #include "analyzer/measure/Measurements.h"
+#include "analyzer/window/ChannelNaming.h"
+#include "analyzer/window/ProtocolDecoderDialog.h"
+#include "analyzer/window/ReportPane.h"
 
 namespace ruva::analyzer {
 

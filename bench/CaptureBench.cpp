@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "analyzer/HistoryWindow.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/window/HistoryKeeper.h"
+#include "analyzer/window/HistoryWindow.h"
 #include "link/WireContract.h"
 #include "platform/QtSerialPort.h"
 #include "support/CpuTime.h"

@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/view/Diagram.h"
 #include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
+#include "analyzer/window/ChartHost.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 
 namespace ruva::analyzer {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "analyzer/ChartHost.h"
 #include "analyzer/FormFixture.h"
+#include "analyzer/window/ChartHost.h"
 #include "support/WindowWithSim.h"
 
 namespace ruva::analyzer {

@@ -15,10 +15,10 @@
 #include <QTimer>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/HistoryWindow.h"
 #include "analyzer/history/VaryingConditions.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/HistoryKeeper.h"
+#include "analyzer/window/HistoryWindow.h"
 #include "platform/QtSerialPort.h"
 #include "support/SimProcess.h"
 

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "analyzer/ChartHost.h"
 #include "analyzer/FormFixture.h"
+#include "analyzer/window/ChartHost.h"
 #include "hardening/Rss.h"
 #include "platform/QtSerialPort.h"
 #include "support/WindowWithSim.h"

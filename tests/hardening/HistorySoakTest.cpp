@@ -16,8 +16,8 @@
 #include <QPushButton>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/HistoryWindow.h"
 #include "analyzer/window/HistoryKeeper.h"
+#include "analyzer/window/HistoryWindow.h"
 #include "hardening/Rss.h"
 #include "support/WindowWithSim.h"
 

@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <functional>
 
-#include "analyzer/ChartHost.h"
-#include "analyzer/Colors.h"
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/window/ChannelNaming.h"
+#include "analyzer/window/ChartHost.h"
+#include "analyzer/window/Colors.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 
 namespace ruva::analyzer {

@@ -14,11 +14,11 @@
 #include <QSpinBox>
 #include <QTableView>
 
-#include "analyzer/ChartHost.h"
-#include "analyzer/HistoryWindow.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/FilesFixture.h"
+#include "analyzer/window/ChartHost.h"
 #include "analyzer/window/HistoryKeeper.h"
+#include "analyzer/window/HistoryWindow.h"
 
 namespace ruva::analyzer {
 namespace {

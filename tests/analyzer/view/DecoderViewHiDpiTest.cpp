@@ -8,9 +8,9 @@
 #include <QStyleFactory>
 #include <cmath>
 
-#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/files/FilesFixture.h"
+#include "analyzer/window/DecoderViewWindow.h"
 
 namespace ruva::analyzer {
 namespace {

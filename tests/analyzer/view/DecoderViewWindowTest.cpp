@@ -21,8 +21,6 @@
 #include <set>
 #include <sstream>
 
-#include "analyzer/ChartHost.h"
-#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
@@ -30,7 +28,9 @@
 #include "analyzer/view/NativeTracks.h"
 #include "analyzer/view/Picture.h"
 #include "analyzer/window/ChannelNaming.h"
+#include "analyzer/window/ChartHost.h"
 #include "analyzer/window/DecoderChoiceStore.h"
+#include "analyzer/window/DecoderViewWindow.h"
 #include "support/TempDir.h"
 
 namespace ruva::analyzer {

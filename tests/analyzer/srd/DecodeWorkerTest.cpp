@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "analyzer/srd/DecodeWorker.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/srd/SrdLibrary.h"
 #include "analyzer/srd/WorkerProtocol.h"
-#include "srd/Signals.h"
 
 namespace ruva::analyzer::srd {
 namespace {

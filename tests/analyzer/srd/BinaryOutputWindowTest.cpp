@@ -10,12 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "analyzer/BinaryOutputWindow.h"
-#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/files/FilesFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/srd/Signals.h"
+#include "analyzer/window/BinaryOutputWindow.h"
 #include "analyzer/window/DecoderChoiceStore.h"
-#include "srd/Signals.h"
+#include "analyzer/window/DecoderViewWindow.h"
 
 namespace ruva::analyzer {
 namespace {

@@ -1,4 +1,4 @@
-#include "analyzer/BinaryOutputWindow.h"
+#include "analyzer/window/BinaryOutputWindow.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "analyzer/DecoderViewWindow.h"
+#include "analyzer/window/DecoderViewWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +30,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "analyzer/BinaryOutputWindow.h"
-#include "analyzer/ChartHost.h"
 #include "analyzer/Unit21.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/tracks/Tracks.h"
@@ -39,7 +37,9 @@
 #include "analyzer/view/Picture.h"
 #include "analyzer/view/Png.h"
 #include "analyzer/view/Readout.h"
+#include "analyzer/window/BinaryOutputWindow.h"
 #include "analyzer/window/ChannelNaming.h"
+#include "analyzer/window/ChartHost.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "link/AtomicFile.h"
@@ -65,6 +65,8 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+}  // namespace
+
 bool EndsWithSvg(const QString& path) { return path.endsWith(".svg", Qt::CaseInsensitive); }
 
 void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path, const std::string& bytes) {
@@ -73,8 +75,6 @@ void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path, const s
     form.Boxes().Show(parent, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), why),
                       QStringLiteral("I/O Error"), ruva::platform::TBoxIcon::Error);
 }
-
-}  // namespace
 
 // ---- The drawing -------------------------------------------------------------
 
@@ -830,33 +830,6 @@ void TForm1::DecoderView1Click() {
   window.Follow();
   window.raise();
   window.activateWindow();
-}
-
-// The main chart as a PNG of its own pixels with the channel names and the
-// time ruler, or the decoder view as PNG or
-// SVG (its text kept as text). Where the dialog cannot tell the choice, a
-// name ending in .svg takes the decoder view's SVG and any other the chart.
-void TForm1::ExportPicture1Click() {
-  static const QString kChart = QStringLiteral("Chart as PNG (*.png)");
-  static const QString kViewPng = QStringLiteral("Decoder view as PNG (*.png)");
-  static const QString kViewSvg = QStringLiteral("Decoder view as SVG (*.svg)");
-  QString chosen;
-  const QString path = FileDialogs().SaveFileNameAs(
-      this, kChart + ";;" + kViewPng + ";;" + kViewSvg, QStringLiteral("chart.png"), chosen);
-  if (path.isEmpty()) return;
-  const bool svg = chosen == kViewSvg || (chosen.isEmpty() && EndsWithSvg(path));
-  if (svg || chosen == kViewPng) {
-    TDecoderViewWindow& window = DecoderViewWindowOf(*this);
-    window.Follow();
-    const int width = window.isVisible() ? window.Canvas->width() : view::kPictureWidth;
-    view::TDecoderViewStyle style = window.Style(1);
-    style.marked.reset();
-    WriteOrComplain(*this, this, path,
-                    svg ? view::DecoderViewSvg(State, window.Model(), style, width)
-                        : view::DecoderViewPng(State, window.Model(), style, width));
-    return;
-  }
-  WriteOrComplain(*this, this, path, ChartPicturePng(*this));  // with the names and the ruler
 }
 
 void TForm1::ConnectPictureHandlers() {

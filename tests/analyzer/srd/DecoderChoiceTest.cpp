@@ -8,9 +8,9 @@
 
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/srd/DecoderLines.h"
+#include "analyzer/srd/RaisingDecoder.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/view/DecoderView.h"
-#include "srd/RaisingDecoder.h"
-#include "srd/Signals.h"
 #include "support/TempDir.h"
 
 namespace ruva::analyzer::srd {

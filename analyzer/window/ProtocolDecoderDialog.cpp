@@ -1,4 +1,4 @@
-#include "analyzer/ProtocolDecoderDialog.h"
+#include "analyzer/window/ProtocolDecoderDialog.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/HistoryWindow.h"
+#include "analyzer/srd/RaisingDecoder.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/window/HistoryKeeper.h"
-#include "srd/RaisingDecoder.h"
-#include "srd/Signals.h"
+#include "analyzer/window/HistoryWindow.h"
 
 namespace ruva::analyzer {
 namespace {

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "analyzer/srd/RaisingDecoder.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/srd/SigrokTracks.h"
 #include "analyzer/view/Picture.h"
 #include "cli/CliFixture.h"
-#include "srd/RaisingDecoder.h"
-#include "srd/Signals.h"
 
 namespace ruva::analyzer::srd {
 namespace {

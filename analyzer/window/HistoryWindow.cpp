@@ -1,4 +1,4 @@
-#include "analyzer/HistoryWindow.h"
+#include "analyzer/window/HistoryWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "analyzer/srd/RaisingDecoder.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/srd/SigrokDecode.h"
-#include "srd/RaisingDecoder.h"
-#include "srd/Signals.h"
 
 namespace ruva::analyzer::srd {
 namespace {

@@ -19,11 +19,11 @@
 #include <functional>
 #include <sstream>
 
-#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/FormFixture.h"
-#include "analyzer/ProtocolDecoderDialog.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/window/DecoderChoiceStore.h"
-#include "srd/Signals.h"
+#include "analyzer/window/DecoderViewWindow.h"
+#include "analyzer/window/ProtocolDecoderDialog.h"
 
 namespace ruva::analyzer {
 namespace {

@@ -1,4 +1,4 @@
-#include "analyzer/LcdScreen.h"
+#include "analyzer/window/LcdScreen.h"
 
 #include <QComboBox>
 #include <QEvent>

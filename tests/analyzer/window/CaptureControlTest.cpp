@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "analyzer/ChartHost.h"
 #include "analyzer/FormFixture.h"
+#include "analyzer/window/ChartHost.h"
 #include "link/WireContract.h"
 
 namespace ruva::analyzer {

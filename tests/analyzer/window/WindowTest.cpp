@@ -12,8 +12,8 @@
 #include <QStyle>
 #include <QWheelEvent>
 
-#include "analyzer/ChartHost.h"
 #include "analyzer/FormFixture.h"
+#include "analyzer/window/ChartHost.h"
 
 namespace ruva::analyzer {
 namespace {

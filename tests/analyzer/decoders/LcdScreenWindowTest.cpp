@@ -11,9 +11,9 @@
 #include <QPlainTextEdit>
 #include <QToolTip>
 
-#include "analyzer/LcdScreen.h"
 #include "analyzer/decoders/BusWriter.h"
 #include "analyzer/files/FilesFixture.h"
+#include "analyzer/window/LcdScreen.h"
 
 namespace ruva::analyzer {
 namespace {

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/LcdScreen.h"
+#include "analyzer/window/LcdScreen.h"
 #include "support/WindowWithSim.h"
 
 namespace ruva::analyzer {

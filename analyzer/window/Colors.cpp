@@ -1,4 +1,4 @@
-#include "analyzer/Colors.h"
+#include "analyzer/window/Colors.h"
 
 #include <QStringList>
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "srd/RaisingDecoder.h"
+#include "analyzer/srd/RaisingDecoder.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -212,5 +212,10 @@ class TDecoderViewWindow : public QWidget {
 TDecoderViewWindow& DecoderViewWindowOf(TForm1& form);
 // While the window is shown, it follows the chart.
 void FollowDecoderView(TForm1& form);
+// A name that takes the decoder view's SVG (also File > Export Picture...).
+bool EndsWithSvg(const QString& path);
+// Writes a picture or table through the form's file writer; a failure gets the
+// I/O error box over parent.
+void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path, const std::string& bytes);
 
 }  // namespace ruva::analyzer

@@ -7,13 +7,13 @@
 
 #include <sstream>
 
+#include "analyzer/srd/RaisingDecoder.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "cli/CliFixture.h"
 #include "cli/DecodeCommand.h"
 #include "cli/Options.h"
 #include "cli/Spawn.h"
-#include "srd/RaisingDecoder.h"
-#include "srd/Signals.h"
 #include "support/Programs.h"
 
 namespace ruva::analyzer::srd {

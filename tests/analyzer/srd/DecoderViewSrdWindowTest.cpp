@@ -9,11 +9,11 @@
 #include <QTableView>
 #include <fstream>
 
-#include "analyzer/DecoderViewWindow.h"
 #include "analyzer/FormFixture.h"
 #include "analyzer/srd/DecoderChoice.h"
+#include "analyzer/srd/Signals.h"
 #include "analyzer/window/DecoderChoiceStore.h"
-#include "srd/Signals.h"
+#include "analyzer/window/DecoderViewWindow.h"
 
 namespace ruva::analyzer {
 namespace {

@@ -1,13 +1,13 @@
-#include "analyzer/ChartHost.h"
+#include "analyzer/window/ChartHost.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <type_traits>
 
-#include "analyzer/DecoderViewWindow.h"
-#include "analyzer/LcdScreen.h"
 #include "analyzer/Unit21.h"
+#include "analyzer/window/DecoderViewWindow.h"
 #include "analyzer/window/HistoryKeeper.h"
+#include "analyzer/window/LcdScreen.h"
 
 namespace ruva::analyzer {
 

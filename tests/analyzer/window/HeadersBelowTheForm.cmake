@@ -1,0 +1,20 @@
+# Fails when a header under DIR (analyzer/window) includes a header of the
+# main form's folder (analyzer/*.h): the window code's headers stand below the
+# form, which includes them; only their .cpp files include the form.
+file(GLOB headers "${DIR}/*.h")
+if(NOT headers)
+  message(FATAL_ERROR "no headers under ${DIR}")
+endif()
+set(bad "")
+foreach(h ${headers})
+  file(STRINGS ${h} hits REGEX "#[ \t]*include[ \t]*[<\"]analyzer/[^/]+[>\"]")
+  if(hits)
+    list(APPEND bad "${h}: ${hits}")
+  endif()
+endforeach()
+if(bad)
+  string(REPLACE ";" "\n  " bad "${bad}")
+  message(FATAL_ERROR "window headers include the main form's folder:\n  ${bad}")
+endif()
+list(LENGTH headers n)
+message(STATUS "${n} window headers, none includes the main form's folder")

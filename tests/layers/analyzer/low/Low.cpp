@@ -1,0 +1,5 @@
+#include "analyzer/low/Low.h"
+
+namespace fixture {
+std::string LowName() { return "low"; }
+}  // namespace fixture
