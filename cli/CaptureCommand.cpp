@@ -244,7 +244,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   TAnalyzerState s = std::get<TAnalyzerState>(stateOr);
   s.Remarks = remark;
 
-  const std::string device = DeviceOfPortArgument(*port);
+  const std::string device = DeviceOfPortArgument(*port, err);
   // Before the open, so that a stop signal never ends the program holding
   // the port's lock; one that comes first ends it before the first arm.
   TStopSignals signals;

@@ -4,6 +4,7 @@
 // rfc2217://HOST:PORT. The poll pump (cli/PollPump.h) waits on its
 // descriptor and lets it read.
 
+#include <ostream>
 #include <string>
 
 #include "cli/PosixPorts.h"
@@ -30,7 +31,8 @@ class TPosixSerialPort final : public ruva::link::TPortByName {
 
 // The device of a --port argument: COM1..COM4 (any case) name the lines of
 // RUVA.PORTS in the current folder, else /dev/ttyS0..3; anything else is a
-// device path.
-std::string DeviceOfPortArgument(const std::string& port);
+// device path. A RUVA.PORTS that cannot be used for the port (see
+// link::LookUpPort) is named on err, and the default device is given.
+std::string DeviceOfPortArgument(const std::string& port, std::ostream& err);
 
 }  // namespace ruva::cli

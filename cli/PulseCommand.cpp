@@ -221,7 +221,7 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
     for (const auto& [name, value] : a.options)
       if (name != "port" && name != "stop")
         return fail("--stop takes only --port, not --" + name, kExitUsage);
-    return StopPulses(DeviceOfPortArgument(*a.Last("port")), out, err);
+    return StopPulses(DeviceOfPortArgument(*a.Last("port"), err), out, err);
   }
 
   TPulseSession p;
@@ -264,7 +264,7 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
   std::string device;
   if (start) {
     if (!command) return fail("START is refused; nothing sent", kExitUsage);
-    device = DeviceOfPortArgument(*a.Last("port"));
+    device = DeviceOfPortArgument(*a.Last("port"), err);
     if (!link.serial.Open(device, ruva::link::kPulseGenSerialSettings))
       return fail("cannot open " + device + ": " + link.serial.OpenFailure(), kExitNoPort);
   }

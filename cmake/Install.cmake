@@ -81,10 +81,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # measured with Liberation Sans and Mono, DejaVu where a glyph lacks; without
 # them captions are clipped, so the fonts are dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libsigrokdecode4 (which holds the decoders) and libcairo2 (the decoder
-# view's text) are opened at run time: dpkg-shlibdeps cannot see what is
-# opened that way, so they are listed here. libre2-9 (stop conditions) is
-# linked and named too, so that it holds whatever shlibdeps finds.
+# libsigrokdecode4 (which holds the decoders), libcairo2 (the decoder view's
+# text) and libminizip1 (sigrok sessions) are opened at run time:
+# dpkg-shlibdeps cannot see what is opened that way, so they are listed here.
+# libre2-9 (stop conditions) is linked and named too, so that it holds
+# whatever shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libre2-9, libcairo2")
+    "fonts-liberation, fonts-dejavu-core, libsigrokdecode4, libre2-9, libcairo2, libminizip1")
 include(CPack)

@@ -86,22 +86,19 @@ def uart_messages(capture_file):
 
 
 def test_the_board_reports_the_byte_it_wrote(port, tmp_path):
-    # The capture that meets the condition may begin or end inside a report:
-    # capture again (a few times at most) until one holds a whole report and
-    # the write before it.
-    for attempt in range(5):
-        status, captures, err = capture(port, tmp_path / f"report{attempt}.DAT",
-                                        "--until", r"^uart-1: K$", "-P", UART, "--report", "i2c")
-        assert status == 0, err
-        last = captures[-1]
-        assert last["met"] and last["line"] == "uart-1: K"
-        assert last["channels"][:2] == ["SCL", "SDA"] and last["channels"][3] == "rx"
+    # The board writes and reports every 14 ms. At 20 us a sample the 2048
+    # samples span 41 ms, so wherever a capture begins it holds a whole write
+    # and the report after it (at 10 us, 20 ms, one capture in ten cuts both).
+    status, captures, err = capture(port, tmp_path / "report.DAT", "--clock", "20 us",
+                                    "--until", r"^uart-1: K$", "-P", UART, "--report", "i2c")
+    assert status == 0, err
+    last = captures[-1]
+    assert last["met"] and last["line"] == "uart-1: K"
+    assert last["channels"][:2] == ["SCL", "SDA"] and last["channels"][3] == "rx"
 
-        writes = eeprom_writes(last["file"])
-        messages = [(t, text) for t, text in uart_messages(last["file"]) if text.startswith("OK")]
-        if writes and messages:
-            break
-    assert writes and messages, "no capture held a whole report and its write"
+    writes = eeprom_writes(last["file"])
+    messages = [(t, text) for t, text in uart_messages(last["file"]) if text.startswith("OK")]
+    assert writes and messages, "the capture holds no whole report and its write"
     # Each report follows its write within a millisecond and names its byte.
     checked = 0
     for t, text in messages:

@@ -25,8 +25,9 @@ void TInstrumentLink::SetComPort(std::uint8_t n) {
 }
 
 std::optional<std::string> TInstrumentLink::DeviceToOpen() {
-  const auto device = PortDevice(m_comPort, PortMapPath());
+  auto [device, problem] = LookUpPort(m_comPort, PortMapPath());
   m_device = device.value_or(std::string());
+  m_mapProblem = std::move(problem);
   m_flooded = false;
   m_lossReason.clear();
   if (!device) {
@@ -98,6 +99,11 @@ TInstrumentLink::EPortState TInstrumentLink::PortState() const {
 }
 
 std::string TInstrumentLink::PortStateText() const {
+  const std::string state = StateText();
+  return m_mapProblem.empty() ? state : state + "\n" + m_mapProblem;
+}
+
+std::string TInstrumentLink::StateText() const {
   const std::string port = "COM-" + std::to_string(m_comPort + 1);
   const std::string device = m_device.empty() ? port : port + " (" + m_device + ")";
   switch (PortState()) {

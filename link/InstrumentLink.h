@@ -75,6 +75,10 @@ class TInstrumentLink {
   const std::string& Device() const { return m_device; }
   // Why the last open failed, in plain words ("" after a good one).
   const std::string& OpenFailure() const { return m_failure; }
+  // Why RUVA.PORTS could not be used for the port at the last open, naming
+  // the file and the default device opened instead; "" when it could be (or
+  // there is none). PortStateText ends with it too.
+  const std::string& PortMapProblem() const { return m_mapProblem; }
   // Why the device went away, as the port said it (a network port names its
   // end: "the connection to HOST:PORT was lost"); "" when it said nothing.
   const std::string& LossReason() const { return m_lossReason; }
@@ -96,11 +100,13 @@ class TInstrumentLink {
   std::string m_device;   // behind m_comPort at the last open
   std::string m_failure;  // why that open failed
   std::string m_lossReason;
+  std::string m_mapProblem;  // at the last open
   EPortState m_state = EPortState::NotOpened;
   bool m_flooded = false;  // since the last open
   std::function<void()> m_onStateChange;
 
   void SetState(EPortState s);
+  std::string StateText() const;  // PortStateText without the port map's problem
   // Where the device behind the port is, for an open; nullopt (and the
   // state OpenFailed) when the port has none.
   std::optional<std::string> DeviceToOpen();

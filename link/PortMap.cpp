@@ -52,10 +52,31 @@ std::optional<std::string> PortDeviceFromMap(std::uint8_t portNumber, const std:
   return DefaultPortDevice(portNumber);
 }
 
-std::optional<std::string> PortDevice(std::uint8_t portNumber, const std::string& mapPath) {
+TPortLookup LookUpPort(std::uint8_t portNumber, const std::string& mapPath) {
+  TPortLookup found;
   // Only a regular file of sane size: a FIFO would block, a device never end.
   const auto text = ReadSmallFile(mapPath, kMaxPortMapFile, EMissingFile::Empty);
-  return PortDeviceFromMap(portNumber, text ? text.Value() : std::string());
+  found.device = PortDeviceFromMap(portNumber, text ? text.Value() : std::string());
+  if (!found.device) return found;
+  const std::string fallback = "; COM-" + std::to_string(portNumber + 1) + " is " + *found.device;
+  if (!text) {
+    found.problem = text.Error() + fallback;
+    return found;
+  }
+  const auto lines = SplitLines(text.Value());
+  if (portNumber < lines.size()) {
+    const std::string device = Trimmed(lines[portNumber]);
+    if (device.size() > kMaxPortMapLine || !Printable(device))
+      found.problem = mapPath + " line " + std::to_string(portNumber + 1) + " is no device name (" +
+                      (Printable(device) ? "over " + std::to_string(kMaxPortMapLine) + " characters"
+                                         : std::string("it holds control characters")) +
+                      ")" + fallback;
+  }
+  return found;
+}
+
+std::optional<std::string> PortDevice(std::uint8_t portNumber, const std::string& mapPath) {
+  return LookUpPort(portNumber, mapPath).device;
 }
 
 std::string WithPortDevice(const std::string& mapText, std::uint8_t portNumber,

@@ -24,6 +24,16 @@ std::optional<std::string> PortDeviceFromMap(std::uint8_t portNumber, const std:
 // over 64 KiB: defaults; link/SmallFile.h).
 std::optional<std::string> PortDevice(std::uint8_t portNumber, const std::string& mapPath);
 
+// The device and, when the map was there but could not be used for this
+// port, why, in plain words naming the file: it is no small regular file, or
+// the port's line is binary or overlong. The device is then the default one,
+// and the problem says so. A missing map or a blank line is no problem.
+struct TPortLookup {
+  std::optional<std::string> device;
+  std::string problem;
+};
+TPortLookup LookUpPort(std::uint8_t portNumber, const std::string& mapPath);
+
 // The default device of port number 0..3.
 std::string DefaultPortDevice(std::uint8_t portNumber);
 

@@ -1,16 +1,18 @@
 #include "analyzer/files/ExportSigrok.h"
 
-#include <minizip/zip.h>
-
 #include <cstring>
 
 #include "analyzer/decoders/NativeWiring.h"
 #include "analyzer/files/Export.h"
 #include "analyzer/files/TextParts.h"
+#include "analyzer/files/ZipLibrary.h"
 
 namespace ruva::analyzer::files {
 
 namespace {
+
+// Called only once ZipLibrary() has been checked (the entry points below).
+const TZipLibrary& Zip() { return *ZipLibrary(); }
 
 using TBytesOrError = std::variant<std::vector<std::uint8_t>, std::string>;
 
@@ -46,11 +48,11 @@ bool AddMember(zipFile zip, const char* name, const void* data, std::size_t size
   // A fixed time (1 Jan 1980, the format's first day): the same samples give the same bytes.
   info.tmz_date.tm_mday = 1;
   info.tmz_date.tm_year = 1980;
-  if (zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                            0) != ZIP_OK)
+  if (Zip().zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 0) != ZIP_OK)
     return false;
-  const bool written = zipWriteInFileInZip(zip, data, static_cast<unsigned>(size)) == ZIP_OK;
-  return zipCloseFileInZip(zip) == ZIP_OK && written;
+  const bool written = Zip().zipWriteInFileInZip(zip, data, static_cast<unsigned>(size)) == ZIP_OK;
+  return Zip().zipCloseFileInZip(zip) == ZIP_OK && written;
 }
 
 }  // namespace
@@ -111,15 +113,18 @@ TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> sam
   metadata += "unitsize=1\n";
   static const char kVersion[] = "2";
 
+  if (!ZipLibrary())
+    return TBytesOrError(std::in_place_index<1>,
+                         std::string("cannot write the sigrok session: ") + kNoZipLibrary);
   TZipBuffer buffer;
   zlib_filefunc64_def io{BufferOpen, BufferRead, BufferWrite, BufferTell, BufferSeek, BufferClose, BufferError,
                          &buffer};
-  zipFile zip = zipOpen2_64("session", APPEND_STATUS_CREATE, nullptr, &io);
+  zipFile zip = Zip().zipOpen2_64("session", APPEND_STATUS_CREATE, nullptr, &io);
   if (!zip) return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
   const bool added = AddMember(zip, "version", kVersion, 1) &&
                      AddMember(zip, "metadata", metadata.data(), metadata.size()) &&
                      AddMember(zip, "logic-1-1", samples.data(), samples.size());
-  if (zipClose(zip, nullptr) != ZIP_OK || !added || buffer.bytes.empty())
+  if (Zip().zipClose(zip, nullptr) != ZIP_OK || !added || buffer.bytes.empty())
     return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
   return std::move(buffer.bytes);
 }

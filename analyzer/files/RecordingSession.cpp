@@ -2,9 +2,7 @@
 // logic data in one member ("logic-1") or in chunks ("logic-1-1",
 // "logic-1-2"...). Each member is inflated a buffer at a time, so a member
 // that unpacks to gigabytes (a deflate bomb) costs time, never memory.
-// minizip reads the zip: it needs only zlib.
-
-#include <minizip/unzip.h>
+// minizip reads the zip: it needs only zlib, and is opened on first use.
 
 #include <algorithm>
 #include <cctype>
@@ -15,10 +13,14 @@
 #include "analyzer/files/Import.h"
 #include "analyzer/files/RecordingSources.h"
 #include "analyzer/files/TextParts.h"
+#include "analyzer/files/ZipLibrary.h"
 
 namespace ruva::analyzer::files::detail {
 
 namespace {
+
+// Called only once ZipLibrary() has been checked (the entry points below).
+const TZipLibrary& Zip() { return *ZipLibrary(); }
 
 using text::Lower;
 using text::Trim;
@@ -83,7 +85,7 @@ int ZipClose(voidpf, voidpf stream) {
 int ZipError(voidpf, voidpf stream) { return static_cast<TZipFile*>(stream)->failed ? 1 : 0; }
 
 struct TUnzCloser {
-  void operator()(unzFile z) const { unzClose(z); }
+  void operator()(unzFile z) const { Zip().unzClose(z); }
 };
 using TUnz = std::unique_ptr<std::remove_pointer_t<unzFile>, TUnzCloser>;
 
@@ -189,16 +191,16 @@ class TSessionStream : public IRecordingStream {
     while (have < m_buffer.size()) {
       if (!m_open) {
         if (m_member >= m_members.size()) break;
-        if (unzLocateFile(m_zip.get(), m_members[m_member].c_str(), 1) != UNZ_OK ||
-            unzOpenCurrentFile(m_zip.get()) != UNZ_OK)
+        if (Zip().unzLocateFile(m_zip.get(), m_members[m_member].c_str(), 1) != UNZ_OK ||
+            Zip().unzOpenCurrentFile(m_zip.get()) != UNZ_OK)
           return Fail("the session's " + m_members[m_member] + " cannot be unpacked");
         m_open = true;
       }
-      const int n = unzReadCurrentFile(m_zip.get(), m_buffer.data() + have,
-                                       static_cast<unsigned>(m_buffer.size() - have));
+      const int n = Zip().unzReadCurrentFile(m_zip.get(), m_buffer.data() + have,
+                                             static_cast<unsigned>(m_buffer.size() - have));
       if (n < 0) return Fail("the session's " + m_members[m_member] + " is damaged");
       if (n == 0) {
-        const int closed = unzCloseCurrentFile(m_zip.get());
+        const int closed = Zip().unzCloseCurrentFile(m_zip.get());
         m_open = false;
         if (closed != UNZ_OK) return Fail("the session's " + m_members[m_member] + " is damaged");
         ++m_member;
@@ -226,9 +228,9 @@ class TSessionStream : public IRecordingStream {
 
 // A member's unpacked size as the zip's directory gives it; nullopt when absent.
 std::optional<std::uint64_t> MemberSize(unzFile zip, const std::string& name) {
-  if (unzLocateFile(zip, name.c_str(), 1) != UNZ_OK) return std::nullopt;
+  if (Zip().unzLocateFile(zip, name.c_str(), 1) != UNZ_OK) return std::nullopt;
   unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+  if (Zip().unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     return std::nullopt;
   return info.uncompressed_size;
 }
@@ -237,9 +239,10 @@ std::optional<std::uint64_t> MemberSize(unzFile zip, const std::string& name) {
 
 TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source,
                                 const TRecordingOptions& options) {
+  if (!ZipLibrary()) return Fail(kNoZipLibrary);
   auto stream = std::make_unique<TSessionStream>();
   zlib_filefunc64_def io{ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
-  stream->m_zip.reset(unzOpen2_64(source.get(), &io));
+  stream->m_zip.reset(Zip().unzOpen2_64(source.get(), &io));
   stream->m_source = std::move(source);
   unzFile zip = stream->m_zip.get();
   if (!zip) return Fail("not a sigrok session: the zip file is damaged");
@@ -250,17 +253,18 @@ TStreamResult OpenSigrokSession(std::unique_ptr<TByteSource> source,
     return Fail("the session's metadata is too large (" + std::to_string(*metaSize) +
                 " bytes, at most 1 MiB)");
   std::string metaText;
-  if (unzOpenCurrentFile(zip) != UNZ_OK) return Fail("the session's metadata cannot be unpacked");
+  if (Zip().unzOpenCurrentFile(zip) != UNZ_OK)
+    return Fail("the session's metadata cannot be unpacked");
   char buf[16384];
   while (true) {
-    const int n = unzReadCurrentFile(zip, buf, sizeof buf);
+    const int n = Zip().unzReadCurrentFile(zip, buf, sizeof buf);
     if (n < 0) return Fail("the session's metadata is damaged");
     if (n == 0) break;
     metaText.append(buf, static_cast<std::size_t>(n));
     if (metaText.size() > kMaxMetadataBytes)
       return Fail("the session's metadata is too large (more than 1 MiB)");
   }
-  if (unzCloseCurrentFile(zip) != UNZ_OK) return Fail("the session's metadata is damaged");
+  if (Zip().unzCloseCurrentFile(zip) != UNZ_OK) return Fail("the session's metadata is damaged");
   auto meta = ParseMetadata(metaText);
   if (!meta) return TError{meta.Error()};
   const TSessionMeta& m = meta.Value();

@@ -220,6 +220,10 @@ bool Start(TLibrary& lib) {
   // checker does not scan and all look leaked. On malloc they are reachable.
   ::setenv("PYTHONMALLOC", "malloc", 0);
 #endif
+  // No site module: the decoders need only the standard library, and site
+  // would add milliseconds to every start and run the .pth files of
+  // whatever is installed in site-packages.
+  if (auto* noSite = static_cast<int*>(::dlsym(lib.handle, "Py_NoSiteFlag"))) *noSite = 1;
   // The interpreter takes SIGINT for itself; the program keeps its own.
   struct sigaction oldInt {};
   ::sigaction(SIGINT, nullptr, &oldInt);

@@ -37,11 +37,13 @@ QString Sentence(const std::string& reason) {
 }
 
 // A network port says why it could not open (refused, no answer, no such
-// name); a serial port keeps the designed box alone.
+// name); a serial port keeps the designed box alone, unless RUVA.PORTS was
+// passed over, which only the box would tell.
 QString OpenRefusalText(TForm1& f) {
   QString text = QStringLiteral("Please select another interface!");
   if (ruva::link::IsNetPortName(f.Link().Device()) && !f.Link().OpenFailure().empty())
     text += "\n\n" + Sentence(f.Link().OpenFailure());
+  if (!f.Link().PortMapProblem().empty()) text += "\n\n" + Sentence(f.Link().PortMapProblem());
   return text;
 }
 

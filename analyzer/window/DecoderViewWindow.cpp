@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStringList>
 #include <QTableView>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -43,6 +43,7 @@
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "link/AtomicFile.h"
+#include "link/SmallFile.h"
 
 namespace ruva::analyzer {
 
@@ -433,11 +434,8 @@ void TDecoderViewWindow::Decode() {
   tracks::TTracks built =
       tracks::BuildTracks(s, {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
   m_model = std::move(built.model);
-  const std::string error = m_choiceError.empty() ? built.error : m_choiceError;
-  Status->setText(error.empty()
-                      ? QString()
-                      : QStringLiteral("Protocol decoder: %1").arg(QString::fromStdString(error)));
-  Status->setVisible(!error.empty());
+  m_decodeError = m_choiceError.empty() ? built.error : m_choiceError;
+  ShowStatus();
   m_decodedSamples = s.Samples;
   m_decodedMode = s.SourceMode;
   m_decodedTime = s.SampleTime;
@@ -548,6 +546,15 @@ void TDecoderViewWindow::FillTable() {
   }
   Table->setSortingEnabled(true);
   Table->sortByColumn(sortColumn, order);
+}
+
+void TDecoderViewWindow::ShowStatus() {
+  QStringList lines;
+  if (!m_viewError.empty()) lines << QString::fromStdString(m_viewError);
+  if (!m_decodeError.empty())
+    lines << QStringLiteral("Protocol decoder: %1").arg(QString::fromStdString(m_decodeError));
+  Status->setText(lines.join('\n'));
+  Status->setVisible(!lines.isEmpty());
 }
 
 bool TDecoderViewWindow::ReadChoice() {
@@ -705,11 +712,18 @@ void TDecoderViewWindow::BinaryClick() {
 // ---- Size, place and choices -------------------------------------------------
 
 void TDecoderViewWindow::Restore() {
-  QFile file(QString::fromStdString(m_viewFile));
-  if (!file.open(QIODevice::ReadOnly)) return;
+  // Read whole only when it is a small regular file: a huge one or a link to a
+  // device would block the window's opening or fill memory.
+  auto text = ruva::link::ReadSmallFile(m_viewFile, ruva::link::kMaxSettingsFile,
+                                        ruva::link::EMissingFile::Empty);
+  if (!text) {
+    m_viewError = text.Error() + "; the window opens with its usual size and choices";
+    ShowStatus();
+    return;
+  }
   // A few key=value lines; anything unknown or broken is passed over.
-  while (!file.atEnd()) {
-    const QByteArray line = file.readLine(64 * 1024).trimmed();
+  for (const QByteArray& raw : QByteArray::fromStdString(text.Value()).split('\n')) {
+    const QByteArray line = raw.trimmed();
     const int eq = line.indexOf('=');
     if (eq <= 0) continue;
     const QByteArray key = line.left(eq);

@@ -150,7 +150,7 @@ class TDecoderViewWindow : public QWidget {
   QCheckBox* AllRows = nullptr;
   QCheckBox* ShowI2c = nullptr;
   QCheckBox* ShowLcd = nullptr;
-  QLabel* Status = nullptr;     // the protocol decoders' failure, hidden when none
+  QLabel* Status = nullptr;  // a passed-over RUVA.VIEW and the decoders' failure, hidden when none
   QPushButton* Rows = nullptr;  // a menu of every row, to switch each on or off
   QMenu* RowsMenu = nullptr;
   QPushButton* Fit = nullptr;
@@ -183,6 +183,7 @@ class TDecoderViewWindow : public QWidget {
   void FillTable();
   void Restore();
   void Save() const;
+  void ShowStatus();  // the settings file's and the decoders' problems, hidden when none
   void ChoicesChanged();
 
   TForm1& m_form;
@@ -191,6 +192,8 @@ class TDecoderViewWindow : public QWidget {
   std::optional<std::string> m_choiceText;  // as last read; "" for no file
   std::vector<ruva::analyzer::srd::TStack> m_stacks;
   std::string m_choiceError;
+  std::string m_decodeError;  // the decoders' problem as last shown
+  std::string m_viewError;    // why RUVA.VIEW was passed over, if it was
   view::TAnnotationModel m_model;
   std::vector<view::TAnnotationRef> m_refs;  // table rows, as the model holds them
   QStandardItemModel* m_rows = nullptr;

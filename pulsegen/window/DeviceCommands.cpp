@@ -24,7 +24,20 @@ void ShowOutcome(TForm1& f) {
 
 void OpenLink(TForm1& f) {
   if (const auto port = f.Link().ReadLinkConfig()) f.Link().SetComPort(*port);
-  if (!f.Link().Open())
+  // Without blocking the window: while a network port connects and
+  // negotiates, the LED is lit yellow, the window answers and BREAK gives the
+  // connect up. A serial port opens at once.
+  if (f.Link().BeginOpen() == ruva::link::ISerialPort::EOpen::Pending) {
+    f.LED1->SetColor(TLedColor::lcYellow);
+    f.LED1->SetLit(true);
+    SetControlEnabled(f.ButtonBREAK, true);
+    while (f.Link().Connecting() && !f.Pump().Quitting()) f.Pump().WaitForEvents();
+    if (f.Link().Connecting()) f.Link().CancelOpen();  // the program is ending
+    f.LED1->SetLit(false);
+    SetControlEnabled(f.ButtonBREAK, false);
+  }
+  // Given up with BREAK (or by closing): no failure, no box.
+  if (f.Link().PortState() == ruva::link::TInstrumentLink::EPortState::OpenFailed)
     f.Boxes().Show(&f, "Interface not available!", "COM-Port Error",
                    ruva::platform::TBoxIcon::Error);
 }
@@ -64,6 +77,7 @@ void StartOutput(TForm1& f) {
 
 void StopOutput(TForm1& f) {
   TPulseGenState& s = f.State;
+  if (f.Link().Connecting()) f.Link().CancelOpen();  // BREAK while start-up connects
   if (!f.Link().IsOpen()) return;
   f.LED1->SetColor(TLedColor::lcYellow);
   SetCaption(f.Label3, "BREAK");

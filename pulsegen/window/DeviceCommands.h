@@ -18,6 +18,8 @@ class TForm1;
 
 // Port from RUVA.CFG (read only; COM1 without it), opened; a port that does
 // not open is reported with "Interface not available!" / "COM-Port Error".
+// A network port connects without blocking the window (LED lit yellow, BREAK
+// enabled); BREAK or closing the window gives it up without a box.
 void OpenLink(TForm1& f);
 
 // DTR low for at least 6 ticks, then DTR and RTS high; LED yellow, lit during
@@ -31,7 +33,8 @@ void ResetGenerator(TForm1& f);
 void StartOutput(TForm1& f);
 
 // Sends the stop byte and waits up to 5 ticks for an answer; without "D" the
-// reset pulse follows. Nothing with the port closed.
+// reset pulse follows. Nothing with the port closed; a connect under way is
+// given up.
 void StopOutput(TForm1& f);
 
 // The burst switch: stops a running output, then shows or hides EditTN.

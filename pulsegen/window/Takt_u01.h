@@ -64,6 +64,7 @@ class TForm1 : public QWidget {
   TPulseGenState State;
   ruva::link::TInstrumentLink& Link() { return *m_link; }
   ruva::link::TTickCounter& Ticks() { return *m_ticks; }
+  ruva::platform::TQtEventPump& Pump() { return m_pump; }
   ruva::platform::IMessageBoxes& Boxes() { return *m_boxes; }
   IPulseView& View() { return *m_view; }
 

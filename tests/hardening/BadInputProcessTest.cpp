@@ -131,6 +131,31 @@ TEST_P(CliBadInput, MessageExitNothingChanged) { RunRow("ruva-cli", GetParam());
 INSTANTIATE_TEST_SUITE_P(Table, CliBadInput, ::testing::ValuesIn(CliRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A COMn port through a RUVA.PORTS that cannot be used: the file is named on
+// the error output with the default device, which is then tried (and here
+// refused: /dev/ttyS1 is no port of the test machine).
+class CliBadPortMap : public ::testing::TestWithParam<EBadKind> {};
+
+TEST_P(CliBadPortMap, NamesTheFileAndTheDefaultDevice) {
+  TTempDir dir;
+  const auto fifo = MakeBad(GetParam(), dir.File("RUVA.PORTS"), "/nonexistent/ruva-com1\n", '/');
+  TTempDir scratch;
+  const TRunResult r = RunProgram(Program("ruva-cli"), {"capture", "--port", "COM2", "-o", "x.DAT"},
+                                  dir.Path(), scratch.Path());
+  EXPECT_FALSE(r.timedOut) << "hung";
+  EXPECT_NE(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.rfind("ruva-cli: RUVA.PORTS ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("; COM-2 is /dev/ttyS1\n"), std::string::npos) << r.err;
+  if (fifo) {
+    EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a peer that hangs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CliBadPortMap,
+                         ::testing::Values(EBadKind::Oversized, EBadKind::Directory, EBadKind::Fifo,
+                                           EBadKind::Device),
+                         [](const auto& info) { return std::string(BadKindName(info.param)); });
+
 // The window programs as the desktop starts them, in a folder whose RUVA.CFG
 // or RUVA.PORTS is bad: they start and keep running (a crash or an early exit
 // would end them before the limit), and change no file. Their messages are

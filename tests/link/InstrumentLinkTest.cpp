@@ -87,6 +87,23 @@ TEST_F(LinkFixture, ConfigRoundTripInTheWorkFolder) {
   EXPECT_EQ(link.ReadLinkConfig(), 3);
 }
 
+// A RUVA.PORTS that cannot be used ends the LED's hint, naming the file and
+// the default device opened instead, until an open finds it good again.
+TEST_F(LinkFixture, AnUnusablePortMapIsNamedInTheHint) {
+  dir.Write("RUVA.PORTS", "\n/dev/pts/\x01\n");
+  ASSERT_TRUE(link.Open());
+  EXPECT_EQ(port.openDevice, "/dev/ttyS1");
+  EXPECT_EQ(link.PortMapProblem(), dir.File("RUVA.PORTS") +
+                                       " line 2 is no device name (it holds control characters); "
+                                       "COM-2 is /dev/ttyS1");
+  EXPECT_EQ(link.PortStateText(), "COM-2 (/dev/ttyS1): open\n" + link.PortMapProblem());
+  link.Close();
+  dir.Write("RUVA.PORTS", "\n/dev/pts/4\n");
+  ASSERT_TRUE(link.Open());
+  EXPECT_EQ(link.PortMapProblem(), "");
+  EXPECT_EQ(link.PortStateText(), "COM-2 (/dev/pts/4): open");
+}
+
 // The LED's hint: which device, and open, failed with its reason, or gone.
 TEST_F(LinkFixture, PortStateTextNamesTheDeviceAndWhatHappened) {
   int changes = 0;

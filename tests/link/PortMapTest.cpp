@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "link/PortMap.h"
 #include "support/TempDir.h"
@@ -44,6 +50,56 @@ TEST(PortMap, FileIsReadAtEveryLookup) {
   EXPECT_EQ(PortDevice(2, path), "/dev/pts/3");
   dir.Write("RUVA.PORTS", "\n\n/dev/pts/9\n");
   EXPECT_EQ(PortDevice(2, path), "/dev/pts/9");
+}
+
+// A map that is there but cannot be used for the port is named, with the
+// default device that is opened instead; a missing map or a blank line is not.
+TEST(PortMap, AnUnusableMapIsNamedWithTheDefaultDevice) {
+  test::TTempDir dir;
+  const std::string path = dir.File("RUVA.PORTS");
+  EXPECT_EQ(LookUpPort(1, path).problem, "") << "no map";
+  struct TCase {
+    const char* name;
+    std::function<void()> make;
+    std::uint8_t port;
+    const char* says;  // "" for no problem
+  };
+  const std::vector<TCase> cases = {
+      {"good", [&] { dir.Write("RUVA.PORTS", "/dev/a\n/dev/b\n"); }, 1, ""},
+      {"blank line", [&] { dir.Write("RUVA.PORTS", "/dev/a\n\n"); }, 1, ""},
+      {"another port's line is binary", [&] { dir.Write("RUVA.PORTS", "/dev/\x01\n/dev/b\n"); }, 1,
+       ""},
+      {"binary line", [&] { dir.Write("RUVA.PORTS", "/dev/a\n/dev/\x01b\n"); }, 1,
+       "line 2 is no device name (it holds control"},
+      {"overlong line", [&] { dir.Write("RUVA.PORTS", std::string(kMaxPortMapLine + 1, 'x')); }, 0,
+       "line 1 is no device name (over 1024"},
+      {"too large",
+       [&] { dir.Write("RUVA.PORTS", "/dev/a\n" + std::string(kMaxPortMapFile, '\n')); }, 0,
+       "too large"},
+      {"a device", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }, 0,
+       "not a regular file"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, 0, "not a regular file"},
+      {"a folder", [&] { ASSERT_TRUE(std::filesystem::create_directory(path)); }, 0,
+       "not a regular file"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    c.make();
+    const TPortLookup found = LookUpPort(c.port, path);
+    EXPECT_EQ(found.device, PortDevice(c.port, path));
+    if (*c.says == 0) {
+      EXPECT_EQ(found.problem, "");
+      continue;
+    }
+    EXPECT_EQ(found.device, DefaultPortDevice(c.port));
+    EXPECT_NE(found.problem.find(path), std::string::npos) << found.problem;
+    EXPECT_NE(found.problem.find(c.says), std::string::npos) << found.problem;
+    const std::string tail =
+        "; COM-" + std::to_string(c.port + 1) + " is " + DefaultPortDevice(c.port);
+    EXPECT_TRUE(found.problem.ends_with(tail)) << found.problem;
+  }
 }
 
 TEST(PortMap, WithPortDeviceKeepsOtherLines) {

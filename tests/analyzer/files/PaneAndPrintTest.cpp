@@ -116,7 +116,8 @@ TEST_F(PaneCommands, TheShippedHelpTextLoadsAndNamesEveryMenuItem) {
   for (const char* word : {"LED", "its hint", "Mouse wheel", "Shift", "display off", "the printer",
                            "the paper", "the total time high", "the shortest and the longest",
                            "the duty", "counts samples", "Value Change", "spreadsheet", "PulseView",
-                           "Saleae", "shortest pulse"})
+                           "Saleae", "shortest pulse", "rfc2217://HOST:PORT", "socket://HOST:PORT",
+                           "connecting", "Connection lost"})
     EXPECT_TRUE(text.contains(word)) << word;
   for (const QString& line : text.split('\n'))
     EXPECT_LE(line.size(), 54) << "wider than the pane: " << line.toStdString();

@@ -1,6 +1,9 @@
 // Analyze > Decoder View on the real window: opened from the menu, following
 // a capture and a Load, clicks and the wheel acting on the main window, the
 // table, the CSV, the pictures and the remembered size.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +21,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -397,6 +401,51 @@ TEST_F(DecoderViewWindow, RemembersItsSizeAndChoicesInTheWorkingFolder) {
   EXPECT_TRUE(w->AllRows->isChecked());
   EXPECT_EQ(w->HiddenRows(), std::vector<std::string>{"I2C Bits"});
   EXPECT_EQ(w->Canvas->Layout().Channels().size(), 8u);
+}
+
+// A RUVA.VIEW that is no small regular file is passed over at once, with a
+// line naming it; the window opens as usual. Its next save replaces a file
+// grown huge and leaves a device or a FIFO alone (link/AtomicFile.h).
+TEST_F(DecoderViewWindow, ASettingsFileThatIsNoSmallRegularFileIsNamedAndPassedOver) {
+  const std::string path = dir.File(kDecoderViewFile);
+  struct TCase {
+    const char* what;
+    std::function<void()> make;
+    const char* says;
+    bool replaced;
+  };
+  const std::vector<TCase> cases = {
+      {"20 MB",
+       [&] { dir.Write(kDecoderViewFile, "allChannels=1\n" + std::string(20 << 20, '\n')); },
+       "too large", true},
+      {"/dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+       "not a regular file", false},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(path.c_str());
+    c.make();
+    form.reset();
+    TForm1& again = MakeFiles();
+    again.DecoderView1->trigger();
+    auto* w = again.findChild<TDecoderViewWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Status->isVisibleTo(w));
+    const std::string shown = w->Status->text().toStdString();
+    EXPECT_NE(shown.find(path), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+    EXPECT_FALSE(w->AllChannels->isChecked()) << "nothing of the passed-over file is used";
+    w->AllChannels->setChecked(true);
+    w->close();
+    QApplication::processEvents();
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(S_ISREG(st.st_mode), c.replaced);
+    if (c.replaced)
+      EXPECT_NE(dir.Read(kDecoderViewFile).find("\nallChannels=1\n"), std::string::npos);
+  }
 }
 
 // The rows the layout shows, by name.
