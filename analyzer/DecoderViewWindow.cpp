@@ -431,7 +431,7 @@ void TDecoderViewWindow::Decode() {
   m_model.clear();
   m_marked.reset();
   tracks::TTracks built =
-      tracks::BuildTracks(s, {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
+      tracks::BuildTracks(CaptureOf(s), {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
   m_model = std::move(built.model);
   const std::string error = m_choiceError.empty() ? built.error : m_choiceError;
   Status->setText(error.empty()

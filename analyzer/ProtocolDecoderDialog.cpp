@@ -687,7 +687,7 @@ void ProtocolDecoderCommand(TForm1& f) {
   auto catalogue = srd::Catalogue();
   if (auto* message = std::get_if<std::string>(&catalogue)) return fault(*message);
   TProtocolDecoderDialog dialog(std::get<std::vector<srd::TDecoderInfo>>(catalogue), store.Choice(),
-                                srd::SampleRateOf(f.State), f.ChannelNaming().Given(), &f);
+                                srd::SampleRateOf(CaptureOf(f.State)), f.ChannelNaming().Given(), &f);
   std::vector<std::string> lines;
   dialog.SetTry([&](const srd::TDecoderChoice& c) -> std::string {
     lines.clear();
@@ -709,7 +709,7 @@ void ProtocolDecoderCommand(TForm1& f) {
   // The warnings the dialog showed, for the report that may be doubtful.
   std::vector<std::string> warned;
   for (const srd::TChoiceProblem& p : srd::CheckChoice(
-           c, std::get<std::vector<srd::TDecoderInfo>>(catalogue), srd::SampleRateOf(f.State)))
+           c, std::get<std::vector<srd::TDecoderInfo>>(catalogue), srd::SampleRateOf(CaptureOf(f.State))))
     if (p.warning) warned.push_back("* Warning: " + p.message);
   if (!warned.empty())
     lines.insert(lines.begin() + std::min<std::size_t>(2, lines.size()), warned.begin(),

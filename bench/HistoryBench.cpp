@@ -54,7 +54,7 @@ void BM_KeepCaptureWithCondition(benchmark::State& st) {
   history::TCaptureHistory h;
   for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});
   for (auto _ : st) {
-    benchmark::DoNotOptimize(watch.Next(s).Ok());
+    benchmark::DoNotOptimize(watch.Next(CaptureOf(s)).Ok());
     h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1));
   }
 }
@@ -67,16 +67,17 @@ void BM_KeepCaptureWithDecoderCondition(benchmark::State& st) {
   const ruva::analyzer::srd::TStack stack{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
   history::TCaptureWatch watch(
       std::get<history::TStopRule>(history::TStopRule::Make({history::EStopKind::ReportMatch, "^i2c-1: never$", 0, 2})),
-      {}, [&stack](const TAnalyzerState& c) -> ruva::TResult<std::vector<std::string>> {
-        auto lines = ruva::analyzer::srd::DecodeLines(c, {&stack, 1}, {}, false);
+      {}, [&stack](const ruva::analyzer::TCapture& c,
+                 ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {
+        auto lines = ruva::analyzer::srd::DecodeLines(c, range, {&stack, 1}, {});
         if (!lines) return ruva::Fail(lines.Error());
         return ruva::analyzer::srd::LineTexts(lines.Value());
       });
   history::TCaptureHistory h;
   for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});
-  if (!watch.Next(s)) st.SkipWithError("the decode failed");  // the worker started before timing
+  if (!watch.Next(CaptureOf(s))) st.SkipWithError("the decode failed");  // the worker started before timing
   for (auto _ : st) {
-    benchmark::DoNotOptimize(watch.Next(s).Ok());
+    benchmark::DoNotOptimize(watch.Next(CaptureOf(s)).Ok());
     h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1, watch.LastExtra()));
   }
 }

@@ -107,8 +107,9 @@ std::optional<int> TimeoutTicks(std::string text) {
 // reads them with; a decode that fails or is stopped by its limit is the
 // condition's error.
 ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks, srd::TDecodeLimits limits) {
-  return [stacks = std::move(stacks), limits](const TAnalyzerState& s) -> ruva::TResult<std::vector<std::string>> {
-    auto lines = srd::DecodeLines(s, stacks, {}, false, limits);
+  return [stacks = std::move(stacks), limits](const ruva::analyzer::TCapture& c,
+                                               ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {
+    auto lines = srd::DecodeLines(c, range, stacks, {}, limits);
     if (!lines) return ruva::Fail(lines.Error());
     return srd::LineTexts(lines.Value());
   };
@@ -323,7 +324,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
     std::optional<std::string> met;
     if (until) {
-      auto verdict = until->watch.Next(s);
+      auto verdict = until->watch.Next(ruva::analyzer::CaptureOf(s));
       if (!verdict) {  // a decoder failed: the condition cannot be decided
         serial.Close();
         progress.Clear();

@@ -511,7 +511,7 @@ std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
     s.Cursor2 = static_cast<std::int16_t>(cursors->second);
   }
   source.betweenCursors = cursors.has_value();
-  source.sampleRate = srd::SampleRateOf(s);
+  source.sampleRate = srd::SampleRateOf(ruva::analyzer::CaptureOf(s));
   source.channelNames = CaptureChannelNames();
   return source;
 }
@@ -534,7 +534,10 @@ srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& so
     };
     return srd::DecodeStream(stacks, input, sinks, limits);
   }
-  const srd::TDecodeInput capture = srd::CaptureInput(source.loaded->state, source.betweenCursors);
+  const ruva::analyzer::TAnalyzerState& s = source.loaded->state;
+  const ruva::analyzer::TCapture captured = ruva::analyzer::CaptureOf(s);
+  const srd::TDecodeInput capture =
+      srd::CaptureInput(captured, source.betweenCursors ? ruva::analyzer::CursorRange(s) : ruva::analyzer::kWholeBuffer);
   input.firstSample = capture.firstSample;
   bool given = false;
   input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {

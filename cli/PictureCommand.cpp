@@ -115,7 +115,7 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   // Without -P the native analyzers' rows, as the window once showed them.
   const bool native = stacks.empty();
-  auto built = ruva::analyzer::tracks::BuildTracks(s, {native, native, stacks});
+  auto built = ruva::analyzer::tracks::BuildTracks(ruva::analyzer::CaptureOf(s), {native, native, stacks});
   if (!built.error.empty()) {
     err << "ruva-cli: " << built.error << "\n";
     return kExitDecoder;

@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "analyzer/decoders/NativeWiring.h"
-#include "analyzer/files/Export.h"
 #include "analyzer/files/TextParts.h"
 
 namespace ruva::analyzer::files {
 
 namespace {
 
-using TBytesOrError = std::variant<std::vector<std::uint8_t>, std::string>;
+using TBytesOrError = TResult<std::vector<std::uint8_t>>;
 
 // minizip's file functions over a growing buffer: the session is made in memory.
 struct TZipBuffer {
@@ -115,17 +114,17 @@ TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> sam
   zlib_filefunc64_def io{BufferOpen, BufferRead, BufferWrite, BufferTell, BufferSeek, BufferClose, BufferError,
                          &buffer};
   zipFile zip = zipOpen2_64("session", APPEND_STATUS_CREATE, nullptr, &io);
-  if (!zip) return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
+  if (!zip) return Fail("cannot write the sigrok session");
   const bool added = AddMember(zip, "version", kVersion, 1) &&
                      AddMember(zip, "metadata", metadata.data(), metadata.size()) &&
                      AddMember(zip, "logic-1-1", samples.data(), samples.size());
   if (zipClose(zip, nullptr) != ZIP_OK || !added || buffer.bytes.empty())
-    return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
+    return Fail("cannot write the sigrok session");
   return std::move(buffer.bytes);
 }
 
-TBytesOrError SigrokSessionBytes(const TAnalyzerState& state, const TChannelNames& names) {
-  return SigrokSessionBytes(state.Samples, SamplePeriodUs(state), names);
+TBytesOrError SigrokSessionBytes(const TCapture& capture, const TChannelNames& names) {
+  return SigrokSessionBytes(capture.samples, SamplePeriodUs(capture), names);
 }
 
 }  // namespace ruva::analyzer::files

@@ -268,11 +268,11 @@ TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
   return ParseChoice(text.Value());
 }
 
-TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
+TOrError<std::vector<std::string>> DecoderReportLines(const TCapture& capture, TSampleRange range,
                                                       const TDecoderChoice& c, const TDecodeLimits& limits) {
-  const TDecodeInput input = CaptureInput(s, true);
+  const TDecodeInput input = CaptureInput(capture, range);
   const std::vector<TStack> stacks = c.Active();
-  auto decoded = DecodeLines(s, stacks, c.shown, true, limits);
+  auto decoded = DecodeLines(capture, range, stacks, c.shown, limits);
   if (!decoded) return decoded.Error();
   std::string names;
   for (const TStack& st : stacks) {
@@ -287,7 +287,7 @@ TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
       ""};
   for (const TDecoderLine& l : decoded.Value()) {
     // The time as the decoder view gives it: from the capture's sample time.
-    const std::string time = view::SampleTimeText(s, static_cast<long long>(l.start));
+    const std::string time = view::SampleTimeText(capture, static_cast<long long>(l.start));
     lines.push_back("  " + std::to_string(l.start) + (time.empty() ? "" : "\t" + time) + "\t" + l.text);
   }
   lines.push_back("");

@@ -97,12 +97,12 @@ std::string ReadChoiceText(const std::string& path);
 // A missing file is an empty choice; a FIFO, a device or a huge file a message.
 TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path);
 
-// The decode of the samples between the cursors: a header, then for each
+// The decode of the capture's samples in the range: a header, then for each
 // line of DecoderLines (srd/DecoderLines.h: the shown rows, in time order)
 // its sample, its time (when the clock gives one; as the decoder view shows
 // it, from the capture's sample time) and its text, tab-separated:
 // "  31\t310 us\tuart-1: 41". The error when the decode fails.
-TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
+TOrError<std::vector<std::string>> DecoderReportLines(const TCapture& capture, TSampleRange range,
                                                       const TDecoderChoice& c, const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

@@ -2,10 +2,10 @@
 
 namespace ruva::analyzer::srd {
 
-TSigrokBinary SigrokBinary(const TAnalyzerState& s, std::span<const TStack> stacks) {
+TSigrokBinary SigrokBinary(const TCapture& c, std::span<const TStack> stacks) {
   TSigrokBinary out;
   if (stacks.empty()) return out;
-  const TDecodeInput whole = CaptureInput(s, false);
+  const TDecodeInput whole = CaptureInput(c, kWholeBuffer);
   TStreamInput input;
   input.sampleRate = whole.sampleRate;
   input.firstSample = whole.firstSample;

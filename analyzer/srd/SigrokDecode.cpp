@@ -4,7 +4,6 @@
 #include <map>
 #include <mutex>
 
-#include "analyzer/files/Export.h"
 #include "analyzer/srd/DecodeWorker.h"
 #include "analyzer/srd/SrdLibrary.h"
 
@@ -118,24 +117,22 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
   return result;
 }
 
-std::optional<std::uint64_t> SampleRateOf(const TAnalyzerState& s) {
+std::optional<std::uint64_t> SampleRateOf(const TCapture& c) {
   // External clock and STATE count samples, they give no time.
-  const std::int32_t periodUs = files::SamplePeriodUs(s);
+  const std::int32_t periodUs = SamplePeriodUs(c);
   if (periodUs <= 0) return std::nullopt;
   return 1000000u / static_cast<std::uint64_t>(periodUs);
 }
 
-TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors) {
+TDecodeInput CaptureInput(const TCapture& c, TSampleRange range) {
   TDecodeInput in;
-  int first = 0, last = kSampleCount - 1;
-  if (betweenCursors) {
-    first = std::clamp<int>(std::min(s.Cursor1, s.Cursor2), 0, kSampleCount - 1);
-    last = std::clamp<int>(std::max(s.Cursor1, s.Cursor2), 0, kSampleCount - 1);
-  }
-  in.samples = std::span<const std::uint8_t>(s.Samples).subspan(
+  const int a = std::clamp(range.first, 0, kSampleCount - 1);
+  const int b = std::clamp(range.last, 0, kSampleCount - 1);
+  const int first = std::min(a, b), last = std::max(a, b);
+  in.samples = std::span<const std::uint8_t>(c.samples).subspan(
       static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
   in.firstSample = static_cast<std::uint64_t>(first);
-  in.sampleRate = SampleRateOf(s);
+  in.sampleRate = SampleRateOf(c);
   return in;
 }
 

@@ -24,7 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 
 namespace ruva::analyzer::srd {
 
@@ -182,10 +182,11 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
 TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
                      const TDecodeLimits& limits = {});
 
-// The samples from the lower to the higher cursor, or all of them, and the
-// rate of the capture's clock (none under an external clock or in STATE mode).
-TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors);
-std::optional<std::uint64_t> SampleRateOf(const TAnalyzerState& s);
+// The capture's samples in the range (clamped into the buffer) and the rate
+// of its clock (none under an external clock or in STATE mode). The input
+// points into the capture, which must outlive it.
+TDecodeInput CaptureInput(const TCapture& c, TSampleRange range);
+std::optional<std::uint64_t> SampleRateOf(const TCapture& c);
 
 // Whether this process has started the decode worker or initialised the
 // library itself (for the tests of laziness).

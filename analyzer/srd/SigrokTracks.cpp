@@ -19,7 +19,7 @@ int ToSample(std::uint64_t n) {
 
 }  // namespace
 
-TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stacks) {
+TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks) {
   TSigrokTracks out;
   if (stacks.empty()) return out;
   std::vector<TDecoderInfo> infos;
@@ -50,7 +50,7 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
       out.tracks.push_back(std::move(track));
     }
   }
-  const TDecodeResult result = Decode(stacks, CaptureInput(s, false));
+  const TDecodeResult result = Decode(stacks, CaptureInput(c, kWholeBuffer));
   out.error = result.error;
   // The tracks take the names of the instances the decode made, stack by
   // stack and level by level, as the stacks list them.

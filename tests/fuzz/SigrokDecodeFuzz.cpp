@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.Samples[i] = samples.empty() ? 0 : static_cast<std::uint8_t>(samples[i % samples.size()]);
 
   const srd::TStack stack = {setup};
-  const srd::TDecodeInput input = srd::CaptureInput(s, betweenCursors);
+  const ruva::analyzer::TCapture capture = CaptureOf(s);
+  const srd::TDecodeInput input =
+      srd::CaptureInput(capture, betweenCursors ? CursorRange(s) : ruva::analyzer::kWholeBuffer);
   const srd::TDecodeResult r = srd::Decode({&stack, 1}, input);
   const std::uint64_t first = input.firstSample, end = first + input.samples.size();
   for (const srd::TAnnotation& a : r.annotations) {

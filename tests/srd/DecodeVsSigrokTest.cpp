@@ -133,7 +133,7 @@ class DecodeVsSigrok : public ::testing::TestWithParam<TRow> {
   std::string WriteFixture(const TAnalyzerState& s) {
     dir.Write("c.DAT", ruva::test::CaptureFileBytes(s));
     dir.Write("c.bin", std::string(s.Samples.begin(), s.Samples.end()));
-    const auto rate = SampleRateOf(s);
+    const auto rate = SampleRateOf(CaptureOf(s));
     return "binary:numchannels=8" + (rate ? ":samplerate=" + std::to_string(*rate) : "");
   }
 };
@@ -201,7 +201,7 @@ TEST_P(DecodeVsSigrok, PrintsWhatSigrokCliPrints) {
     if (row.decoders[i] == "-P") numbered.insert(numbered.end(), {"-P", row.decoders[i + 1]});
   TChild sigrokNumbered(sigrok, numbered);
   ASSERT_EQ(sigrokNumbered.Wait(30000), 0);
-  const TDecodeResult r = Decode(StacksOf(row.decoders), CaptureInput(s, false));
+  const TDecodeResult r = Decode(StacksOf(row.decoders), CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(r.Ok()) << r.error;
   EXPECT_EQ(Numbered(r), sigrokNumbered.Out());
 }
@@ -323,7 +323,7 @@ TEST_P(DecodeJson, LinesParseAndCarryWhatTheTextLinesSay) {
   ASSERT_EQ(json.status, 0) << json.err;
   dir.Write("c.json", json.out);
   dir.Write("read.py", kReadJson);
-  TChild read(python, {dir.File("read.py"), dir.File("c.json"), SampleRateOf(s) ? "1" : "0"});
+  TChild read(python, {dir.File("read.py"), dir.File("c.json"), SampleRateOf(CaptureOf(s)) ? "1" : "0"});
   ASSERT_EQ(read.Wait(30000), 0) << read.Err();
   EXPECT_EQ(read.Out(), text.out);
   EXPECT_FALSE(text.out.empty());

@@ -182,7 +182,7 @@ TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
   TAnalyzerState s = CaptureOf(EepromSamples(), 3);
   TDecoderChoice c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
-  const auto lines = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
+  const auto lines = std::get<std::vector<std::string>>(DecoderReportLines(CaptureOf(s), CursorRange(s), c));
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], "* Protocol decoder: i2c");
   EXPECT_EQ(lines[1], "* Samples 0 to 2047");
@@ -195,7 +195,7 @@ TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
                 l.substr(l.size() - std::min<std::size_t>(l.size(), 3)) != ": 1")
         << l;
   s.SourceMode = 5;  // STATE: i2c needs no rate, the lines carry no time
-  const auto state = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
+  const auto state = std::get<std::vector<std::string>>(DecoderReportLines(CaptureOf(s), CursorRange(s), c));
   EXPECT_EQ(state[1], "* Samples 0 to 2047, no sample clock (external clock or STATE)");
   EXPECT_EQ(state[4], "  32\ti2c-1: Address write: 50");
 }
@@ -207,8 +207,8 @@ TEST(DecoderLines, AreTheReportsLinesWithoutSampleAndTime) {
   TDecoderChoice c;
   c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
-  const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
-  const auto lines = DecodeLines(s, c.Active(), c.shown, true);
+  const auto report = std::get<std::vector<std::string>>(DecoderReportLines(CaptureOf(s), CursorRange(s), c));
+  const auto lines = DecodeLines(CaptureOf(s), CursorRange(s), c.Active(), c.shown);
   ASSERT_TRUE(lines) << lines.Error();
   ASSERT_EQ(report.size(), lines.Value().size() + 5);  // header, blank, blank, END
   for (std::size_t i = 0; i < lines.Value().size(); ++i) {
@@ -240,11 +240,11 @@ TEST(DecoderLines, SortByStartKeepingTheLibrarysOrderWithinASample) {
 TEST(DecoderLines, AFailingDecodeIsAnErrorNotLines) {
   const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
   const TStack raising{{ruva::test::kRaisingDecoderId, {}, {{"d", 1}}}};
-  const auto lines = DecodeLines(s, {&raising, 1}, {}, false);
+  const auto lines = DecodeLines(CaptureOf(s), ruva::analyzer::kWholeBuffer, {&raising, 1}, {});
   ASSERT_FALSE(lines);
   EXPECT_NE(lines.Error().find("broken on purpose"), std::string::npos) << lines.Error();
   const TStack zero{{"uart", {{"baudrate", std::int64_t{0}}}, {{"rx", 0}}}};
-  const auto divided = DecodeLines(s, {&zero, 1}, {}, false);
+  const auto divided = DecodeLines(CaptureOf(s), ruva::analyzer::kWholeBuffer, {&zero, 1}, {});
   ASSERT_FALSE(divided);
   EXPECT_NE(divided.Error().find("ZeroDivisionError"), std::string::npos) << divided.Error();
 }
@@ -256,7 +256,7 @@ TEST(DecoderChoice, TheReportsTimesAreTheViewsAtEveryClock) {
   c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   for (std::uint8_t clock : {1, 3, 9, 13}) {
     const TAnalyzerState s = CaptureOf(EepromSamples(), clock);
-    const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
+    const auto report = std::get<std::vector<std::string>>(DecoderReportLines(CaptureOf(s), CursorRange(s), c));
     ASSERT_GT(report.size(), 5u);
     const std::string& line = report[3];
     const auto tab = line.find('\t'), tab2 = line.find('\t', tab + 1);

@@ -134,10 +134,10 @@ TEST_P(ImportRoundTrip, OurExportsComeBackAsTheSameSamples) {
   const TAnalyzerState state = StateAt(clock, samples);
   const std::int64_t period = ClockPeriodPs(clock);
 
-  const auto sr = std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(state, DefaultChannelNames()));
-  const std::string vcd = VcdText(state);
+  const auto sr = SigrokSessionBytes(CaptureOf(state), DefaultChannelNames()).Value();
+  const std::string vcd = VcdText(CaptureOf(state));
   const std::string csv = SaleaeCsv(samples, period, -37 * period);
-  const std::string ours = CsvText(state);
+  const std::string ours = CsvText(CaptureOf(state));
   for (const auto& [format, bytes] :
        {std::pair{"sr", std::vector<std::uint8_t>(sr)},
         std::pair{"vcd", std::vector<std::uint8_t>(vcd.begin(), vcd.end())},
@@ -217,7 +217,7 @@ TEST(ImportSigrok, WideUnitsSeveralChunksAndOnlyTheNamedProbes) {
   // 16 probes of which probe 1 and probe 10 are named, unit size 2, two chunks.
   // Our own writer gives a valid zip; patch the metadata and the logic in.
   TSamples dummy{};
-  auto sr = std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(dummy, 10, DefaultChannelNames()));
+  auto sr = SigrokSessionBytes(dummy, 10, DefaultChannelNames()).Value();
   // Read it to check our writer first.
   const TRecording ours = Read(sr);
   EXPECT_EQ(ours.stepPs, 10 * kUs);
@@ -331,7 +331,7 @@ std::string ZipWith(const std::string& metadata, bool logic) {
   // Build on our writer, then swap the members by writing a new zip would need
   // libzip here too; instead take a session and corrupt what we test.
   TSamples dummy{};
-  auto sr = std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(dummy, 10, DefaultChannelNames()));
+  auto sr = SigrokSessionBytes(dummy, 10, DefaultChannelNames()).Value();
   std::string s(sr.begin(), sr.end());
   // The member names are stored uncompressed in the zip's headers: renaming
   // them keeps the zip valid and hides the member.

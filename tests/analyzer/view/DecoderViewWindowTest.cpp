@@ -620,7 +620,7 @@ TEST_F(DecoderViewWindow, PictureTextIsReadBackFromTheSvgAndThePng) {
   PutSamples(I2cBus(0xA0));
   f.State.ViewFirst = 0;
   f.State.ViewLast = 300;
-  const view::TAnnotationModel with = {view::I2cTrack(f.State)};
+  const view::TAnnotationModel with = {view::I2cTrack(CaptureOf(f.State))};
   view::TAnnotationModel without = with;
   const std::string text = "Address write: A0";
   ASSERT_EQ(without[0].rows[1].boxes[1].texts.front(), text);
