@@ -104,6 +104,14 @@ std::optional<int> ChannelOf(std::string_view text, const std::vector<std::strin
   return found;
 }
 
+// The decoder's entry; an unknown one's message tells where the names are.
+srd::TOrError<srd::TDecoderInfo> DescribeOrHint(const std::string& id) {
+  auto info = srd::Describe(id);
+  if (auto* message = std::get_if<std::string>(&info); message && *message == "unknown decoder \"" + id + "\"")
+    *message += " (ruva-cli decode --list shows them)";
+  return info;
+}
+
 }  // namespace
 
 // Option, channel or initial pin is told by the decoder's catalogue entry,
@@ -113,7 +121,7 @@ srd::TOrError<TStackSpec> ParseStackSpec(const std::string& text) {
   for (const std::string& item : Split(text, ',')) {
     const std::vector<std::string> fields = Split(item, ':');
     if (fields[0].empty()) return std::string("-P: a decoder name is missing in \"" + text + "\"");
-    auto info = srd::Describe(fields[0]);
+    auto info = DescribeOrHint(fields[0]);
     if (auto* message = std::get_if<std::string>(&info)) return *message;
     const srd::TDecoderInfo& d = std::get<srd::TDecoderInfo>(info);
     srd::TDecoderSetup setup{d.id, {}, {}, {}};
@@ -200,7 +208,7 @@ std::string AddShown(const std::string& text, TShown& shown) {
   for (const std::string& item : Split(text, ',')) {
     const auto eq = item.find('=');
     const std::string id = item.substr(0, eq);
-    auto info = srd::Describe(id);
+    auto info = DescribeOrHint(id);
     if (auto* message = std::get_if<std::string>(&info)) return "-A: " + *message;
     const srd::TDecoderInfo& d = std::get<srd::TDecoderInfo>(info);
     std::set<int>& classes = shown[id];
@@ -258,7 +266,7 @@ void ShowChannels(std::ostream& out, const char* title, const std::vector<srd::T
 }
 
 int Show(const std::string& id, std::ostream& out, std::ostream& err) {
-  auto info = srd::Describe(id);
+  auto info = DescribeOrHint(id);
   if (auto* message = std::get_if<std::string>(&info)) {
     err << "ruva-cli: " << *message << "\n";
     return kExitUsage;
@@ -298,7 +306,7 @@ int Show(const std::string& id, std::ostream& out, std::ostream& err) {
 std::string AddBinary(const std::string& text, TShown& binary) {
   const auto eq = text.find('=');
   const std::string id = text.substr(0, eq);
-  auto info = srd::Describe(id);
+  auto info = DescribeOrHint(id);
   if (auto* message = std::get_if<std::string>(&info)) return "-B: " + *message;
   const srd::TDecoderInfo& d = std::get<srd::TDecoderInfo>(info);
   std::set<int>& classes = binary[id];
@@ -619,7 +627,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
   TNames names;
   for (const TStackSpec& spec : specs)
     for (const srd::TDecoderSetup& d : spec.stack)
-      if (auto info = srd::Describe(d.id); auto* i = std::get_if<srd::TDecoderInfo>(&info))
+      if (auto info = DescribeOrHint(d.id); auto* i = std::get_if<srd::TDecoderInfo>(&info))
         names.decoders.emplace(d.id, *i);
 
   const bool several = a.positional.size() > 1;

@@ -128,10 +128,14 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (name == "hide-row") style.hiddenRows.push_back(value);
   const auto& given = std::get<ruva::analyzer::files::TChannelNames>(names);
   style.channelNames.assign(given.begin(), given.end());
-  const std::string bytes = EndsWith(*output, ".svg")
-                                ? view::DecoderViewSvg(s, model, style, width)
-                                : view::DecoderViewPng(s, model, style, width);
-  if (const auto failure = WriteWholeFile(*output, bytes)) {
+  const ruva::TResult<std::string> bytes = EndsWith(*output, ".svg")
+                                               ? ruva::TResult<std::string>(view::DecoderViewSvg(s, model, style, width))
+                                               : view::DecoderViewPng(s, model, style, width);
+  if (!bytes) {
+    err << "ruva-cli: " << *output << ": " << bytes.Error() << "\n";
+    return kExitFile;
+  }
+  if (const auto failure = WriteWholeFile(*output, bytes.Value())) {
     err << "ruva-cli: " << *failure << "\n";
     return kExitFile;
   }

@@ -341,7 +341,7 @@ TOrError<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
     d = rc == SRD_OK ? lib.api.decoderGetById(name.c_str()) : nullptr;
     if (!d) {
       if (message.find("No module named '" + name + "'") != std::string::npos)
-        return "unknown decoder \"" + name + "\" (ruva-cli decode --list shows them)";
+        return "unknown decoder \"" + name + "\"";
       return "decoder \"" + name + "\" does not load: " + message;
     }
   }

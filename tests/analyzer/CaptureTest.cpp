@@ -22,7 +22,8 @@ class CaptureOfMode : public ::testing::TestWithParam<TModeTime> {};
 
 TEST_P(CaptureOfMode, KeepsSamplesModeTriggerAndTimeOnlyWhenTheClockGivesOne) {
   TAnalyzerState s;
-  for (int i = 0; i < kSampleCount; ++i) s.Samples[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7);
+  for (int i = 0; i < kSampleCount; ++i)
+    s.Samples[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7);
   s.SourceMode = GetParam().mode;
   s.SampleTime = 20;
   s.PreTriggerOffset = 768;
@@ -37,8 +38,9 @@ TEST_P(CaptureOfMode, KeepsSamplesModeTriggerAndTimeOnlyWhenTheClockGivesOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CaptureOfMode,
-                         ::testing::Values(TModeTime{0, true}, TModeTime{1, false}, TModeTime{2, false},
-                                           TModeTime{3, true}, TModeTime{4, true}, TModeTime{5, false},
+                         ::testing::Values(TModeTime{0, true}, TModeTime{1, false},
+                                           TModeTime{2, false}, TModeTime{3, true},
+                                           TModeTime{4, true}, TModeTime{5, false},
                                            TModeTime{7, true}));
 
 TEST(Capture, AFractionalSampleTimeRoundsToTheNearestWholeMicrosecond) {
@@ -53,7 +55,11 @@ TEST(Capture, CursorRangeIsOrderedAndClampedIntoTheBuffer) {
   const struct {
     int c1, c2;
     TSampleRange range;
-  } cases[] = {{10, 20, {10, 20}}, {20, 10, {10, 20}}, {-5, 3000, {0, 2047}}, {7, 7, {7, 7}}, {2047, 0, {0, 2047}}};
+  } cases[] = {{10, 20, {10, 20}},
+               {20, 10, {10, 20}},
+               {-5, 3000, {0, 2047}},
+               {7, 7, {7, 7}},
+               {2047, 0, {0, 2047}}};
   for (const auto& k : cases) {
     TAnalyzerState s;
     s.Cursor1 = static_cast<std::int16_t>(k.c1);
@@ -86,7 +92,8 @@ TEST(Capture, ARangeReadsAsTheStateWithThoseCursors) {
     for (const TSampleRange r : ranges) {
       s.Cursor1 = static_cast<std::int16_t>(r.last);  // either order
       s.Cursor2 = static_cast<std::int16_t>(r.first);
-      const auto at = ::testing::Message() << "mode " << int(mode) << ", " << r.first << ".." << r.last;
+      const auto at = ::testing::Message()
+                      << "mode " << int(mode) << ", " << r.first << ".." << r.last;
       EXPECT_EQ(decoders::DecodeI2c(c, r), decoders::DecodeI2c(s)) << at;
       EXPECT_EQ(decoders::DecodeLcd(c, r), decoders::DecodeLcd(s)) << at;
       EXPECT_EQ(decoders::I2cReportLines(c, r), decoders::I2cReportLines(s)) << at;

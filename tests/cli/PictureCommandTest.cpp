@@ -50,7 +50,7 @@ class PictureCommand : public ::testing::Test {
     edit(s);
     const view::TAnnotationModel m{view::I2cTrack(CaptureOf(s)), view::LcdTrack(CaptureOf(s))};
     return svg ? view::DecoderViewSvg(s, m, {1, all}, width)
-               : view::DecoderViewPng(s, m, {1, all}, width);
+               : view::DecoderViewPng(s, m, {1, all}, width).Value();
   }
 };
 

@@ -83,7 +83,7 @@ TEST(SigrokCatalogue, DescribesDecodersWithTheirChannelsOptionsAndRows) {
   const auto eeprom = std::get<TDecoderInfo>(Describe("eeprom24xx"));
   EXPECT_EQ(eeprom.inputs, std::vector<std::string>{"i2c"});
   EXPECT_EQ(std::get<std::string>(Describe("no_such_decoder")),
-            "unknown decoder \"no_such_decoder\" (ruva-cli decode --list shows them)");
+            "unknown decoder \"no_such_decoder\"");
   EXPECT_EQ(std::get<std::string>(Describe("../uart")), "unknown decoder \"../uart\"");
 }
 

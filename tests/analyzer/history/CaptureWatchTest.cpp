@@ -47,8 +47,8 @@ TExtraReport DecodersOf(const TVaryingCase& c) {
 TEST_P(VaryingScene, StopsAtTheCaptureThatMeetsTheCondition) {
   const TVaryingCase& c = GetParam();
   auto rule = TStopRule::Make(c.condition);
-  ASSERT_TRUE(std::holds_alternative<TStopRule>(rule));
-  TCaptureWatch watch(std::get<TStopRule>(rule), c.reports, DecodersOf(c));
+  ASSERT_TRUE(rule.Ok());
+  TCaptureWatch watch(rule.Value(), c.reports, DecodersOf(c));
   int metAt = 0;
   std::string why;
   TAnalyzerState last;
@@ -75,7 +75,7 @@ TEST_P(VaryingScene, StopsAtTheCaptureThatMeetsTheCondition) {
 INSTANTIATE_TEST_SUITE_P(Conditions, VaryingScene, ::testing::ValuesIn(test::VaryingCases()), test::CaseName);
 
 TEST(CaptureWatch, ChangeStartsAgainAfterRestartAndReadsTheChosenReports) {
-  TCaptureWatch watch(std::get<TStopRule>(TStopRule::Make({EStopKind::Change, "", 0, 2})), {EReportKind::I2c});
+  TCaptureWatch watch(TStopRule::Make({EStopKind::Change, "", 0, 2}).Value(), {EReportKind::I2c});
   TAnalyzerState a = VaryingCapture(1, 3);
   EXPECT_FALSE(watch.Next(CaptureOf(a)).Value());
   EXPECT_FALSE(watch.Next(CaptureOf(a)).Value());  // the same capture again

@@ -644,7 +644,7 @@ TEST_F(DecoderViewWindow, PictureTextIsReadBackFromTheSvgAndThePng) {
   EXPECT_NEAR(fromSvg.width(), width, 4) << "in the font the layout measured";
 
   const auto png = [&](const view::TAnnotationModel& m) {
-    const std::string bytes = view::DecoderViewPng(f.State, m, {}, 1200);
+    const std::string bytes = view::DecoderViewPng(f.State, m, {}, 1200).Value();
     return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
                             static_cast<int>(bytes.size()))
         .convertToFormat(QImage::Format_RGB32);

@@ -96,7 +96,7 @@ TEST(Png, RoundTripsEveryPixelAndEdgeSize) {
                     static_cast<std::uint8_t>(x ^ y)});
         c.FillRect(x, y, x + 1, y + 1);
       }
-    const TDecodedPng d = DecodePng(EncodePng(c.Bits(), w, h));
+    const TDecodedPng d = DecodePng(EncodePng(c.Bits(), w, h).Value());
     ASSERT_EQ(d.width, w);
     ASSERT_EQ(d.height, h);
     EXPECT_EQ(d.pixels, std::vector<std::uint32_t>(c.Bits(), c.Bits() + w * h));
@@ -107,7 +107,7 @@ TEST(Png, TheDecoderViewPictureIsItsCanvas) {
   const TAnalyzerState s = BusState();
   const TAnnotationModel m = {I2cTrack(CaptureOf(s)), LcdTrack(CaptureOf(s))};
   const TRasterCanvas c = DecoderViewPixels(s, m, {1, false}, 900);
-  const TDecodedPng d = DecodePng(DecoderViewPng(s, m, {1, false}, 900));
+  const TDecodedPng d = DecodePng(DecoderViewPng(s, m, {1, false}, 900).Value());
   ASSERT_EQ(d.width, 900);
   ASSERT_EQ(d.height, c.Height());
   EXPECT_EQ(d.pixels, std::vector<std::uint32_t>(c.Bits(), c.Bits() + c.Width() * c.Height()));
