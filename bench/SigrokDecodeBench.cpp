@@ -109,7 +109,7 @@ srd::TStreamInput Once(const std::vector<std::uint8_t>& samples) {
   srd::TStreamInput in;
   in.sampleRate = 100000;
   bool given = false;
-  in.next = [&samples, given]() mutable -> srd::TOrError<std::span<const std::uint8_t>> {
+  in.next = [&samples, given]() mutable -> ruva::TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>{};
     given = true;
     return std::span<const std::uint8_t>(samples);
@@ -199,7 +199,7 @@ void BM_SrdWindowReport(benchmark::State& st) {
   std::size_t lines = 0;
   for (auto _ : st) {
     auto r = srd::DecoderReportLines(CaptureOf(s), CursorRange(s), c);
-    lines = std::get<std::vector<std::string>>(r).size();
+    lines = r.Value().size();
   }
   st.counters["lines"] = static_cast<double>(lines);
 }

@@ -205,8 +205,8 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (request.mode) return fail("--mode and --test-pattern exclude each other", kExitUsage);
   }
   auto stacksOr = ParseDecoderStacks(a);
-  if (auto* message = std::get_if<std::string>(&stacksOr)) return fail(*message, kExitUsage);
-  auto& stacks = std::get<std::vector<srd::TStack>>(stacksOr);
+  if (!stacksOr) return fail(stacksOr.Error(), kExitUsage);
+  auto& stacks = stacksOr.Value();
   if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
     return fail("-P goes with --until or --until-change", kExitUsage);
   srd::TDecodeLimits decodeLimits;

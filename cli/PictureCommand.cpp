@@ -93,11 +93,11 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   // Only with -P does the decoder library start.
   auto stacksOr = ParseDecoderStacks(a);
-  if (auto* message = std::get_if<std::string>(&stacksOr)) {
-    err << "ruva-cli: " << *message << "\n";
+  if (!stacksOr) {
+    err << "ruva-cli: " << stacksOr.Error() << "\n";
     return kExitUsage;
   }
-  const auto& stacks = std::get<std::vector<ruva::analyzer::srd::TStack>>(stacksOr);
+  const auto& stacks = stacksOr.Value();
 
   auto loaded = LoadCaptureFile(a.positional[0]);
   if (auto* message = std::get_if<std::string>(&loaded)) {

@@ -232,16 +232,16 @@ std::string Failure(TWorker& w, TEnd end, const std::string& what) {
 }
 
 // Catalogue and Describe: one frame out, kInfos or kError back.
-TOrError<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::string& what) {
+TResult<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::string& what) {
   TWorker& w = Worker();
-  if (std::string error = Start(w); !error.empty()) return error;
-  std::optional<TOrError<std::vector<TDecoderInfo>>> answer;
+  if (std::string error = Start(w); !error.empty()) return Fail(error);
+  std::optional<TResult<std::vector<TDecoderInfo>>> answer;
   const TEnd end = Exchange(
       w, request, {},
       [&](TFrame& f) {
         protocol::TReader r(f.payload);
         if (f.kind == protocol::kError) {
-          answer = r.Text();
+          answer = Fail(r.Text());
         } else if (f.kind == protocol::kInfos) {
           std::vector<TDecoderInfo> infos;
           for (std::uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) infos.push_back(r.Info());
@@ -253,7 +253,7 @@ TOrError<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::s
         return true;
       },
       TDecodeLimits{kLoadSeconds, nullptr});
-  if (end != TEnd::kAnswered || !answer) return Failure(w, end, what);
+  if (end != TEnd::kAnswered || !answer) return Fail(Failure(w, end, what));
   return std::move(*answer);
 }
 
@@ -277,18 +277,18 @@ std::string ProgramPath() {
   return {};
 }
 
-TOrError<std::vector<TDecoderInfo>> Catalogue() {
+TResult<std::vector<TDecoderInfo>> Catalogue() {
   TWriter w(protocol::kCatalogue);
   return Ask(w.Frame(), "while loading the decoders");
 }
 
-TOrError<TDecoderInfo> Describe(std::string_view id) {
+TResult<TDecoderInfo> Describe(std::string_view id) {
   TWriter w(protocol::kDescribe);
   w.Text(id);
   auto infos = Ask(w.Frame(), "while loading decoder " + std::string(id));
-  if (auto* message = std::get_if<std::string>(&infos)) return *message;
-  auto& list = std::get<std::vector<TDecoderInfo>>(infos);
-  if (list.size() != 1) return "the decoder process gave a malformed answer";
+  if (!infos) return Fail(infos.Error());
+  auto& list = infos.Value();
+  if (list.size() != 1) return Fail("the decoder process gave a malformed answer");
   return std::move(list[0]);
 }
 
@@ -319,11 +319,11 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
     if (ended) return false;
     while (pending.empty() && !answered && inputError.empty() && !inputDone) {
       auto chunk = input.next();
-      if (auto* message = std::get_if<std::string>(&chunk)) {
-        inputError = *message;
+      if (!chunk) {
+        inputError = chunk.Error();
         break;
       }
-      const auto bytes = std::get<std::span<const std::uint8_t>>(chunk);
+      const auto bytes = chunk.Value();
       if (bytes.empty()) inputDone = true;
       pending = bytes.first(bytes.size() / unit * unit);  // whole samples only
     }

@@ -16,8 +16,8 @@ std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations, con
   std::vector<std::pair<std::string, std::vector<int>>> classes;
   for (const TShownRow& row : shown) {
     auto info = Describe(row.decoder);
-    const auto* d = std::get_if<TDecoderInfo>(&info);
-    if (!d) continue;
+    if (!info) continue;
+    const TDecoderInfo* d = &info.Value();
     for (const TAnnotationRowInfo& ri : d->rows)
       if (ri.id == row.row) {
         auto it = std::find_if(classes.begin(), classes.end(), [&](const auto& p) { return p.first == row.decoder; });

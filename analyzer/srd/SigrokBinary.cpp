@@ -10,7 +10,7 @@ TSigrokBinary SigrokBinary(const TCapture& c, std::span<const TStack> stacks) {
   input.sampleRate = whole.sampleRate;
   input.firstSample = whole.firstSample;
   bool given = false;
-  input.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+  input.next = [&]() -> TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>();
     given = true;
     return whole.samples;

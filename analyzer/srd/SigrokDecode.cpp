@@ -40,32 +40,32 @@ std::optional<TDecoderInfo> Known(TClient& c, std::string_view id) {
 
 }  // namespace
 
-TOrError<std::vector<TDecoderInfo>> Catalogue() {
+TResult<std::vector<TDecoderInfo>> Catalogue() {
   TClient& c = Client();
   {
     std::lock_guard guard(c.cacheLock);
     if (c.catalogue) return *c.catalogue;
   }
-  if (tInDecode) return std::string("the decoders cannot be listed during a decode");
+  if (tInDecode) return Fail(std::string("the decoders cannot be listed during a decode"));
   std::lock_guard worker(c.workerLock);
   auto all = worker::Catalogue();
-  if (auto* message = std::get_if<std::string>(&all)) return *message;
+  if (!all) return Fail(all.Error());
   std::lock_guard guard(c.cacheLock);
-  c.catalogue = std::get<std::vector<TDecoderInfo>>(std::move(all));
+  c.catalogue = std::move(all).Value();
   for (const TDecoderInfo& d : *c.catalogue) c.described.emplace(d.id, d);
   return *c.catalogue;
 }
 
-TOrError<TDecoderInfo> Describe(std::string_view id) {
+TResult<TDecoderInfo> Describe(std::string_view id) {
   TClient& c = Client();
   if (auto known = Known(c, id)) return std::move(*known);
-  if (tInDecode) return "decoder \"" + std::string(id) + "\" cannot be described during a decode";
+  if (tInDecode) return Fail("decoder \"" + std::string(id) + "\" cannot be described during a decode");
   std::lock_guard worker(c.workerLock);
   if (auto known = Known(c, id)) return std::move(*known);  // another thread asked meanwhile
   auto one = worker::Describe(id);
-  if (auto* message = std::get_if<std::string>(&one)) return *message;
+  if (!one) return Fail(one.Error());
   std::lock_guard guard(c.cacheLock);
-  return c.described.emplace(std::string(id), std::get<TDecoderInfo>(std::move(one))).first->second;
+  return c.described.emplace(std::string(id), std::move(one).Value()).first->second;
 }
 
 TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
@@ -83,8 +83,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   // Described first, so that the sinks can look up the decoders they hear of.
   for (const TStack& stack : stacks)
     for (const TDecoderSetup& s : stack)
-      if (auto info = Describe(s.id); auto* message = std::get_if<std::string>(&info)) {
-        result.error = *message;
+      if (auto info = Describe(s.id); !info) {
+        result.error = info.Error();
         return result;
       }
   std::lock_guard worker(c.workerLock);
@@ -102,7 +102,7 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
   stream.sampleRate = input.sampleRate;
   stream.firstSample = input.firstSample;
   bool given = false;
-  stream.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+  stream.next = [&]() -> TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>{};
     given = true;
     return input.samples;

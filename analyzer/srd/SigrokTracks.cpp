@@ -28,11 +28,11 @@ TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks) {
     std::vector<int> channels;
     for (const TDecoderSetup& setup : stack) {
       auto info = Describe(setup.id);
-      if (auto* message = std::get_if<std::string>(&info)) {
-        out.error = *message;
+      if (!info) {
+        out.error = info.Error();
         return out;
       }
-      infos.push_back(std::get<TDecoderInfo>(std::move(info)));
+      infos.push_back(std::move(info).Value());
       const TDecoderInfo& d = infos.back();
       if (&setup == &stack.front()) {
         for (const auto& [id, ch] : setup.channels) channels.push_back(ch);

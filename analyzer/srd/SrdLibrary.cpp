@@ -326,14 +326,14 @@ std::string TakeError(TLibrary& lib, std::string fallback) {
 }
 
 // Loads the decoder unless it is loaded; the lock is held.
-TOrError<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
-  if (!Start(lib)) return lib.startError;
+TResult<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
+  if (!Start(lib)) return Fail(lib.startError);
   if (auto it = lib.described.find(id); it != lib.described.end()) return &it->second;
   const std::string name(id);
   const bool plausible = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
-  if (!plausible) return "unknown decoder \"" + name + "\"";
+  if (!plausible) return Fail("unknown decoder \"" + name + "\"");
   const srd_decoder* d = lib.api.decoderGetById(name.c_str());
   if (!d) {
     const int rc = lib.api.decoderLoad(name.c_str());
@@ -341,8 +341,8 @@ TOrError<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
     d = rc == SRD_OK ? lib.api.decoderGetById(name.c_str()) : nullptr;
     if (!d) {
       if (message.find("No module named '" + name + "'") != std::string::npos)
-        return "unknown decoder \"" + name + "\"";
-      return "decoder \"" + name + "\" does not load: " + message;
+        return Fail("unknown decoder \"" + name + "\"");
+      return Fail("decoder \"" + name + "\" does not load: " + message);
     }
   }
   return &lib.described.emplace(name, InfoOf(lib.api, *d)).first->second;
@@ -362,8 +362,8 @@ std::string CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const TDecoderSetup& s = stack[i];
     auto loaded = Load(lib, s.id);
-    if (auto* message = std::get_if<std::string>(&loaded)) return *message;
-    const TDecoderInfo& d = *std::get<const TDecoderInfo*>(loaded);
+    if (!loaded) return loaded.Error();
+    const TDecoderInfo& d = *loaded.Value();
     infos.push_back(&d);
     for (const auto& [key, value] : s.options) {
       const TOptionInfo* o = d.Option(key);
@@ -486,10 +486,10 @@ std::string TypeName(const TOptionValue& v) {
   }
 }
 
-TOrError<std::vector<TDecoderInfo>> Catalogue() {
+TResult<std::vector<TDecoderInfo>> Catalogue() {
   TLibrary& lib = Library();
   std::lock_guard guard(lib.lock);
-  if (!Start(lib)) return lib.startError;
+  if (!Start(lib)) return Fail(lib.startError);
   if (!lib.allLoaded) {
     // A decoder that does not load is left out; the others are listed.
     lib.api.decoderLoadAll();
@@ -507,12 +507,12 @@ TOrError<std::vector<TDecoderInfo>> Catalogue() {
   return lib.catalogue;
 }
 
-TOrError<TDecoderInfo> Describe(std::string_view id) {
+TResult<TDecoderInfo> Describe(std::string_view id) {
   TLibrary& lib = Library();
   std::lock_guard guard(lib.lock);
   auto loaded = Load(lib, id);
-  if (auto* message = std::get_if<std::string>(&loaded)) return *message;
-  return *std::get<const TDecoderInfo*>(loaded);
+  if (!loaded) return Fail(loaded.Error());
+  return *loaded.Value();
 }
 
 TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
@@ -587,7 +587,7 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
         GArray* pins = a.arraySizedNew(FALSE, TRUE, sizeof(std::uint8_t), n);
         a.arraySetSize(pins, n);
         for (guint c = 0; c < n; ++c) pins->data[c] = SRD_INITIAL_PIN_SAME_AS_SAMPLE0;
-        const TDecoderInfo& d = *std::get<const TDecoderInfo*>(Load(lib, s.id));
+        const TDecoderInfo& d = *Load(lib, s.id).Value();
         for (const auto& [channel, level] : s.initialPins)
           if (const int c = d.ChannelIndex(channel); c >= 0 && static_cast<guint>(c) < n)
             pins->data[c] = static_cast<char>(level);
@@ -642,12 +642,12 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
       result.error = "the decode was stopped after " + SecondsText(limits.timeoutSeconds);
       break;
     }
-    auto chunk = input.next ? input.next() : TOrError<std::span<const std::uint8_t>>{};
-    if (auto* message = std::get_if<std::string>(&chunk)) {
-      result.error = *message;
+    auto chunk = input.next ? input.next() : TResult<std::span<const std::uint8_t>>(std::span<const std::uint8_t>());
+    if (!chunk) {
+      result.error = chunk.Error();
       break;
     }
-    const auto bytes = std::get<std::span<const std::uint8_t>>(chunk);
+    const auto bytes = chunk.Value();
     if (bytes.empty()) break;
     const std::uint64_t n = bytes.size() / input.unitSize;
     rc = a.sessionSend(session, sent, sent + n, bytes.data(), n * input.unitSize, input.unitSize);

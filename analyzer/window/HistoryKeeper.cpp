@@ -139,8 +139,8 @@ TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoder
         const srd::TDecodeLimits limits{limit, &cancel};
         if (report) {
           auto r = srd::DecoderReportLines(capture, range, c, limits);
-          if (auto* why = std::get_if<std::string>(&r)) return Fail(*why);
-          return std::get<std::vector<std::string>>(std::move(r));
+          if (!r) return Fail(r.Error());
+          return std::move(r).Value();
         }
         auto decoded = srd::DecodeLines(capture, range, c.Active(), c.shown, limits);
         if (!decoded) return Fail(decoded.Error());

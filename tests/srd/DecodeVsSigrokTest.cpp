@@ -159,14 +159,14 @@ std::vector<TStack> StacksOf(const std::vector<std::string>& decoders) {
       std::istringstream fields(item);
       std::string id, kv;
       std::getline(fields, id, ':');
-      auto info = std::get<TDecoderInfo>(Describe(id));
+      auto info = Describe(id).Value();
       TDecoderSetup setup{id, {}, {}};
       while (std::getline(fields, kv, ':')) {
         const auto eq = kv.find('=');
         const std::string key = kv.substr(0, eq), value = kv.substr(eq + 1);
         if (const TOptionInfo* o = info.Option(key))
           setup.options.emplace_back(key,
-                                     std::get<TOptionValue>(ParseOptionValue(info, *o, value)));
+                                     ParseOptionValue(info, *o, value).Value());
         else
           setup.channels.emplace_back(key, value.back() - '0');
       }
@@ -398,7 +398,7 @@ TEST(DecodeOutput, InitialPinsGiveTheLineItsIdleLevel) {
 // then a name in another case; a number that is another channel's name is
 // that channel.
 TEST(DecodeChannels, ResolveByNameThenNumber) {
-  const auto spec = std::get<ruva::cli::TStackSpec>(ruva::cli::ParseStackSpec("uart:rx=X"));
+  const auto spec = ruva::cli::ParseStackSpec("uart:rx=X").Value();
   const std::vector<std::string> session = {"1", "TX", "RX", "D3"};
   struct TCase {
     const char* given;
@@ -423,15 +423,14 @@ TEST(DecodeChannels, ResolveByNameThenNumber) {
     s.channels[0][0].second = c.given;
     const auto stack = ruva::cli::ResolveChannels(s, c.names, " of a.sr");
     if (c.channel < 0) {
-      ASSERT_TRUE(std::holds_alternative<std::string>(stack)) << c.given;
-      EXPECT_EQ(std::get<std::string>(stack),
+      ASSERT_FALSE(stack.Ok()) << c.given;
+      EXPECT_EQ(stack.Error(),
                 std::string("channel \"rx\" of decoder \"uart\" takes 0..3 "
                             "or 1, TX, RX, D3 of a.sr, not \"") +
                     c.given + "\"");
     } else {
-      ASSERT_TRUE(std::holds_alternative<TStack>(stack))
-          << c.given << ": " << std::get<std::string>(stack);
-      EXPECT_EQ(std::get<TStack>(stack)[0].channels,
+      ASSERT_TRUE(stack.Ok()) << c.given << ": " << stack.Error();
+      EXPECT_EQ(stack.Value()[0].channels,
                 (std::vector<std::pair<std::string, int>>{{"rx", c.channel}}))
           << c.given;
     }

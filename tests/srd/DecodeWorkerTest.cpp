@@ -35,7 +35,7 @@ TStreamInput EdgeInput(const std::vector<std::uint8_t>& samples) {
   TStreamInput in;
   in.sampleRate = 100000;
   bool given = false;
-  in.next = [&samples, given]() mutable -> TOrError<std::span<const std::uint8_t>> {
+  in.next = [&samples, given]() mutable -> TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>{};
     given = true;
     return std::span<const std::uint8_t>(samples);
@@ -137,7 +137,7 @@ TEST(DecodeWorker, ACancelledDecodeEndsTheWorkerAtOnce) {
 }
 
 TEST(DecodeWorker, WhatIsDescribedIsAnsweredDuringAnotherThreadsDecode) {
-  ASSERT_TRUE(std::holds_alternative<TDecoderInfo>(Describe("uart")));
+  ASSERT_TRUE(Describe("uart").Ok());
   const std::vector<std::uint8_t> samples = EdgeSamples();
   std::atomic<bool> started{false}, done{false}, cancel{false};
   std::thread decoding([&] {
@@ -151,7 +151,7 @@ TEST(DecodeWorker, WhatIsDescribedIsAnsweredDuringAnotherThreadsDecode) {
   });
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   // The decode hangs until cancelled: an answer now did not wait for it.
-  EXPECT_EQ(std::get<TDecoderInfo>(Describe("uart")).id, "uart");
+  EXPECT_EQ(Describe("uart").Value().id, "uart");
   EXPECT_FALSE(done);
   cancel = true;
   decoding.join();
@@ -177,7 +177,7 @@ TEST(DecodeWorker, AStreamOfManyAnnotationsFlowsBothWaysAtOnce) {
   int left = 2000;
   TStreamInput in;
   in.sampleRate = 100000;
-  in.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+  in.next = [&]() -> TResult<std::span<const std::uint8_t>> {
     if (left-- <= 0) return std::span<const std::uint8_t>{};
     return std::span<const std::uint8_t>(chunk);
   };
@@ -187,7 +187,7 @@ TEST(DecodeWorker, AStreamOfManyAnnotationsFlowsBothWaysAtOnce) {
     ++all;
     if (a.annotationClass == 0) ++data;
     // The sinks may look up the decoders they hear of.
-    EXPECT_TRUE(std::holds_alternative<TDecoderInfo>(Describe(a.decoder)));
+    EXPECT_TRUE(Describe(a.decoder).Ok());
   };
   const TStreamResult r = DecodeStream(std::vector<TStack>{kUart}, in, sinks);
   ASSERT_TRUE(r.Ok()) << r.error;
@@ -221,8 +221,8 @@ TEST(DecodeWorker, TakesNoneOfTheProgramsFiles) {
 
 TEST(WorkerProtocol, DescriptionsAndStacksComeThroughWhole) {
   auto info = library::Describe("i2c");
-  ASSERT_TRUE(std::holds_alternative<TDecoderInfo>(info));
-  const TDecoderInfo& d = std::get<TDecoderInfo>(info);
+  ASSERT_TRUE(info.Ok());
+  const TDecoderInfo& d = info.Value();
   protocol::TWriter w(protocol::kInfos);
   protocol::TFrameBuffer in;
   const TStack stack = {{"uart",

@@ -32,7 +32,7 @@ using namespace ruva::analyzer::test;
 
 const std::vector<srd::TDecoderInfo>& Library() {
   static const std::vector<srd::TDecoderInfo> catalogue =
-      std::get<std::vector<srd::TDecoderInfo>>(srd::Catalogue());
+      srd::Catalogue().Value();
   return catalogue;
 }
 

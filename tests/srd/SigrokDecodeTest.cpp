@@ -56,16 +56,16 @@ std::string Printed(F f) {
 }
 
 TEST(SigrokCatalogue, DescribesDecodersWithTheirChannelsOptionsAndRows) {
-  const auto all = std::get<std::vector<TDecoderInfo>>(Catalogue());
+  const auto all = Catalogue().Value();
   EXPECT_GE(all.size(), 100u);
   EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
                              [](const auto& a, const auto& b) { return a.id < b.id; }));
-  const auto i2c = std::get<TDecoderInfo>(Describe("i2c"));
+  const auto i2c = Describe("i2c").Value();
   ASSERT_EQ(i2c.channels.size(), 2u);
   EXPECT_EQ(i2c.channels[0].id, "scl");
   EXPECT_EQ(i2c.channels[1].id, "sda");
   EXPECT_EQ(i2c.outputs, std::vector<std::string>{"i2c"});
-  const auto uart = std::get<TDecoderInfo>(Describe("uart"));
+  const auto uart = Describe("uart").Value();
   EXPECT_TRUE(uart.channels.empty());
   EXPECT_EQ(uart.optionalChannels.size(), 2u);
   EXPECT_EQ(uart.ChannelIndex("tx"), 1);
@@ -80,11 +80,11 @@ TEST(SigrokCatalogue, DescribesDecodersWithTheirChannelsOptionsAndRows) {
   EXPECT_EQ(std::get<double>(uart.Option("stop_bits")->def), 1.0);
   EXPECT_EQ(uart.annotations.at(0).id, "rx-data");
   EXPECT_EQ(uart.rows.at(uart.RowOfClass(0)).id, "rx-data");
-  const auto eeprom = std::get<TDecoderInfo>(Describe("eeprom24xx"));
+  const auto eeprom = Describe("eeprom24xx").Value();
   EXPECT_EQ(eeprom.inputs, std::vector<std::string>{"i2c"});
-  EXPECT_EQ(std::get<std::string>(Describe("no_such_decoder")),
+  EXPECT_EQ(Describe("no_such_decoder").Error(),
             "unknown decoder \"no_such_decoder\"");
-  EXPECT_EQ(std::get<std::string>(Describe("../uart")), "unknown decoder \"../uart\"");
+  EXPECT_EQ(Describe("../uart").Error(), "unknown decoder \"../uart\"");
 }
 
 TEST(SigrokDecode, TheRangeBetweenTheCursorsKeepsTheCapturesSampleNumbers) {
@@ -104,7 +104,7 @@ TEST(SigrokDecode, TheRangeBetweenTheCursorsKeepsTheCapturesSampleNumbers) {
   EXPECT_EQ(part.annotations[9].start, second.start);
   EXPECT_EQ(part.annotations[9].end, second.end);
   EXPECT_EQ(part.annotations[9].instance, "uart-1");
-  const auto uart = std::get<TDecoderInfo>(Describe("uart"));
+  const auto uart = Describe("uart").Value();
   EXPECT_EQ(uart.rows.at(part.annotations[9].row).id, "rx-data");
   EXPECT_EQ(part.annotations[9].texts.back().size() <= part.annotations[9].texts.front().size(),
             true);
@@ -212,7 +212,7 @@ struct TChunks {
     TStreamInput in;
     in.unitSize = unit;
     in.sampleRate = rate;
-    in.next = [this]() -> TOrError<std::span<const std::uint8_t>> {
+    in.next = [this]() -> TResult<std::span<const std::uint8_t>> {
       const std::size_t n = std::min(chunkBytes, bytes.size() - at);
       const auto out = std::span<const std::uint8_t>(bytes).subspan(at, n);
       at += n;

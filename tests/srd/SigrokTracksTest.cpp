@@ -28,7 +28,7 @@ TEST(SigrokTracks, OneTrackPerDecoderWithItsRowsAndTheLibrarysAnnotations) {
   // Every annotation of the library, in the row it names, its end inclusive.
   const TDecodeResult direct = Decode(std::vector<TStack>{kUart}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(direct.Ok());
-  const auto info = std::get<TDecoderInfo>(Describe("uart"));
+  const auto info = Describe("uart").Value();
   ASSERT_EQ(uart.rows.size(), info.rows.size());
   std::size_t boxes = 0;
   for (const auto& r : uart.rows) boxes += r.boxes.size();

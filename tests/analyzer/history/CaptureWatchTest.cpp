@@ -36,8 +36,8 @@ class VaryingScene : public ::testing::TestWithParam<TVaryingCase> {};
 TExtraReport DecodersOf(const TVaryingCase& c) {
   if (!*c.choice) return {};
   const auto choice = srd::ParseChoice(c.choice);
-  EXPECT_TRUE(std::holds_alternative<srd::TDecoderChoice>(choice));
-  return [choice = std::get<srd::TDecoderChoice>(choice)](const TCapture& s, TSampleRange range) -> TResult<std::vector<std::string>> {
+  EXPECT_TRUE(choice.Ok());
+  return [choice = choice.Value()](const TCapture& s, TSampleRange range) -> TResult<std::vector<std::string>> {
     auto lines = srd::DecodeLines(s, range, choice.Active(), choice.shown);
     if (!lines) return Fail(lines.Error());
     return srd::LineTexts(lines.Value());
