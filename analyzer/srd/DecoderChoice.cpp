@@ -250,11 +250,11 @@ TResult<TDecoderChoice> ParseChoice(const std::string& text) {
   return c;
 }
 
-std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
+TStatus WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
   // The shared atomic writer: a side file created exclusively, never through a link.
   if (const auto why = ruva::link::WriteFileAtomically(path, ChoiceText(c)))
-    return "cannot write " + path + ": " + *why;
-  return {};
+    return Fail("cannot write " + path + ": " + *why);
+  return Done();
 }
 
 std::string ReadChoiceText(const std::string& path) {

@@ -90,7 +90,7 @@ std::string PlainDecodeError(const std::string& error);
 std::array<std::string, 8> ChannelNamesOfChoice(const TDecoderChoice& c);
 
 // Written through the atomic writer (link/AtomicFile.h).
-std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done
+TStatus WriteChoiceFile(const std::string& path, const TDecoderChoice& c);
 // The file's bytes; "" for a missing file, and for one that is no regular
 // file of sane size (link/SmallFile.h), which ReadChoiceFile names.
 std::string ReadChoiceText(const std::string& path);

@@ -16,9 +16,9 @@ std::string TDecoderChoiceStore::Set(srd::TDecoderChoice choice) {
   if (same) return {};
   m_choice = std::move(choice);
   m_loadProblem.clear();
-  const std::string why = srd::WriteChoiceFile(m_path, m_choice);
+  const TStatus written = srd::WriteChoiceFile(m_path, m_choice);
   emit Changed();
-  return why;
+  return written ? std::string() : written.Error();
 }
 
 }  // namespace ruva::analyzer

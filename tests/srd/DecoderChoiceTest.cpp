@@ -27,7 +27,8 @@ TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
   c.shown = {{"midi", "text-verbose"}};
   ruva::test::TTempDir dir;
   const std::string path = dir.File(kChoiceFileName);
-  ASSERT_EQ(WriteChoiceFile(path, c), "");
+  const TStatus written = WriteChoiceFile(path, c);
+  ASSERT_TRUE(written.Ok()) << written.Error();
   const auto back = ReadChoiceFile(path).Value();
   EXPECT_EQ(ChoiceText(back), ChoiceText(c));
   EXPECT_EQ(back.stacks[0].decoders[0].setup.options[1].second, TOptionValue(1.5));
