@@ -252,8 +252,8 @@ TResult<TDecoderChoice> ParseChoice(const std::string& text) {
 
 TStatus WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
   // The shared atomic writer: a side file created exclusively, never through a link.
-  if (const auto why = ruva::link::WriteFileAtomically(path, ChoiceText(c)))
-    return Fail("cannot write " + path + ": " + *why);
+  if (const TStatus written = ruva::link::WriteFileAtomically(path, ChoiceText(c)); !written)
+    return Fail("cannot write " + path + ": " + written.Error());
   return Done();
 }
 
