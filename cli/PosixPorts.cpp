@@ -316,18 +316,17 @@ bool TPosixNetPort::Open(const std::string& device, const TSerialSettings& setti
   if (IsOpen()) return true;
   m_failure.clear();
   m_lossReason.clear();
-  std::string why;
-  const auto name = ParseNetPortName(device, &why);
+  const auto name = ParseNetPortName(device);
   if (!name) {
-    m_failure = NetBadNameText(why);
+    m_failure = NetBadNameText(name.Error());
     return false;
   }
-  m_name = *name;
+  m_name = name.Value();
   m_settings = settings;
   m_held.Reset(static_cast<std::size_t>(settings.holdLimit));
-  m_extraMs = name->latencyMs > 0 ? name->latencyMs : 0;
+  m_extraMs = m_name.latencyMs > 0 ? m_name.latencyMs : 0;
   m_stream.SetOutputTimeout(settings.outputTimeoutMs);
-  if (!m_stream.Connect(*name, &m_failure)) return false;
+  if (!m_stream.Connect(m_name, &m_failure)) return false;
   if (!Begin()) {
     m_stream.Close();
     return false;

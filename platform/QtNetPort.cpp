@@ -34,13 +34,12 @@ bool TQtNetPort::PrepareOpen(const std::string& device, const TSerialSettings& s
   m_openFailure.clear();
   m_lossReason.clear();
   m_held.Reset(static_cast<std::size_t>(s.holdLimit));
-  std::string why;
-  const auto name = ParseNetPortName(device, &why);
+  const auto name = ParseNetPortName(device);
   if (!name) {
-    m_openFailure = NetBadNameText(why);
+    m_openFailure = NetBadNameText(name.Error());
     return false;
   }
-  m_name = *name;
+  m_name = name.Value();
   if (IsReservedInvalidHost(m_name.host)) {
     m_openFailure = NetUnresolvedText(m_name, "a name under .invalid");
     return false;
