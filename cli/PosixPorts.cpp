@@ -65,8 +65,8 @@ bool TPosixTtyPort::Open(const std::string& device, const TSerialSettings& setti
   if (IsOpen()) return true;
   m_failure.clear();
   // The windows' lock first, as QSerialPort takes it, then the device.
-  if (const auto refused = m_lock.Acquire(device)) {
-    m_failure = *refused;
+  if (const auto locked = m_lock.Acquire(device); !locked) {
+    m_failure = locked.Error();
     return false;
   }
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
