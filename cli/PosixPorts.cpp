@@ -421,9 +421,9 @@ bool TPosixRfc2217Port::Begin() {
 }
 
 bool TPosixRfc2217Port::WriteClient() {
-  const std::string why = WriteClientOutput(m_client, m_stream, m_name);
-  if (why.empty()) return true;
-  CutOff(why);
+  const TStatus sent = WriteClientOutput(m_client, m_stream, m_name);
+  if (sent) return true;
+  CutOff(sent.Error());
   return false;
 }
 
@@ -439,7 +439,7 @@ void TPosixRfc2217Port::Flush() {
     const int n = m_stream.Read(buffer, sizeof buffer);
     if (n <= 0) break;  // the end of the stream is found by the next read
     m_client.Receive(buffer, n);
-    if (const auto why = OptionStormFailure(m_client, m_name); !why.empty()) return CutOff(why);
+    if (const auto storm = OptionStormFailure(m_client, m_name); !storm) return CutOff(storm.Error());
     if (!WriteClient()) return;
   }
 }
@@ -465,8 +465,8 @@ std::string TPosixRfc2217Port::OpenNote() const {
 
 bool TPosixRfc2217Port::Received(const std::uint8_t* data, int count) {
   const auto bytes = m_client.Receive(data, count);
-  if (const auto why = OptionStormFailure(m_client, m_name); !why.empty()) {
-    CutOff(why);
+  if (const auto storm = OptionStormFailure(m_client, m_name); !storm) {
+    CutOff(storm.Error());
     return false;
   }
   if (!WriteClient()) return false;
