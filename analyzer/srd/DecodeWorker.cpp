@@ -106,21 +106,21 @@ bool Executable(const fs::path& p) {
   return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
 }
 
-// Starts the worker unless it runs; a message when it cannot.
-std::string Start(TWorker& w) {
+// Starts the worker unless it runs; fails with a message when it cannot.
+TStatus Start(TWorker& w) {
   if (w.pid >= 0) {
     // A worker that ended between calls is replaced without a word.
     int status = 0;
-    if (::waitpid(w.pid, &status, WNOHANG) == 0) return {};
+    if (::waitpid(w.pid, &status, WNOHANG) == 0) return Done();
     w.pid = -1;
     Stop(w, false);
   }
   const std::string program = ProgramPath();
   if (program.empty())
-    return "the decoder process (ruva-decoder) is not installed beside this program";
+    return Fail("the decoder process (ruva-decoder) is not installed beside this program");
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-    return std::string("the decoder process did not start: ") + std::strerror(errno);
+    return Fail(std::string("the decoder process did not start: ") + std::strerror(errno));
   posix_spawn_file_actions_t files;
   posix_spawnattr_t attr;
   ::posix_spawn_file_actions_init(&files);
@@ -148,13 +148,13 @@ std::string Start(TWorker& w) {
   ::close(sv[1]);
   if (rc != 0) {
     ::close(sv[0]);
-    return "the decoder process " + program + " did not start: " + std::strerror(rc);
+    return Fail("the decoder process " + program + " did not start: " + std::strerror(rc));
   }
   w.pid = pid;
   w.fd = sv[0];
   w.decodes = 0;
   w.everStarted = true;
-  return {};
+  return Done();
 }
 
 enum class TEnd { kAnswered, kTimedOut, kCancelled, kGone, kMalformed };
@@ -234,7 +234,7 @@ std::string Failure(TWorker& w, TEnd end, const std::string& what) {
 // Catalogue and Describe: one frame out, kInfos or kError back.
 TResult<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::string& what) {
   TWorker& w = Worker();
-  if (std::string error = Start(w); !error.empty()) return Fail(error);
+  if (const TStatus started = Start(w); !started) return Fail(started.Error());
   std::optional<TResult<std::vector<TDecoderInfo>>> answer;
   const TEnd end = Exchange(
       w, request, {},
@@ -297,8 +297,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   TStreamResult result;
   const std::string names = Names(stacks);
   TWorker& w = Worker();
-  if (std::string error = Start(w); !error.empty()) {
-    result.error = error;
+  if (const TStatus started = Start(w); !started) {
+    result.error = started.Error();
     return result;
   }
   TWriter request(protocol::kDecode);

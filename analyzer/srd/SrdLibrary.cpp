@@ -354,58 +354,58 @@ GVariant* NewVariant(const TApi& a, const TOptionValue& v) {
   return a.variantNewString(std::get<std::string>(v).c_str());
 }
 
-// Checks one stack against the catalogue; the message of the first fault.
-std::string CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
+// Checks one stack against the catalogue; fails with the first fault.
+TStatus CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
                        std::vector<const TDecoderInfo*>& infos) {
   const int channelCount = static_cast<int>(8 * unitSize);
-  if (stack.empty()) return "an empty decoder stack";
+  if (stack.empty()) return Fail("an empty decoder stack");
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const TDecoderSetup& s = stack[i];
     auto loaded = Load(lib, s.id);
-    if (!loaded) return loaded.Error();
+    if (!loaded) return Fail(loaded.Error());
     const TDecoderInfo& d = *loaded.Value();
     infos.push_back(&d);
     for (const auto& [key, value] : s.options) {
       const TOptionInfo* o = d.Option(key);
-      if (!o) return "decoder \"" + d.id + "\" has no option \"" + key + "\"";
+      if (!o) return Fail("decoder \"" + d.id + "\" has no option \"" + key + "\"");
       if (value.index() != o->def.index())
-        return "option \"" + key + "\" of decoder \"" + d.id + "\" takes " + TypeName(o->def);
+        return Fail("option \"" + key + "\" of decoder \"" + d.id + "\" takes " + TypeName(o->def));
       if (!o->values.empty() &&
           std::find(o->values.begin(), o->values.end(), value) == o->values.end()) {
         std::string allowed;
         for (const TOptionValue& v : o->values)
           allowed += (allowed.empty() ? "" : ", ") + OptionText(v);
-        return "option \"" + key + "\" of decoder \"" + d.id + "\" takes one of " + allowed;
+        return Fail("option \"" + key + "\" of decoder \"" + d.id + "\" takes one of " + allowed);
       }
     }
     if (i > 0 && !s.channels.empty())
-      return "decoder \"" + d.id + "\" is stacked and reads no channels";
+      return Fail("decoder \"" + d.id + "\" is stacked and reads no channels");
     for (const auto& [channel, index] : s.channels) {
       if (d.ChannelIndex(channel) < 0)
-        return "decoder \"" + d.id + "\" has no channel \"" + channel + "\"";
+        return Fail("decoder \"" + d.id + "\" has no channel \"" + channel + "\"");
       if (index < 0 || index >= channelCount)
-        return "channel \"" + channel + "\" of decoder \"" + d.id + "\" must be " +
+        return Fail("channel \"" + channel + "\" of decoder \"" + d.id + "\" must be " +
                (unitSize == 1 ? std::string("CH0..CH7")
-                              : "a logic channel 0.." + std::to_string(channelCount - 1));
+                              : "a logic channel 0.." + std::to_string(channelCount - 1)));
     }
     for (const auto& [channel, level] : s.initialPins) {
       if (d.ChannelIndex(channel) < 0)
-        return "decoder \"" + d.id + "\" has no channel \"" + channel + "\" for an initial pin";
+        return Fail("decoder \"" + d.id + "\" has no channel \"" + channel + "\" for an initial pin");
       // 2 is the library's "as the first sample", its default, which the
       // decoder library's own test cases also give.
       if (level != 0 && level != 1 && level != SRD_INITIAL_PIN_SAME_AS_SAMPLE0)
-        return "the initial pin of channel \"" + channel + "\" of decoder \"" + d.id +
-               "\" must be 0, 1 or 2 (as the first sample)";
-      if (i > 0) return "decoder \"" + d.id + "\" is stacked and has no initial pins";
+        return Fail("the initial pin of channel \"" + channel + "\" of decoder \"" + d.id +
+               "\" must be 0, 1 or 2 (as the first sample)");
+      if (i > 0) return Fail("decoder \"" + d.id + "\" is stacked and has no initial pins");
     }
     if (!s.channels.empty())
       for (const TChannelInfo& c : d.channels)
         if (std::none_of(s.channels.begin(), s.channels.end(),
                          [&](const auto& m) { return m.first == c.id; }))
-          return "required channel \"" + c.id + "\" of decoder \"" + d.id + "\" is not mapped";
+          return Fail("required channel \"" + c.id + "\" of decoder \"" + d.id + "\" is not mapped");
     if (i == 0 && std::find(d.inputs.begin(), d.inputs.end(), "logic") == d.inputs.end())
-      return "decoder \"" + d.id + "\" does not read samples; stack it on one that gives " +
-             (d.inputs.empty() ? std::string("its input") : d.inputs[0]);
+      return Fail("decoder \"" + d.id + "\" does not read samples; stack it on one that gives " +
+             (d.inputs.empty() ? std::string("its input") : d.inputs[0]));
     if (i > 0) {
       const TDecoderInfo& below = *infos[i - 1];
       const bool fits =
@@ -418,12 +418,12 @@ std::string CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
           for (const auto& s : v) t += (t.empty() ? "" : ", ") + s;
           return t.empty() ? std::string("nothing") : t;
         };
-        return "decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" + below.id +
-               "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " + list(d.inputs);
+        return Fail("decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" + below.id +
+               "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " + list(d.inputs));
       }
     }
   }
-  return {};
+  return Done();
 }
 
 void OnAnnotation(srd_proto_data* pdata, void* data) {
@@ -531,8 +531,10 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   std::map<std::string, std::vector<int>> rowsOf;
   for (const TStack& stack : stacks) {
     std::vector<const TDecoderInfo*> infos;
-    result.error = CheckStack(lib, stack, input.unitSize, infos);
-    if (!result.Ok()) return result;
+    if (const TStatus checked = CheckStack(lib, stack, input.unitSize, infos); !checked) {
+      result.error = checked.Error();
+      return result;
+    }
     for (const TDecoderInfo* d : infos) {
       std::vector<int>& rows = rowsOf[d->id];
       rows.clear();
