@@ -74,9 +74,12 @@ void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path, const s
                       QStringLiteral("I/O Error"), ruva::platform::TBoxIcon::Error);
 }
 
-void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path, const TResult<std::string>& bytes) {
+void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path,
+                     const TResult<std::string>& bytes) {
   if (bytes) return WriteOrComplain(form, parent, path, bytes.Value());
-  form.Boxes().Show(parent, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(bytes.Error())),
+  form.Boxes().Show(parent,
+                    QStringLiteral("%1\n\n%2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromStdString(bytes.Error())),
                     QStringLiteral("I/O Error"), ruva::platform::TBoxIcon::Error);
 }
 
@@ -696,8 +699,9 @@ void TDecoderViewWindow::ExportPictureClick() {
   view::TDecoderViewStyle style = Style(1);
   style.marked.reset();
   WriteOrComplain(m_form, this, path,
-                  EndsWithSvg(path) ? TResult<std::string>(view::DecoderViewSvg(State(), m_model, style, width))
-                                    : view::DecoderViewPng(State(), m_model, style, width));
+                  EndsWithSvg(path)
+                      ? TResult<std::string>(view::DecoderViewSvg(State(), m_model, style, width))
+                      : view::DecoderViewPng(State(), m_model, style, width));
 }
 
 void TDecoderViewWindow::BinaryClick() {
@@ -857,9 +861,10 @@ void TForm1::ExportPicture1Click() {
     const int width = window.isVisible() ? window.Canvas->width() : view::kPictureWidth;
     view::TDecoderViewStyle style = window.Style(1);
     style.marked.reset();
-    WriteOrComplain(*this, this, path,
-                    svg ? TResult<std::string>(view::DecoderViewSvg(State, window.Model(), style, width))
-                        : view::DecoderViewPng(State, window.Model(), style, width));
+    WriteOrComplain(
+        *this, this, path,
+        svg ? TResult<std::string>(view::DecoderViewSvg(State, window.Model(), style, width))
+            : view::DecoderViewPng(State, window.Model(), style, width));
     return;
   }
   WriteOrComplain(*this, this, path, ChartPicturePng(*this));  // with the names and the ruler

@@ -687,7 +687,8 @@ void ProtocolDecoderCommand(TForm1& f) {
   auto catalogue = srd::Catalogue();
   if (!catalogue) return fault(catalogue.Error());
   TProtocolDecoderDialog dialog(catalogue.Value(), store.Choice(),
-                                srd::SampleRateOf(CaptureOf(f.State)), f.ChannelNaming().Given(), &f);
+                                srd::SampleRateOf(CaptureOf(f.State)), f.ChannelNaming().Given(),
+                                &f);
   std::vector<std::string> lines;
   dialog.SetTry([&](const srd::TDecoderChoice& c) -> std::string {
     lines.clear();
@@ -708,8 +709,8 @@ void ProtocolDecoderCommand(TForm1& f) {
   files::PrepareReportPane(f);
   // The warnings the dialog showed, for the report that may be doubtful.
   std::vector<std::string> warned;
-  for (const srd::TChoiceProblem& p : srd::CheckChoice(
-           c, catalogue.Value(), srd::SampleRateOf(CaptureOf(f.State))))
+  for (const srd::TChoiceProblem& p :
+       srd::CheckChoice(c, catalogue.Value(), srd::SampleRateOf(CaptureOf(f.State))))
     if (p.warning) warned.push_back("* Warning: " + p.message);
   if (!warned.empty())
     lines.insert(lines.begin() + std::min<std::size_t>(2, lines.size()), warned.begin(),

@@ -107,8 +107,9 @@ std::optional<int> TimeoutTicks(std::string text) {
 // reads them with; a decode that fails or is stopped by its limit is the
 // condition's error.
 ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks, srd::TDecodeLimits limits) {
-  return [stacks = std::move(stacks), limits](const ruva::analyzer::TCapture& c,
-                                               ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {
+  return [stacks = std::move(stacks), limits](
+             const ruva::analyzer::TCapture& c,
+             ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {
     auto lines = srd::DecodeLines(c, range, stacks, {}, limits);
     if (!lines) return ruva::Fail(lines.Error());
     return srd::LineTexts(lines.Value());

@@ -120,7 +120,8 @@ ruva::TResult<TStackSpec> ParseStackSpec(const std::string& text) {
   TStackSpec spec;
   for (const std::string& item : Split(text, ',')) {
     const std::vector<std::string> fields = Split(item, ':');
-    if (fields[0].empty()) return Fail(std::string("-P: a decoder name is missing in \"" + text + "\""));
+    if (fields[0].empty())
+      return Fail(std::string("-P: a decoder name is missing in \"" + text + "\""));
     auto info = DescribeOrHint(fields[0]);
     if (!info) return Fail(info.Error());
     const srd::TDecoderInfo& d = info.Value();
@@ -145,7 +146,7 @@ ruva::TResult<TStackSpec> ParseStackSpec(const std::string& text) {
           return Fail("-P: decoder \"" + d.id + "\" has no channel \"" + channel + "\" for " + key);
         if (value != "0" && value != "1" && value != "2")
           return Fail("-P: " + key + " of decoder \"" + d.id +
-                 "\" takes 0 or 1 (2: as the first sample), not \"" + value + "\"");
+                      "\" takes 0 or 1 (2: as the first sample), not \"" + value + "\"");
         setup.initialPins.emplace_back(channel, value[0] - '0');
       } else {
         return Fail("decoder \"" + d.id + "\" has no option or channel \"" + key + "\"");
@@ -166,8 +167,8 @@ ruva::TResult<srd::TStack> ResolveChannels(const TStackSpec& spec,
       const auto channel = ChannelOf(value, names);
       if (!channel)
         return Fail("channel \"" + key + "\" of decoder \"" + stack[d].id + "\" takes 0.." +
-               std::to_string(names.size() - 1) + " or " + NamesText(names) + where + ", not \"" +
-               value + "\"");
+                    std::to_string(names.size() - 1) + " or " + NamesText(names) + where +
+                    ", not \"" + value + "\"");
       stack[d].channels.emplace_back(key, *channel);
     }
   return stack;
@@ -545,7 +546,8 @@ srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& so
   const ruva::analyzer::TAnalyzerState& s = source.loaded->state;
   const ruva::analyzer::TCapture captured = ruva::analyzer::CaptureOf(s);
   const srd::TDecodeInput capture =
-      srd::CaptureInput(captured, source.betweenCursors ? ruva::analyzer::CursorRange(s) : ruva::analyzer::kWholeBuffer);
+      srd::CaptureInput(captured, source.betweenCursors ? ruva::analyzer::CursorRange(s)
+                                                        : ruva::analyzer::kWholeBuffer);
   input.firstSample = capture.firstSample;
   bool given = false;
   input.next = [&]() -> ruva::TResult<std::span<const std::uint8_t>> {

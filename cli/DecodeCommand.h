@@ -19,11 +19,9 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
 // One -P argument, a stack of decoders with their options and channels, as
 // sigrok-cli reads it, checked against the catalogue (ruva-cli picture and
 // capture -P too).
-ruva::TResult<ruva::analyzer::srd::TStack> ParseDecoderStack(
-    const std::string& text);
+ruva::TResult<ruva::analyzer::srd::TStack> ParseDecoderStack(const std::string& text);
 // The stacks of every -P given, in order; the first bad one's message.
-ruva::TResult<std::vector<ruva::analyzer::srd::TStack>> ParseDecoderStacks(
-    const TParsedArgs& args);
+ruva::TResult<std::vector<ruva::analyzer::srd::TStack>> ParseDecoderStacks(const TParsedArgs& args);
 
 // -P stacks with their channels as written, resolved for each file by the
 // names of its channels.

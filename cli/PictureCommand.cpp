@@ -115,7 +115,8 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   // Without -P the native analyzers' rows, as the window once showed them.
   const bool native = stacks.empty();
-  auto built = ruva::analyzer::tracks::BuildTracks(ruva::analyzer::CaptureOf(s), {native, native, stacks});
+  auto built =
+      ruva::analyzer::tracks::BuildTracks(ruva::analyzer::CaptureOf(s), {native, native, stacks});
   if (!built.error.empty()) {
     err << "ruva-cli: " << built.error << "\n";
     return kExitDecoder;
@@ -128,9 +129,10 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (name == "hide-row") style.hiddenRows.push_back(value);
   const auto& given = std::get<ruva::analyzer::files::TChannelNames>(names);
   style.channelNames.assign(given.begin(), given.end());
-  const ruva::TResult<std::string> bytes = EndsWith(*output, ".svg")
-                                               ? ruva::TResult<std::string>(view::DecoderViewSvg(s, model, style, width))
-                                               : view::DecoderViewPng(s, model, style, width);
+  const ruva::TResult<std::string> bytes =
+      EndsWith(*output, ".svg")
+          ? ruva::TResult<std::string>(view::DecoderViewSvg(s, model, style, width))
+          : view::DecoderViewPng(s, model, style, width);
   if (!bytes) {
     err << "ruva-cli: " << *output << ": " << bytes.Error() << "\n";
     return kExitFile;

@@ -439,7 +439,8 @@ void TPosixRfc2217Port::Flush() {
     const int n = m_stream.Read(buffer, sizeof buffer);
     if (n <= 0) break;  // the end of the stream is found by the next read
     m_client.Receive(buffer, n);
-    if (const auto storm = OptionStormFailure(m_client, m_name); !storm) return CutOff(storm.Error());
+    if (const auto storm = OptionStormFailure(m_client, m_name); !storm)
+      return CutOff(storm.Error());
     if (!WriteClient()) return;
   }
 }

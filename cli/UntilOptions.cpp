@@ -62,8 +62,9 @@ std::variant<std::optional<TUntilRequest>, std::string> UntilOfArgs(const TParse
     return std::string("--report goes with --until or --until-change");
   auto rule = hist::TStopRule::Make(c);
   if (!rule) return "--until: " + rule.Error();
-  TUntilRequest request{hist::TCaptureWatch(std::move(rule).Value(), std::move(kinds), std::move(extra)),
-                        0, a.Has("keep")};
+  TUntilRequest request{
+      hist::TCaptureWatch(std::move(rule).Value(), std::move(kinds), std::move(extra)), 0,
+      a.Has("keep")};
   if (const auto m = a.Last("max")) {
     const auto n = IntegerIn(*m, 1, 1'000'000);
     if (!n) return std::string("--max takes 1..1000000");

@@ -71,7 +71,7 @@ TStatus RewriteInPlace(const std::string& target, std::string_view bytes) {
 }  // namespace
 
 TStatus WriteFileAtomically(const std::string& path, std::string_view bytes,
-                                               const TAtomicWriteOptions& options) {
+                            const TAtomicWriteOptions& options) {
   // What is replaced: path itself, or the regular file at the end of a link.
   std::string target = path;
   struct stat st {};
@@ -83,8 +83,8 @@ TStatus WriteFileAtomically(const std::string& path, std::string_view bytes,
     if (::stat(path.c_str(), &st) != 0)
       return Fail(errno == ENOENT ? "a symbolic link to nothing; not replaced" : Reason(errno));
     if (!S_ISREG(st.st_mode)) return Fail("not a regular file; not replaced");
-    // Opened once through the link, so the system's rules for following links
-    // (protected_symlinks in a shared folder) hold as for any other open.
+      // Opened once through the link, so the system's rules for following links
+      // (protected_symlinks in a shared folder) hold as for any other open.
 #ifdef O_PATH
     const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);  // needs no read permission
 #else
@@ -102,7 +102,8 @@ TStatus WriteFileAtomically(const std::string& path, std::string_view bytes,
   }
   // A file its owner made read-only stays as it is, though the folder would
   // take a new one.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(Reason(errno));
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return Fail(Reason(errno));
 
   const std::string folder = FolderOf(target);
   std::string side;

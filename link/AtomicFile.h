@@ -33,6 +33,6 @@ struct TAtomicWriteOptions {
 // permissions (and its owner, where the caller may give it).
 // Done when written; else the reason, without the path.
 TStatus WriteFileAtomically(const std::string& path, std::string_view bytes,
-                                               const TAtomicWriteOptions& options = {});
+                            const TAtomicWriteOptions& options = {});
 
 }  // namespace ruva::link

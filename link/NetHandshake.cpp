@@ -21,7 +21,8 @@ TStatus WriteClientOutput(TRfc2217Client& client, INetIo& io, const TNetPortName
 }
 
 TStatus OptionStormFailure(const TRfc2217Client& client, const TNetPortName& name) {
-  if (client.OptionRequests() > kMostOptionRequests) return ruva::Fail(NetKeepsNegotiatingText(name));
+  if (client.OptionRequests() > kMostOptionRequests)
+    return ruva::Fail(NetKeepsNegotiatingText(name));
   return Done();
 }
 

@@ -362,7 +362,8 @@ void TQtRfc2217Port::Flush() {
     const int n = Read(buffer, sizeof buffer);
     if (n <= 0) break;
     m_client.Receive(buffer, n);
-    if (const auto storm = OptionStormFailure(m_client, m_name); !storm) return CutOff(storm.Error());
+    if (const auto storm = OptionStormFailure(m_client, m_name); !storm)
+      return CutOff(storm.Error());
     if (!WriteClient()) return;
   }
   m_held.Clear();

@@ -44,7 +44,7 @@ class TLcdScan {
       : m_samples(samples),
         m_range(range),
         m_mode(mode == TSourceMode::ExtClockRising ? EStrobeMode::PerSample
-                                                        : EStrobeMode::PerPulse),
+                                                   : EStrobeMode::PerPulse),
         m_out(out) {}
 
   void Run() {

@@ -36,10 +36,12 @@ std::string SigrokRateText(std::int32_t periodUs);
 
 // The bytes of the session file; periodUs 0 writes no rate. Fails only if
 // the zip library does.
-TResult<std::vector<std::uint8_t>> SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> samples,
-                                                      std::int32_t periodUs, const TChannelNames& names);
+TResult<std::vector<std::uint8_t>> SigrokSessionBytes(
+    std::span<const std::uint8_t, kSampleCount> samples, std::int32_t periodUs,
+    const TChannelNames& names);
 
 // The same for a capture, at its clock (SamplePeriodUs).
-TResult<std::vector<std::uint8_t>> SigrokSessionBytes(const TCapture& capture, const TChannelNames& names);
+TResult<std::vector<std::uint8_t>> SigrokSessionBytes(const TCapture& capture,
+                                                      const TChannelNames& names);
 
 }  // namespace ruva::analyzer::files

@@ -155,7 +155,8 @@ std::string ChannelMapText(const TRecording& recording, const TChannelMap& map) 
   return out.empty() ? "no channel taken" : out;
 }
 
-TResult<TChannelMap> MapImportChannels(const TRecording& recording, std::span<const std::string> names) {
+TResult<TChannelMap> MapImportChannels(const TRecording& recording,
+                                       std::span<const std::string> names) {
   TChannelMap map{-1, -1, -1, -1, -1, -1, -1, -1};
   if (names.empty()) {
     for (std::size_t i = 0; i < map.size() && i < recording.channels.size(); ++i)

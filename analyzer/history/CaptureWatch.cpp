@@ -44,7 +44,8 @@ std::vector<std::string> NativeReport(const TCapture& c, const std::vector<ERepo
   return lines;
 }
 
-TResult<std::vector<std::string>> WholeReport(const TCapture& c, const std::vector<EReportKind>& kinds,
+TResult<std::vector<std::string>> WholeReport(const TCapture& c,
+                                              const std::vector<EReportKind>& kinds,
                                               const TExtraReport& extra) {
   std::vector<std::string> lines = NativeReport(c, kinds);
   if (extra) {

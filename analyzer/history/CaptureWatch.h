@@ -25,11 +25,13 @@ enum class EReportKind : std::uint8_t { I2c, Lcd };
 // says their form); called with the capture and the range to read (the
 // watch gives the whole buffer). A failure (a decoder that failed) is no
 // line: it ends the watch's decision with its message.
-using TExtraReport = std::function<TResult<std::vector<std::string>>(const TCapture&, TSampleRange)>;
+using TExtraReport =
+    std::function<TResult<std::vector<std::string>>(const TCapture&, TSampleRange)>;
 
 // The lines of the reports named, in that order, then the extra ones, all of
 // the whole buffer; the extra report's failure.
-TResult<std::vector<std::string>> WholeReport(const TCapture& c, const std::vector<EReportKind>& kinds,
+TResult<std::vector<std::string>> WholeReport(const TCapture& c,
+                                              const std::vector<EReportKind>& kinds,
                                               const TExtraReport& extra = {});
 // The lines of the native reports named, of the whole buffer (they cannot fail).
 std::vector<std::string> NativeReport(const TCapture& c, const std::vector<EReportKind>& kinds);

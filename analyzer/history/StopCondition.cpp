@@ -45,7 +45,8 @@ TResult<TStopRule> TStopRule::Make(const TStopCondition& condition) {
         RE2::Options options;
         options.set_log_errors(false);  // the message goes to the user, not to stderr
         auto re = std::make_shared<const RE2>(condition.pattern, options);
-        if (!re->ok()) return Fail("not a regular expression: " + condition.pattern + " (" + re->error() + ")");
+        if (!re->ok())
+          return Fail("not a regular expression: " + condition.pattern + " (" + re->error() + ")");
         rule.m_regex = std::move(re);
       }
       break;

@@ -269,7 +269,8 @@ TResult<TDecoderChoice> ReadChoiceFile(const std::string& path) {
 }
 
 TResult<std::vector<std::string>> DecoderReportLines(const TCapture& capture, TSampleRange range,
-                                                      const TDecoderChoice& c, const TDecodeLimits& limits) {
+                                                     const TDecoderChoice& c,
+                                                     const TDecodeLimits& limits) {
   const TDecodeInput input = CaptureInput(capture, range);
   const std::vector<TStack> stacks = c.Active();
   auto decoded = DecodeLines(capture, range, stacks, c.shown, limits);

@@ -103,6 +103,7 @@ TResult<TDecoderChoice> ReadChoiceFile(const std::string& path);
 // it, from the capture's sample time) and its text, tab-separated:
 // "  31\t310 us\tuart-1: 41". The error when the decode fails.
 TResult<std::vector<std::string>> DecoderReportLines(const TCapture& capture, TSampleRange range,
-                                                      const TDecoderChoice& c, const TDecodeLimits& limits = {});
+                                                     const TDecoderChoice& c,
+                                                     const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

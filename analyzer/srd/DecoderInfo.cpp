@@ -59,10 +59,10 @@ std::optional<TOptionValue> ValueOfType(const TOptionValue& like, std::string_vi
 }
 
 TResult<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
-                                        std::string_view text) {
+                                       std::string_view text) {
   if (auto v = ValueOfType(option.def, text)) return *std::move(v);
   return Fail("option \"" + option.id + "\" of decoder \"" + d.id + "\" takes " +
-         library::TypeName(option.def) + ", not \"" + std::string(text) + "\"");
+              library::TypeName(option.def) + ", not \"" + std::string(text) + "\"");
 }
 
 }  // namespace ruva::analyzer::srd

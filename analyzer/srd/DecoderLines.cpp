@@ -46,8 +46,10 @@ std::vector<std::string> LineTexts(const std::vector<TDecoderLine>& lines) {
   return texts;
 }
 
-TResult<std::vector<TDecoderLine>> DecodeLines(const TCapture& c, TSampleRange range, std::span<const TStack> stacks,
-                                               const std::vector<TShownRow>& shown, const TDecodeLimits& limits) {
+TResult<std::vector<TDecoderLine>> DecodeLines(const TCapture& c, TSampleRange range,
+                                               std::span<const TStack> stacks,
+                                               const std::vector<TShownRow>& shown,
+                                               const TDecodeLimits& limits) {
   TDecodeResult r = Decode(stacks, CaptureInput(c, range), limits);
   if (!r.Ok()) return Fail(r.error);
   return DecoderLines(std::move(r.annotations), shown);

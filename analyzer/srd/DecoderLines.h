@@ -41,7 +41,8 @@ std::vector<std::string> LineTexts(const std::vector<TDecoderLine>& lines);
 // Decodes the capture's samples in the range with the stacks and gives the
 // lines; a decode that fails, runs past the limit or is cancelled gives the
 // decoder's message ("uart: ZeroDivisionError ..."), never part of the lines.
-TResult<std::vector<TDecoderLine>> DecodeLines(const TCapture& c, TSampleRange range, std::span<const TStack> stacks,
+TResult<std::vector<TDecoderLine>> DecodeLines(const TCapture& c, TSampleRange range,
+                                               std::span<const TStack> stacks,
                                                const std::vector<TShownRow>& shown = {},
                                                const TDecodeLimits& limits = {});
 

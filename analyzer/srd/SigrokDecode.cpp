@@ -59,7 +59,8 @@ TResult<std::vector<TDecoderInfo>> Catalogue() {
 TResult<TDecoderInfo> Describe(std::string_view id) {
   TClient& c = Client();
   if (auto known = Known(c, id)) return std::move(*known);
-  if (tInDecode) return Fail("decoder \"" + std::string(id) + "\" cannot be described during a decode");
+  if (tInDecode)
+    return Fail("decoder \"" + std::string(id) + "\" cannot be described during a decode");
   std::lock_guard worker(c.workerLock);
   if (auto known = Known(c, id)) return std::move(*known);  // another thread asked meanwhile
   auto one = worker::Describe(id);

@@ -80,7 +80,7 @@ TResult<TDecoderInfo> Describe(std::string_view id);
 std::optional<TOptionValue> ValueOfType(const TOptionValue& like, std::string_view text);
 // The text as a value of the option's type (its default's).
 TResult<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
-                                        std::string_view text);
+                                       std::string_view text);
 std::string OptionText(const TOptionValue& v);
 
 // One decoder of a stack: its options and, for the first of a stack, which

@@ -356,7 +356,7 @@ GVariant* NewVariant(const TApi& a, const TOptionValue& v) {
 
 // Checks one stack against the catalogue; fails with the first fault.
 TStatus CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
-                       std::vector<const TDecoderInfo*>& infos) {
+                   std::vector<const TDecoderInfo*>& infos) {
   const int channelCount = static_cast<int>(8 * unitSize);
   if (stack.empty()) return Fail("an empty decoder stack");
   for (std::size_t i = 0; i < stack.size(); ++i) {
@@ -385,27 +385,29 @@ TStatus CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
         return Fail("decoder \"" + d.id + "\" has no channel \"" + channel + "\"");
       if (index < 0 || index >= channelCount)
         return Fail("channel \"" + channel + "\" of decoder \"" + d.id + "\" must be " +
-               (unitSize == 1 ? std::string("CH0..CH7")
-                              : "a logic channel 0.." + std::to_string(channelCount - 1)));
+                    (unitSize == 1 ? std::string("CH0..CH7")
+                                   : "a logic channel 0.." + std::to_string(channelCount - 1)));
     }
     for (const auto& [channel, level] : s.initialPins) {
       if (d.ChannelIndex(channel) < 0)
-        return Fail("decoder \"" + d.id + "\" has no channel \"" + channel + "\" for an initial pin");
+        return Fail("decoder \"" + d.id + "\" has no channel \"" + channel +
+                    "\" for an initial pin");
       // 2 is the library's "as the first sample", its default, which the
       // decoder library's own test cases also give.
       if (level != 0 && level != 1 && level != SRD_INITIAL_PIN_SAME_AS_SAMPLE0)
         return Fail("the initial pin of channel \"" + channel + "\" of decoder \"" + d.id +
-               "\" must be 0, 1 or 2 (as the first sample)");
+                    "\" must be 0, 1 or 2 (as the first sample)");
       if (i > 0) return Fail("decoder \"" + d.id + "\" is stacked and has no initial pins");
     }
     if (!s.channels.empty())
       for (const TChannelInfo& c : d.channels)
         if (std::none_of(s.channels.begin(), s.channels.end(),
                          [&](const auto& m) { return m.first == c.id; }))
-          return Fail("required channel \"" + c.id + "\" of decoder \"" + d.id + "\" is not mapped");
+          return Fail("required channel \"" + c.id + "\" of decoder \"" + d.id +
+                      "\" is not mapped");
     if (i == 0 && std::find(d.inputs.begin(), d.inputs.end(), "logic") == d.inputs.end())
       return Fail("decoder \"" + d.id + "\" does not read samples; stack it on one that gives " +
-             (d.inputs.empty() ? std::string("its input") : d.inputs[0]));
+                  (d.inputs.empty() ? std::string("its input") : d.inputs[0]));
     if (i > 0) {
       const TDecoderInfo& below = *infos[i - 1];
       const bool fits =
@@ -418,8 +420,9 @@ TStatus CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
           for (const auto& s : v) t += (t.empty() ? "" : ", ") + s;
           return t.empty() ? std::string("nothing") : t;
         };
-        return Fail("decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" + below.id +
-               "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " + list(d.inputs));
+        return Fail("decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" +
+                    below.id + "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " +
+                    list(d.inputs));
       }
     }
   }
@@ -644,7 +647,9 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
       result.error = "the decode was stopped after " + SecondsText(limits.timeoutSeconds);
       break;
     }
-    auto chunk = input.next ? input.next() : TResult<std::span<const std::uint8_t>>(std::span<const std::uint8_t>());
+    auto chunk = input.next
+                     ? input.next()
+                     : TResult<std::span<const std::uint8_t>>(std::span<const std::uint8_t>());
     if (!chunk) {
       result.error = chunk.Error();
       break;

@@ -51,7 +51,8 @@ QString TAtomicFileWriter::Write(const QString& path, std::span<const std::uint8
       QFile::encodeName(path).toStdString(),
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (why) return {};
-  QString text = QString::fromLocal8Bit(why.Error().data(), static_cast<qsizetype>(why.Error().size()));
+  QString text =
+      QString::fromLocal8Bit(why.Error().data(), static_cast<qsizetype>(why.Error().size()));
   if (!text.isEmpty()) text[0] = text[0].toUpper();
   return text;
 }

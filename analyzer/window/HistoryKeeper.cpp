@@ -120,11 +120,13 @@ history::TExtraReport THistoryKeeper::DecoderReport() const {
 
 TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
                                                   bool report, double limitSeconds) {
-  return DecodeForWindow(f, c, CaptureOf(s), report ? CursorRange(s) : kWholeBuffer, report, limitSeconds);
+  return DecodeForWindow(f, c, CaptureOf(s), report ? CursorRange(s) : kWholeBuffer, report,
+                         limitSeconds);
 }
 
-TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TCapture& capture,
-                                                  TSampleRange range, bool report, double limitSeconds) {
+TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c,
+                                                  const TCapture& capture, TSampleRange range,
+                                                  bool report, double limitSeconds) {
   std::string names;
   for (const srd::TStack& st : c.Active()) {
     if (!names.empty()) names += "; ";
@@ -135,7 +137,8 @@ TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoder
   f.ButtonBreak->setEnabled(true);
   auto lines = DecodeWhileServingEvents(
       names,
-      [c, capture, range, report](const std::atomic<bool>& cancel, double limit) -> TResult<std::vector<std::string>> {
+      [c, capture, range, report](const std::atomic<bool>& cancel,
+                                  double limit) -> TResult<std::vector<std::string>> {
         const srd::TDecodeLimits limits{limit, &cancel};
         if (report) {
           auto r = srd::DecoderReportLines(capture, range, c, limits);
@@ -252,7 +255,8 @@ void THistoryKeeper::Compare(int rowA, int rowB) {
   for (const auto kind : {hist::EReportKind::I2c, hist::EReportKind::Lcd}) {
     lines.push_back("");
     lines.push_back(kind == hist::EReportKind::I2c ? "* I2C REPORT" : "* LCD REPORT");
-    const auto diff = hist::LineDiff(hist::NativeReport(ca, {kind}), hist::NativeReport(cb, {kind}));
+    const auto diff =
+        hist::LineDiff(hist::NativeReport(ca, {kind}), hist::NativeReport(cb, {kind}));
     lines.insert(lines.end(), diff.begin(), diff.end());
   }
   const auto decoders = DecoderReport();

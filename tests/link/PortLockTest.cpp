@@ -51,7 +51,7 @@ TEST(PortLock, AHeldLockIsRefusedWithItsHolderAndGivenBackOnRelease) {
   const auto refused = second.Acquire(device);
   ASSERT_FALSE(refused.Ok());
   EXPECT_EQ(refused.Error(), "another program is using it (" + holder->program + ", process " +
-                          std::to_string(getpid()) + ")");
+                                 std::to_string(getpid()) + ")");
   first.Release();
   EXPECT_FALSE(fs::exists(first.Path()));
   EXPECT_TRUE(second.Acquire(device).Ok());

@@ -165,8 +165,7 @@ std::vector<TStack> StacksOf(const std::vector<std::string>& decoders) {
         const auto eq = kv.find('=');
         const std::string key = kv.substr(0, eq), value = kv.substr(eq + 1);
         if (const TOptionInfo* o = info.Option(key))
-          setup.options.emplace_back(key,
-                                     ParseOptionValue(info, *o, value).Value());
+          setup.options.emplace_back(key, ParseOptionValue(info, *o, value).Value());
         else
           setup.channels.emplace_back(key, value.back() - '0');
       }
@@ -201,7 +200,8 @@ TEST_P(DecodeVsSigrok, PrintsWhatSigrokCliPrints) {
     if (row.decoders[i] == "-P") numbered.insert(numbered.end(), {"-P", row.decoders[i + 1]});
   TChild sigrokNumbered(sigrok, numbered);
   ASSERT_EQ(sigrokNumbered.Wait(30000), 0);
-  const TDecodeResult r = Decode(StacksOf(row.decoders), CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
+  const TDecodeResult r =
+      Decode(StacksOf(row.decoders), CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(r.Ok()) << r.error;
   EXPECT_EQ(Numbered(r), sigrokNumbered.Out());
 }
@@ -323,7 +323,8 @@ TEST_P(DecodeJson, LinesParseAndCarryWhatTheTextLinesSay) {
   ASSERT_EQ(json.status, 0) << json.err;
   dir.Write("c.json", json.out);
   dir.Write("read.py", kReadJson);
-  TChild read(python, {dir.File("read.py"), dir.File("c.json"), SampleRateOf(CaptureOf(s)) ? "1" : "0"});
+  TChild read(python,
+              {dir.File("read.py"), dir.File("c.json"), SampleRateOf(CaptureOf(s)) ? "1" : "0"});
   ASSERT_EQ(read.Wait(30000), 0) << read.Err();
   EXPECT_EQ(read.Out(), text.out);
   EXPECT_FALSE(text.out.empty());
@@ -424,10 +425,9 @@ TEST(DecodeChannels, ResolveByNameThenNumber) {
     const auto stack = ruva::cli::ResolveChannels(s, c.names, " of a.sr");
     if (c.channel < 0) {
       ASSERT_FALSE(stack.Ok()) << c.given;
-      EXPECT_EQ(stack.Error(),
-                std::string("channel \"rx\" of decoder \"uart\" takes 0..3 "
-                            "or 1, TX, RX, D3 of a.sr, not \"") +
-                    c.given + "\"");
+      EXPECT_EQ(stack.Error(), std::string("channel \"rx\" of decoder \"uart\" takes 0..3 "
+                                           "or 1, TX, RX, D3 of a.sr, not \"") +
+                                   c.given + "\"");
     } else {
       ASSERT_TRUE(stack.Ok()) << c.given << ": " << stack.Error();
       EXPECT_EQ(stack.Value()[0].channels,

@@ -66,7 +66,8 @@ TEST_P(WorkerFaults, EndOnlyTheWorkerWithAMessageAndTheNextDecodeWorks) {
   const TFaultCase& c = GetParam();
   // A worker that runs before the fault.
   const TAnalyzerState uart = UartCapture("Hi!");
-  ASSERT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
+  ASSERT_EQ(UartData(Decode(std::vector<TStack>{kUart},
+                            CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
             (std::vector<std::string>{"48", "69", "21"}));
   const auto before = worker::RunningPid();
   ASSERT_TRUE(before.has_value());
@@ -95,7 +96,8 @@ TEST_P(WorkerFaults, EndOnlyTheWorkerWithAMessageAndTheNextDecodeWorks) {
     EXPECT_EQ(worker::RunningPid(), before);
   }
 
-  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
+  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart},
+                            CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
             (std::vector<std::string>{"48", "69", "21"}));
   if (c.workerEnds) {
     EXPECT_NE(worker::RunningPid(), before);
@@ -132,7 +134,8 @@ TEST(DecodeWorker, ACancelledDecodeEndsTheWorkerAtOnce) {
   EXPECT_EQ(r.error, "the decode with ruva_loops was cancelled");
   EXPECT_FALSE(worker::RunningPid().has_value());
   const TAnalyzerState uart = UartCapture("ok");
-  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
+  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart},
+                            CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
             (std::vector<std::string>{"6F", "6B"}));
 }
 
@@ -164,7 +167,8 @@ TEST(DecodeWorker, IsReplacedAfterItsShareOfDecodes) {
   const auto first = worker::RunningPid();
   unsigned n = 1;
   for (; n <= worker::kDecodesPerWorker && worker::RunningPid() == first; ++n)
-    ASSERT_EQ(UartData(Decode(stacks, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))), std::vector<std::string>{"4E"});
+    ASSERT_EQ(UartData(Decode(stacks, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
+              std::vector<std::string>{"4E"});
   EXPECT_LE(n, worker::kDecodesPerWorker + 1);
   EXPECT_NE(worker::RunningPid(), first);
 }
@@ -202,7 +206,9 @@ TEST(DecodeWorker, TakesNoneOfTheProgramsFiles) {
   ASSERT_EQ(::fcntl(fd, F_SETFD, 0), 0);
   worker::Retire();
   const TAnalyzerState uart = UartCapture("f");
-  ASSERT_TRUE(Decode(std::vector<TStack>{kUart}, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer)).Ok());
+  ASSERT_TRUE(Decode(std::vector<TStack>{kUart},
+                     CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))
+                  .Ok());
   const auto pid = worker::RunningPid();
   ASSERT_TRUE(pid.has_value());
   std::vector<int> fds;

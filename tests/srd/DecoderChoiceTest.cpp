@@ -47,9 +47,11 @@ TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
 
 // A file of one stack, as it was written before there could be several.
 TEST(DecoderChoice, ReadsTheOneStackFileAsItWas) {
-  const auto c = ParseChoice(
-      "decoder i2c\nchannel scl 0\nchannel sda 1\ndecoder eeprom24xx\noption addr_counter i 0\n"
-      "show eeprom24xx warnings\n").Value();
+  const auto c =
+      ParseChoice(
+          "decoder i2c\nchannel scl 0\nchannel sda 1\ndecoder eeprom24xx\noption addr_counter i 0\n"
+          "show eeprom24xx warnings\n")
+          .Value();
   ASSERT_EQ(c.stacks.size(), 1u);
   ASSERT_EQ(c.stacks[0].decoders.size(), 2u);
   EXPECT_TRUE(c.stacks[0].on && c.stacks[0].decoders[1].on);

@@ -82,15 +82,15 @@ TEST(SigrokCatalogue, DescribesDecodersWithTheirChannelsOptionsAndRows) {
   EXPECT_EQ(uart.rows.at(uart.RowOfClass(0)).id, "rx-data");
   const auto eeprom = Describe("eeprom24xx").Value();
   EXPECT_EQ(eeprom.inputs, std::vector<std::string>{"i2c"});
-  EXPECT_EQ(Describe("no_such_decoder").Error(),
-            "unknown decoder \"no_such_decoder\"");
+  EXPECT_EQ(Describe("no_such_decoder").Error(), "unknown decoder \"no_such_decoder\"");
   EXPECT_EQ(Describe("../uart").Error(), "unknown decoder \"../uart\"");
 }
 
 TEST(SigrokDecode, TheRangeBetweenTheCursorsKeepsTheCapturesSampleNumbers) {
   TAnalyzerState s = UartCapture("ABC");
   const TStack stack = UartStack();
-  const TDecodeResult all = Decode({&stack, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
+  const TDecodeResult all =
+      Decode({&stack, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(all.Ok()) << all.error;
   ASSERT_EQ(DataTexts(all), (std::vector<std::string>{"41", "42", "43"}));
   const TAnnotation second = all.annotations[11 + 9];  // start bit, 8 bits, data, stop bit a byte
@@ -149,7 +149,8 @@ TEST(SigrokDecode, ErrorsComeBackAsValuesAndTheNextDecodeWorks) {
 TEST(SigrokDecode, ADecoderThatEndsEarlyIsNoFault) {
   const TAnalyzerState s = UartCapture("OK");
   const TStack returning = {{ruva::test::kReturningDecoderId, {}, {{"d", 0}}}};
-  const TDecodeResult r = Decode({&returning, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
+  const TDecodeResult r =
+      Decode({&returning, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   EXPECT_TRUE(r.Ok()) << r.error;
   ASSERT_EQ(r.annotations.size(), 1u);
   EXPECT_EQ(r.annotations[0].start, 20u);
@@ -188,7 +189,8 @@ TEST(SigrokDecode, ChecksTheStacksBeforeRunningThem) {
       {{}, "an empty decoder stack"},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(Decode({&c.stack, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer)).error, c.error);
+    EXPECT_EQ(Decode({&c.stack, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer)).error,
+              c.error);
 }
 
 TEST(SigrokDecode, DecodesFromSeveralThreadsOneAtATime) {
@@ -198,7 +200,8 @@ TEST(SigrokDecode, DecodesFromSeveralThreadsOneAtATime) {
   std::vector<std::thread> threads;
   for (auto& r : results)
     threads.emplace_back([&] {
-      for (int i = 0; i < 3; ++i) r = DataTexts(Decode({&uart, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer)));
+      for (int i = 0; i < 3; ++i)
+        r = DataTexts(Decode({&uart, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer)));
     });
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(r, (std::vector<std::string>{"78", "79", "7A"}));
@@ -225,7 +228,8 @@ struct TChunks {
 TEST(SigrokDecodeStream, ChunksOfAnySizeGiveWhatOneDecodeGives) {
   const TAnalyzerState s = UartCapture("Chunks");
   const std::vector<TStack> stacks{UartStack()};
-  const TDecodeResult whole = Decode(stacks, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
+  const TDecodeResult whole =
+      Decode(stacks, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(whole.Ok()) << whole.error;
   for (std::size_t chunk : {1u, 7u, 100u, 2048u, 5000u}) {
     TChunks c{std::vector<std::uint8_t>(s.Samples.begin(), s.Samples.end()), chunk};

@@ -26,7 +26,8 @@ TEST(SigrokTracks, OneTrackPerDecoderWithItsRowsAndTheLibrarysAnnotations) {
   EXPECT_EQ(uart.name, "uart-1");
   EXPECT_EQ(uart.channels, std::vector<int>{2});
   // Every annotation of the library, in the row it names, its end inclusive.
-  const TDecodeResult direct = Decode(std::vector<TStack>{kUart}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
+  const TDecodeResult direct =
+      Decode(std::vector<TStack>{kUart}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(direct.Ok());
   const auto info = Describe("uart").Value();
   ASSERT_EQ(uart.rows.size(), info.rows.size());
@@ -79,7 +80,8 @@ TEST(SigrokTracks, TwoStacksOfOneDecoderTakeTheInstancesTheDecodeMade) {
   const TAnalyzerState s = CaptureOf(samples, 3);
   const TStack second = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 5}}}};
   const std::vector<TStack> stacks{kUart, second};
-  const TDecodeResult direct = Decode(stacks, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
+  const TDecodeResult direct =
+      Decode(stacks, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(direct.Ok()) << direct.error;
   ASSERT_EQ(direct.instances.size(), 2u);
   ASSERT_EQ(direct.instances[0].size(), 1u);
@@ -107,11 +109,12 @@ TEST(SigrokTracks, TwoStacksOfOneDecoderTakeTheInstancesTheDecodeMade) {
 
 TEST(SigrokTracks, FailuresComeBackAsTheirMessage) {
   const TAnalyzerState s = UartCapture("x", 3, 2);
-  const TSigrokTracks unknown = SigrokTracks(CaptureOf(s), std::vector<TStack>{{{"no_such_decoder", {}, {}}}});
+  const TSigrokTracks unknown =
+      SigrokTracks(CaptureOf(s), std::vector<TStack>{{{"no_such_decoder", {}, {}}}});
   EXPECT_NE(unknown.error, "");
   EXPECT_TRUE(unknown.tracks.empty());
-  const TSigrokTracks raising =
-      SigrokTracks(CaptureOf(s), std::vector<TStack>{{{ruva::test::kRaisingDecoderId, {}, {{"d", 2}}}}});
+  const TSigrokTracks raising = SigrokTracks(
+      CaptureOf(s), std::vector<TStack>{{{ruva::test::kRaisingDecoderId, {}, {{"d", 2}}}}});
   EXPECT_NE(raising.error, "");
   // And the library still works afterwards.
   EXPECT_EQ(SigrokTracks(CaptureOf(s), std::vector<TStack>{kUart}).error, "");

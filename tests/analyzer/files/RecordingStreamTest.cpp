@@ -89,8 +89,7 @@ TEST(RecordingStream, SessionsOfAnyUnitSizeInSeveralChunksStreamWhole) {
   // Chunks of odd sizes: samples are still whole.
   std::array<std::uint8_t, kSampleCount> ours{};
   for (int i = 0; i < kSampleCount; ++i) ours[i] = static_cast<std::uint8_t>(i * 13);
-  const auto sr =
-      SigrokSessionBytes(ours, 10, DefaultChannelNames()).Value();
+  const auto sr = SigrokSessionBytes(ours, 10, DefaultChannelNames()).Value();
   const TRead back = ReadAll(OpenRecordingBytes(sr));
   ASSERT_EQ(back.error, "");
   EXPECT_EQ(back.samples, std::vector<std::uint8_t>(ours.begin(), ours.end()));

@@ -37,7 +37,8 @@ TExtraReport DecodersOf(const TVaryingCase& c) {
   if (!*c.choice) return {};
   const auto choice = srd::ParseChoice(c.choice);
   EXPECT_TRUE(choice.Ok());
-  return [choice = choice.Value()](const TCapture& s, TSampleRange range) -> TResult<std::vector<std::string>> {
+  return [choice = choice.Value()](const TCapture& s,
+                                   TSampleRange range) -> TResult<std::vector<std::string>> {
     auto lines = srd::DecodeLines(s, range, choice.Active(), choice.shown);
     if (!lines) return Fail(lines.Error());
     return srd::LineTexts(lines.Value());
@@ -80,7 +81,8 @@ TEST(CaptureWatch, ChangeStartsAgainAfterRestartAndReadsTheChosenReports) {
   EXPECT_FALSE(watch.Next(CaptureOf(a)).Value());
   EXPECT_FALSE(watch.Next(CaptureOf(a)).Value());  // the same capture again
   watch.Restart();
-  EXPECT_FALSE(watch.Next(CaptureOf(VaryingCapture(2, 3))).Value());  // the first after a restart never stops
+  EXPECT_FALSE(watch.Next(CaptureOf(VaryingCapture(2, 3)))
+                   .Value());  // the first after a restart never stops
   // The same samples under another clock: only the report's times differ.
   TAnalyzerState b = VaryingCapture(2, 3);
   ApplyClockRow(b, 4);
@@ -100,9 +102,10 @@ TEST(CaptureWatch, ReportsCoverTheWholeBufferAndTheFirstDecodedLineSkipsHeaders)
   EXPECT_NE(first[0], '*');
   EXPECT_EQ(FirstDecodedLine({"* I2C-ANALYZER", "", "* END"}), "");
   // The extra report (the decoders) comes after the named ones.
-  const auto withExtra = WholeReport(CaptureOf(s), {}, [](const TCapture&, TSampleRange w) -> TResult<std::vector<std::string>> {
-    return std::vector<std::string>{std::to_string(w.first) + ".." + std::to_string(w.last)};
-  });
+  const auto withExtra = WholeReport(
+      CaptureOf(s), {}, [](const TCapture&, TSampleRange w) -> TResult<std::vector<std::string>> {
+        return std::vector<std::string>{std::to_string(w.first) + ".." + std::to_string(w.last)};
+      });
   EXPECT_EQ(withExtra.Value(), std::vector<std::string>{"0..2047"});
 }
 

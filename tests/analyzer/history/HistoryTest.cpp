@@ -125,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StopConditions, BadSettingsAreRefusedWithAReason) {
-  EXPECT_NE(TStopRule::Make(Cond(EStopKind::ReportMatch, "(unclosed")).Error().find("not a regular"),
-            std::string::npos);
+  EXPECT_NE(
+      TStopRule::Make(Cond(EStopKind::ReportMatch, "(unclosed")).Error().find("not a regular"),
+      std::string::npos);
   EXPECT_FALSE(TStopRule::Make(Cond(EStopKind::ReportMatch, "")).Ok());
   EXPECT_FALSE(TStopRule::Make(Cond(EStopKind::Glitch, "", 8, 3)).Ok());
   EXPECT_FALSE(TStopRule::Make(Cond(EStopKind::Glitch, "", 0, 1)).Ok());
