@@ -19,7 +19,8 @@ void TForm1::ExportCapture(bool vcd) {
                              : QStringLiteral("Comma-separated values (*.csv)");
   const QString path = m_files.dialogs->SaveFileName(this, filter, ExportPreset(extension));
   if (path.isEmpty()) return;
-  const std::string text = vcd ? files::VcdText(State, "RUVA21 export") : files::CsvText(State);
+  const std::string text =
+      vcd ? files::VcdText(CaptureOf(State), "RUVA21 export") : files::CsvText(CaptureOf(State));
   const QString why = m_files.writer->Write(
       path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!why.isEmpty()) ShowFileProblem(path, why);
@@ -48,7 +49,7 @@ void TForm1::ExportPicture1Click() {
     view::TDecoderViewStyle style = window.Style(1);
     style.marked.reset();
     WriteOrComplain(*this, this, path,
-                    svg ? view::DecoderViewSvg(State, window.Model(), style, width)
+                    svg ? TResult<std::string>(view::DecoderViewSvg(State, window.Model(), style, width))
                         : view::DecoderViewPng(State, window.Model(), style, width));
     return;
   }

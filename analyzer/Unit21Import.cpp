@@ -89,18 +89,19 @@ void TForm1::ExportSR1Click() {
       names[ch] = std::find(names.begin(), names.end(), wiring[ch]) == names.end()
                       ? wiring[ch]
                       : "CH" + std::to_string(ch);
-  auto bytes = files::SigrokSessionBytes(State, names);
-  if (const auto* why = std::get_if<std::string>(&bytes)) {
-    ShowFileProblem(path, QString::fromStdString(*why));
+  const TCapture capture = CaptureOf(State);
+  auto bytes = files::SigrokSessionBytes(capture, names);
+  if (!bytes) {
+    ShowFileProblem(path, QString::fromStdString(bytes.Error()));
     return;
   }
-  const auto& data = std::get<std::vector<std::uint8_t>>(bytes);
+  const auto& data = bytes.Value();
   const QString why = m_files.writer->Write(path, data);
   if (!why.isEmpty()) {
     ShowFileProblem(path, why);
     return;
   }
-  if (files::SamplePeriodUs(State) == 0)
+  if (SamplePeriodUs(capture) == 0)
     Boxes().Show(this,
                  QStringLiteral("The session holds no sample rate: with an external clock or in STATE mode a "
                                 "sample has no time."),

@@ -32,8 +32,8 @@ void BM_DecideCondition(benchmark::State& st) {
   const TAnalyzerState s = Capture();
   const history::EStopKind kinds[] = {history::EStopKind::ReportMatch, history::EStopKind::Change,
                                       history::EStopKind::Glitch, history::EStopKind::DeadLine};
-  const auto rule = std::get<history::TStopRule>(
-      history::TStopRule::Make({kinds[st.range(0)], "NACK|Address write: 51", 1, 2}));
+  const auto rule =
+      history::TStopRule::Make({kinds[st.range(0)], "NACK|Address write: 51", 1, 2}).Value();
   const auto before = ruva::analyzer::decoders::I2cReportLines(s);
   for (auto _ : st) {
     const auto report = ruva::analyzer::decoders::I2cReportLines(s);  // the report is part of the decision
@@ -49,12 +49,12 @@ BENCHMARK(BM_DecideCondition)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 void BM_KeepCaptureWithCondition(benchmark::State& st) {
   TAnalyzerState s = Capture();
   history::TCaptureWatch watch(
-      std::get<history::TStopRule>(history::TStopRule::Make({history::EStopKind::ReportMatch, "never", 0, 2})),
+      history::TStopRule::Make({history::EStopKind::ReportMatch, "never", 0, 2}).Value(),
       {history::EReportKind::I2c, history::EReportKind::Lcd});
   history::TCaptureHistory h;
   for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});
   for (auto _ : st) {
-    benchmark::DoNotOptimize(watch.Next(s).Ok());
+    benchmark::DoNotOptimize(watch.Next(CaptureOf(s)).Ok());
     h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1));
   }
 }
@@ -66,17 +66,20 @@ void BM_KeepCaptureWithDecoderCondition(benchmark::State& st) {
   TAnalyzerState s = Capture();
   const ruva::analyzer::srd::TStack stack{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}};
   history::TCaptureWatch watch(
-      std::get<history::TStopRule>(history::TStopRule::Make({history::EStopKind::ReportMatch, "^i2c-1: never$", 0, 2})),
-      {}, [&stack](const TAnalyzerState& c) -> ruva::TResult<std::vector<std::string>> {
-        auto lines = ruva::analyzer::srd::DecodeLines(c, {&stack, 1}, {}, false);
+      history::TStopRule::Make({history::EStopKind::ReportMatch, "^i2c-1: never$", 0, 2}).Value(),
+      {},
+      [&stack](const ruva::analyzer::TCapture& c,
+               ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {
+        auto lines = ruva::analyzer::srd::DecodeLines(c, range, {&stack, 1}, {});
         if (!lines) return ruva::Fail(lines.Error());
         return ruva::analyzer::srd::LineTexts(lines.Value());
       });
   history::TCaptureHistory h;
   for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});
-  if (!watch.Next(s)) st.SkipWithError("the decode failed");  // the worker started before timing
+  if (!watch.Next(CaptureOf(s)))
+    st.SkipWithError("the decode failed");  // the worker started before timing
   for (auto _ : st) {
-    benchmark::DoNotOptimize(watch.Next(s).Ok());
+    benchmark::DoNotOptimize(watch.Next(CaptureOf(s)).Ok());
     h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1, watch.LastExtra()));
   }
 }

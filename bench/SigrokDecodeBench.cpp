@@ -68,7 +68,8 @@ TAnalyzerState I2cBuffer() {
 }
 
 void Run(benchmark::State& st, const TAnalyzerState& s, const srd::TStack& stack) {
-  const srd::TDecodeInput input = srd::CaptureInput(s, false);
+  const ruva::analyzer::TCapture capture = CaptureOf(s);
+  const srd::TDecodeInput input = srd::CaptureInput(capture, ruva::analyzer::kWholeBuffer);
   const srd::TDecodeResult first = srd::Decode({&stack, 1}, input);
   if (!first.Ok()) {
     st.SkipWithError(first.error.c_str());
@@ -108,7 +109,7 @@ srd::TStreamInput Once(const std::vector<std::uint8_t>& samples) {
   srd::TStreamInput in;
   in.sampleRate = 100000;
   bool given = false;
-  in.next = [&samples, given]() mutable -> srd::TOrError<std::span<const std::uint8_t>> {
+  in.next = [&samples, given]() mutable -> ruva::TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>{};
     given = true;
     return std::span<const std::uint8_t>(samples);
@@ -135,7 +136,8 @@ BENCHMARK(BM_SrdUartInProcess)->Unit(benchmark::kMillisecond);
 
 // A fresh worker: its start, the interpreter, loading uart, one decode.
 void BM_SrdWorkerStart(benchmark::State& st) {
-  const srd::TDecodeInput input = srd::CaptureInput(UartBuffer(), false);
+  const ruva::analyzer::TCapture capture = CaptureOf(UartBuffer());
+  const srd::TDecodeInput input = srd::CaptureInput(capture, ruva::analyzer::kWholeBuffer);
   for (auto _ : st) {
     srd::worker::Retire();
     const srd::TDecodeResult r = srd::Decode({&kUart, 1}, input);
@@ -148,7 +150,8 @@ BENCHMARK(BM_SrdWorkerStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 // its worker's (the one running then), and, in one process, the library's.
 void BM_SrdResidentAfterDecodes(benchmark::State& st) {
   const TAnalyzerState s = UartBuffer();
-  const srd::TDecodeInput input = srd::CaptureInput(s, false);
+  const ruva::analyzer::TCapture capture = CaptureOf(s);
+  const srd::TDecodeInput input = srd::CaptureInput(capture, ruva::analyzer::kWholeBuffer);
   const std::vector<std::uint8_t> samples(s.Samples.begin(), s.Samples.end());
   const auto decodes = static_cast<int>(st.range(0));
   for (auto _ : st) {
@@ -192,11 +195,11 @@ void BM_SrdWindowReport(benchmark::State& st) {
   s.Cursor2 = kSampleCount - 1;
   srd::TDecoderChoice c = srd::ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
-  srd::DecoderReportLines(s, c);
+  srd::DecoderReportLines(CaptureOf(s), CursorRange(s), c);
   std::size_t lines = 0;
   for (auto _ : st) {
-    auto r = srd::DecoderReportLines(s, c);
-    lines = std::get<std::vector<std::string>>(r).size();
+    auto r = srd::DecoderReportLines(CaptureOf(s), CursorRange(s), c);
+    lines = r.Value().size();
   }
   st.counters["lines"] = static_cast<double>(lines);
 }

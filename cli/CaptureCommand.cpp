@@ -107,8 +107,10 @@ std::optional<int> TimeoutTicks(std::string text) {
 // reads them with; a decode that fails or is stopped by its limit is the
 // condition's error.
 ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks, srd::TDecodeLimits limits) {
-  return [stacks = std::move(stacks), limits](const TAnalyzerState& s) -> ruva::TResult<std::vector<std::string>> {
-    auto lines = srd::DecodeLines(s, stacks, {}, false, limits);
+  return [stacks = std::move(stacks), limits](
+             const ruva::analyzer::TCapture& c,
+             ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {
+    auto lines = srd::DecodeLines(c, range, stacks, {}, limits);
     if (!lines) return ruva::Fail(lines.Error());
     return srd::LineTexts(lines.Value());
   };
@@ -204,8 +206,8 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (request.mode) return fail("--mode and --test-pattern exclude each other", kExitUsage);
   }
   auto stacksOr = ParseDecoderStacks(a);
-  if (auto* message = std::get_if<std::string>(&stacksOr)) return fail(*message, kExitUsage);
-  auto& stacks = std::get<std::vector<srd::TStack>>(stacksOr);
+  if (!stacksOr) return fail(stacksOr.Error(), kExitUsage);
+  auto& stacks = stacksOr.Value();
   if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
     return fail("-P goes with --until or --until-change", kExitUsage);
   srd::TDecodeLimits decodeLimits;
@@ -323,7 +325,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
     std::optional<std::string> met;
     if (until) {
-      auto verdict = until->watch.Next(s);
+      auto verdict = until->watch.Next(ruva::analyzer::CaptureOf(s));
       if (!verdict) {  // a decoder failed: the condition cannot be decided
         serial.Close();
         progress.Clear();

@@ -107,7 +107,8 @@ std::string CaptureJsonLine(const TCaptureReport& r, const files::TChannelNames&
   w.Key("sample_time_s");
   ruva::analyzer::TAnalyzerState shown = s;
   shown.SourceMode = mode;
-  if (const std::int32_t us = files::SamplePeriodUs(shown); us > 0)
+  if (const std::int32_t us = ruva::analyzer::SamplePeriodUs(ruva::analyzer::CaptureOf(shown));
+      us > 0)
     w.Number(us / 1e6);
   else
     w.Null();

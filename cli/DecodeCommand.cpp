@@ -104,43 +104,52 @@ std::optional<int> ChannelOf(std::string_view text, const std::vector<std::strin
   return found;
 }
 
+// The decoder's entry; an unknown one's message tells where the names are.
+ruva::TResult<srd::TDecoderInfo> DescribeOrHint(const std::string& id) {
+  auto info = srd::Describe(id);
+  if (!info && info.Error() == "unknown decoder \"" + id + "\"")
+    return ruva::Fail(info.Error() + " (ruva-cli decode --list shows them)");
+  return info;
+}
+
 }  // namespace
 
 // Option, channel or initial pin is told by the decoder's catalogue entry,
 // options first, as sigrok-cli does.
-srd::TOrError<TStackSpec> ParseStackSpec(const std::string& text) {
+ruva::TResult<TStackSpec> ParseStackSpec(const std::string& text) {
   TStackSpec spec;
   for (const std::string& item : Split(text, ',')) {
     const std::vector<std::string> fields = Split(item, ':');
-    if (fields[0].empty()) return std::string("-P: a decoder name is missing in \"" + text + "\"");
-    auto info = srd::Describe(fields[0]);
-    if (auto* message = std::get_if<std::string>(&info)) return *message;
-    const srd::TDecoderInfo& d = std::get<srd::TDecoderInfo>(info);
+    if (fields[0].empty())
+      return Fail(std::string("-P: a decoder name is missing in \"" + text + "\""));
+    auto info = DescribeOrHint(fields[0]);
+    if (!info) return Fail(info.Error());
+    const srd::TDecoderInfo& d = info.Value();
     srd::TDecoderSetup setup{d.id, {}, {}, {}};
     std::vector<std::pair<std::string, std::string>> channels;
     for (std::size_t i = 1; i < fields.size(); ++i) {
       const auto eq = fields[i].find('=');
       if (eq == std::string::npos || eq == 0)
-        return "-P: \"" + fields[i] + "\" of decoder \"" + d.id + "\" is not key=value";
+        return Fail("-P: \"" + fields[i] + "\" of decoder \"" + d.id + "\" is not key=value");
       const std::string key = fields[i].substr(0, eq);
       const std::string value = fields[i].substr(eq + 1);
       constexpr std::string_view kPin = "initial_pin.";
       if (const srd::TOptionInfo* option = d.Option(key)) {
         auto v = srd::ParseOptionValue(d, *option, value);
-        if (auto* message = std::get_if<std::string>(&v)) return *message;
-        setup.options.emplace_back(key, std::get<srd::TOptionValue>(v));
+        if (!v) return Fail(v.Error());
+        setup.options.emplace_back(key, v.Value());
       } else if (d.ChannelIndex(key) >= 0) {
         channels.emplace_back(key, value);
       } else if (key.starts_with(kPin)) {
         const std::string channel = key.substr(kPin.size());
         if (d.ChannelIndex(channel) < 0)
-          return "-P: decoder \"" + d.id + "\" has no channel \"" + channel + "\" for " + key;
+          return Fail("-P: decoder \"" + d.id + "\" has no channel \"" + channel + "\" for " + key);
         if (value != "0" && value != "1" && value != "2")
-          return "-P: " + key + " of decoder \"" + d.id +
-                 "\" takes 0 or 1 (2: as the first sample), not \"" + value + "\"";
+          return Fail("-P: " + key + " of decoder \"" + d.id +
+                      "\" takes 0 or 1 (2: as the first sample), not \"" + value + "\"");
         setup.initialPins.emplace_back(channel, value[0] - '0');
       } else {
-        return "decoder \"" + d.id + "\" has no option or channel \"" + key + "\"";
+        return Fail("decoder \"" + d.id + "\" has no option or channel \"" + key + "\"");
       }
     }
     spec.stack.push_back(std::move(setup));
@@ -149,7 +158,7 @@ srd::TOrError<TStackSpec> ParseStackSpec(const std::string& text) {
   return spec;
 }
 
-srd::TOrError<srd::TStack> ResolveChannels(const TStackSpec& spec,
+ruva::TResult<srd::TStack> ResolveChannels(const TStackSpec& spec,
                                            const std::vector<std::string>& names,
                                            const std::string& where) {
   srd::TStack stack = spec.stack;
@@ -157,27 +166,27 @@ srd::TOrError<srd::TStack> ResolveChannels(const TStackSpec& spec,
     for (const auto& [key, value] : spec.channels[d]) {
       const auto channel = ChannelOf(value, names);
       if (!channel)
-        return "channel \"" + key + "\" of decoder \"" + stack[d].id + "\" takes 0.." +
-               std::to_string(names.size() - 1) + " or " + NamesText(names) + where + ", not \"" +
-               value + "\"";
+        return Fail("channel \"" + key + "\" of decoder \"" + stack[d].id + "\" takes 0.." +
+                    std::to_string(names.size() - 1) + " or " + NamesText(names) + where +
+                    ", not \"" + value + "\"");
       stack[d].channels.emplace_back(key, *channel);
     }
   return stack;
 }
 
-srd::TOrError<srd::TStack> ParseDecoderStack(const std::string& text) {
+ruva::TResult<srd::TStack> ParseDecoderStack(const std::string& text) {
   auto spec = ParseStackSpec(text);
-  if (auto* message = std::get_if<std::string>(&spec)) return *message;
-  return ResolveChannels(std::get<TStackSpec>(spec), CaptureChannelNames(), "");
+  if (!spec) return Fail(spec.Error());
+  return ResolveChannels(spec.Value(), CaptureChannelNames(), "");
 }
 
-srd::TOrError<std::vector<srd::TStack>> ParseDecoderStacks(const TParsedArgs& args) {
+ruva::TResult<std::vector<srd::TStack>> ParseDecoderStacks(const TParsedArgs& args) {
   std::vector<srd::TStack> stacks;
   for (const auto& [name, value] : args.options) {
     if (name != "P") continue;
     auto stack = ParseDecoderStack(value);
-    if (auto* message = std::get_if<std::string>(&stack)) return *message;
-    stacks.push_back(std::get<srd::TStack>(std::move(stack)));
+    if (!stack) return Fail(stack.Error());
+    stacks.push_back(std::move(stack).Value());
   }
   return stacks;
 }
@@ -200,9 +209,9 @@ std::string AddShown(const std::string& text, TShown& shown) {
   for (const std::string& item : Split(text, ',')) {
     const auto eq = item.find('=');
     const std::string id = item.substr(0, eq);
-    auto info = srd::Describe(id);
-    if (auto* message = std::get_if<std::string>(&info)) return "-A: " + *message;
-    const srd::TDecoderInfo& d = std::get<srd::TDecoderInfo>(info);
+    auto info = DescribeOrHint(id);
+    if (!info) return "-A: " + info.Error();
+    const srd::TDecoderInfo& d = info.Value();
     std::set<int>& classes = shown[id];
     if (eq == std::string::npos) continue;
     for (const std::string& name : Split(std::string_view(item).substr(eq + 1), ':')) {
@@ -239,11 +248,11 @@ std::string Joined(const std::vector<std::string>& v) {
 
 int List(std::ostream& out, std::ostream& err) {
   auto catalogue = srd::Catalogue();
-  if (auto* message = std::get_if<std::string>(&catalogue)) {
-    err << "ruva-cli: " << *message << "\n";
+  if (!catalogue) {
+    err << "ruva-cli: " << catalogue.Error() << "\n";
     return kExitDecoder;
   }
-  for (const srd::TDecoderInfo& d : std::get<std::vector<srd::TDecoderInfo>>(catalogue)) {
+  for (const srd::TDecoderInfo& d : catalogue.Value()) {
     std::string id = d.id;
     if (id.size() < 20) id.resize(20, ' ');
     out << id << " " << d.longname << "\n";
@@ -258,12 +267,12 @@ void ShowChannels(std::ostream& out, const char* title, const std::vector<srd::T
 }
 
 int Show(const std::string& id, std::ostream& out, std::ostream& err) {
-  auto info = srd::Describe(id);
-  if (auto* message = std::get_if<std::string>(&info)) {
-    err << "ruva-cli: " << *message << "\n";
+  auto info = DescribeOrHint(id);
+  if (!info) {
+    err << "ruva-cli: " << info.Error() << "\n";
     return kExitUsage;
   }
-  const srd::TDecoderInfo& d = std::get<srd::TDecoderInfo>(info);
+  const srd::TDecoderInfo& d = info.Value();
   out << "ID: " << d.id << "\nName: " << d.name << "\nLong name: " << d.longname
       << "\nDescription: " << d.desc << "\nInputs: " << Joined(d.inputs)
       << "\nOutputs: " << Joined(d.outputs) << "\n";
@@ -298,9 +307,9 @@ int Show(const std::string& id, std::ostream& out, std::ostream& err) {
 std::string AddBinary(const std::string& text, TShown& binary) {
   const auto eq = text.find('=');
   const std::string id = text.substr(0, eq);
-  auto info = srd::Describe(id);
-  if (auto* message = std::get_if<std::string>(&info)) return "-B: " + *message;
-  const srd::TDecoderInfo& d = std::get<srd::TDecoderInfo>(info);
+  auto info = DescribeOrHint(id);
+  if (!info) return "-B: " + info.Error();
+  const srd::TDecoderInfo& d = info.Value();
   std::set<int>& classes = binary[id];
   if (eq == std::string::npos) return {};
   const std::string name = text.substr(eq + 1);
@@ -511,7 +520,7 @@ std::variant<TSource, TOpenFailure> OpenSource(const std::string& path,
     s.Cursor2 = static_cast<std::int16_t>(cursors->second);
   }
   source.betweenCursors = cursors.has_value();
-  source.sampleRate = srd::SampleRateOf(s);
+  source.sampleRate = srd::SampleRateOf(ruva::analyzer::CaptureOf(s));
   source.channelNames = CaptureChannelNames();
   return source;
 }
@@ -524,20 +533,24 @@ srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& so
   input.sampleRate = source.sampleRate;
   if (source.recording) {
     input.unitSize = source.recording->Header().unitSize;
-    input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {
+    input.next = [&]() -> ruva::TResult<std::span<const std::uint8_t>> {
       auto chunk = source.recording->Next();
       if (!chunk) {
         source.readFailed = true;
-        return chunk.Error();
+        return Fail(chunk.Error());
       }
       return chunk.Value();
     };
     return srd::DecodeStream(stacks, input, sinks, limits);
   }
-  const srd::TDecodeInput capture = srd::CaptureInput(source.loaded->state, source.betweenCursors);
+  const ruva::analyzer::TAnalyzerState& s = source.loaded->state;
+  const ruva::analyzer::TCapture captured = ruva::analyzer::CaptureOf(s);
+  const srd::TDecodeInput capture =
+      srd::CaptureInput(captured, source.betweenCursors ? ruva::analyzer::CursorRange(s)
+                                                        : ruva::analyzer::kWholeBuffer);
   input.firstSample = capture.firstSample;
   bool given = false;
-  input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {
+  input.next = [&]() -> ruva::TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>{};
     given = true;
     return capture.samples;
@@ -590,10 +603,10 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     std::string message;
     if (name == "P") {
       auto spec = ParseStackSpec(value);
-      if (auto* m = std::get_if<std::string>(&spec))
-        message = *m;
+      if (!spec)
+        message = spec.Error();
       else
-        specs.push_back(std::get<TStackSpec>(std::move(spec)));
+        specs.push_back(std::move(spec).Value());
     } else if (name == "A") {
       message = AddShown(value, shown);
     } else if (name == "B") {
@@ -616,8 +629,7 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
   TNames names;
   for (const TStackSpec& spec : specs)
     for (const srd::TDecoderSetup& d : spec.stack)
-      if (auto info = srd::Describe(d.id); auto* i = std::get_if<srd::TDecoderInfo>(&info))
-        names.decoders.emplace(d.id, *i);
+      if (auto info = DescribeOrHint(d.id); info) names.decoders.emplace(d.id, info.Value());
 
   const bool several = a.positional.size() > 1;
   int status = kExitOk;
@@ -634,11 +646,11 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     std::string message;
     for (const TStackSpec& spec : specs) {
       auto stack = ResolveChannels(spec, source.channelNames, source.where);
-      if (auto* m = std::get_if<std::string>(&stack)) {
-        message = *m;
+      if (!stack) {
+        message = stack.Error();
         break;
       }
-      stacks.push_back(std::get<srd::TStack>(std::move(stack)));
+      stacks.push_back(std::move(stack).Value());
     }
     if (!message.empty()) {
       err << "ruva-cli: " << message << "\n";

@@ -19,11 +19,9 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
 // One -P argument, a stack of decoders with their options and channels, as
 // sigrok-cli reads it, checked against the catalogue (ruva-cli picture and
 // capture -P too).
-ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ParseDecoderStack(
-    const std::string& text);
+ruva::TResult<ruva::analyzer::srd::TStack> ParseDecoderStack(const std::string& text);
 // The stacks of every -P given, in order; the first bad one's message.
-ruva::analyzer::srd::TOrError<std::vector<ruva::analyzer::srd::TStack>> ParseDecoderStacks(
-    const TParsedArgs& args);
+ruva::TResult<std::vector<ruva::analyzer::srd::TStack>> ParseDecoderStacks(const TParsedArgs& args);
 
 // -P stacks with their channels as written, resolved for each file by the
 // names of its channels.
@@ -32,11 +30,11 @@ struct TStackSpec {
   // Per decoder of the stack: decoder channel id -> the name or number given.
   std::vector<std::vector<std::pair<std::string, std::string>>> channels;
 };
-ruva::analyzer::srd::TOrError<TStackSpec> ParseStackSpec(const std::string& text);
+ruva::TResult<TStackSpec> ParseStackSpec(const std::string& text);
 // The stack with each channel given as a logic channel index: a channel's
 // name first, then a number below the count, then a name in another case.
 // `where` names the file in the message (" of FILE").
-ruva::analyzer::srd::TOrError<ruva::analyzer::srd::TStack> ResolveChannels(
+ruva::TResult<ruva::analyzer::srd::TStack> ResolveChannels(
     const TStackSpec& spec, const std::vector<std::string>& channelNames, const std::string& where);
 // --timeout SECONDS of one decode: a decimal number (point or comma), more
 // than 0, at most a day.

@@ -415,15 +415,16 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
   for (const auto& [path, format] : outputs) {
     std::string bytes;
     if (format == EFormat::Sr) {
-      auto session = files::SigrokSessionBytes(capture->state, *names);
-      if (const auto* why = std::get_if<std::string>(&session)) {
-        err << "ruva-cli: " << *why << "\n";
+      auto session = files::SigrokSessionBytes(ruva::analyzer::CaptureOf(capture->state), *names);
+      if (!session) {
+        err << "ruva-cli: " << session.Error() << "\n";
         return kExitFile;
       }
-      const auto& data = std::get<std::vector<std::uint8_t>>(session);
+      const auto& data = session.Value();
       bytes.assign(data.begin(), data.end());
     } else {
-      bytes = format == EFormat::Vcd ? files::VcdText(capture->state) : files::CsvText(capture->state);
+      const ruva::analyzer::TCapture value = ruva::analyzer::CaptureOf(capture->state);
+      bytes = format == EFormat::Vcd ? files::VcdText(value) : files::CsvText(value);
     }
     if (path == "-") {
       out << bytes;

@@ -23,7 +23,7 @@ namespace {
 // not 0.0018000000000000002).
 void Seconds(TJsonWriter& w, std::string_view key, const TAnalyzerState& s, double samples) {
   w.Key(key);
-  if (const std::int32_t us = files::SamplePeriodUs(s); us > 0)
+  if (const std::int32_t us = ruva::analyzer::SamplePeriodUs(ruva::analyzer::CaptureOf(s)); us > 0)
     w.Number(samples * us / 1e6);
   else
     w.Null();
@@ -202,7 +202,7 @@ std::string MeasureJson(const TJsonContext& at, const TLoadedCapture& c) {
       w.Number(*m.periodSamples);
     else
       w.Null();
-    const std::int32_t us = files::SamplePeriodUs(s);
+    const std::int32_t us = ruva::analyzer::SamplePeriodUs(ruva::analyzer::CaptureOf(s));
     if (m.periodSamples) {
       Seconds(w, "period_s", s, *m.periodSamples);
     } else {

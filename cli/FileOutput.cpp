@@ -5,7 +5,8 @@
 namespace ruva::cli {
 
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes) {
-  if (const auto why = ruva::link::WriteFileAtomically(path, bytes)) return path + ": " + *why;
+  if (const auto written = ruva::link::WriteFileAtomically(path, bytes); !written)
+    return path + ": " + written.Error();
   return std::nullopt;
 }
 

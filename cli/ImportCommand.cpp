@@ -103,11 +103,11 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
   if (const auto list = a.Last("channels")) {
     const std::vector<std::string> names = Split(*list, ',');
     auto map = files::MapImportChannels(rec, names);
-    if (const auto* why = std::get_if<std::string>(&map)) {
-      err << "ruva-cli: " << *why << "\n";
+    if (!map) {
+      err << "ruva-cli: " << map.Error() << "\n";
       return kExitUsage;
     }
-    span.channels = std::get<files::TChannelMap>(map);
+    span.channels = map.Value();
   } else {
     span.channels = files::DefaultImportChannels(rec);
   }

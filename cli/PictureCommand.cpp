@@ -93,11 +93,11 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   // Only with -P does the decoder library start.
   auto stacksOr = ParseDecoderStacks(a);
-  if (auto* message = std::get_if<std::string>(&stacksOr)) {
-    err << "ruva-cli: " << *message << "\n";
+  if (!stacksOr) {
+    err << "ruva-cli: " << stacksOr.Error() << "\n";
     return kExitUsage;
   }
-  const auto& stacks = std::get<std::vector<ruva::analyzer::srd::TStack>>(stacksOr);
+  const auto& stacks = stacksOr.Value();
 
   auto loaded = LoadCaptureFile(a.positional[0]);
   if (auto* message = std::get_if<std::string>(&loaded)) {
@@ -115,7 +115,8 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   // Without -P the native analyzers' rows, as the window once showed them.
   const bool native = stacks.empty();
-  auto built = ruva::analyzer::tracks::BuildTracks(s, {native, native, stacks});
+  auto built =
+      ruva::analyzer::tracks::BuildTracks(ruva::analyzer::CaptureOf(s), {native, native, stacks});
   if (!built.error.empty()) {
     err << "ruva-cli: " << built.error << "\n";
     return kExitDecoder;
@@ -128,10 +129,15 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (name == "hide-row") style.hiddenRows.push_back(value);
   const auto& given = std::get<ruva::analyzer::files::TChannelNames>(names);
   style.channelNames.assign(given.begin(), given.end());
-  const std::string bytes = EndsWith(*output, ".svg")
-                                ? view::DecoderViewSvg(s, model, style, width)
-                                : view::DecoderViewPng(s, model, style, width);
-  if (const auto failure = WriteWholeFile(*output, bytes)) {
+  const ruva::TResult<std::string> bytes =
+      EndsWith(*output, ".svg")
+          ? ruva::TResult<std::string>(view::DecoderViewSvg(s, model, style, width))
+          : view::DecoderViewPng(s, model, style, width);
+  if (!bytes) {
+    err << "ruva-cli: " << *output << ": " << bytes.Error() << "\n";
+    return kExitFile;
+  }
+  if (const auto failure = WriteWholeFile(*output, bytes.Value())) {
     err << "ruva-cli: " << *failure << "\n";
     return kExitFile;
   }

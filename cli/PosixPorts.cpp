@@ -65,8 +65,8 @@ bool TPosixTtyPort::Open(const std::string& device, const TSerialSettings& setti
   if (IsOpen()) return true;
   m_failure.clear();
   // The windows' lock first, as QSerialPort takes it, then the device.
-  if (const auto refused = m_lock.Acquire(device)) {
-    m_failure = *refused;
+  if (const auto locked = m_lock.Acquire(device); !locked) {
+    m_failure = locked.Error();
     return false;
   }
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -316,18 +316,17 @@ bool TPosixNetPort::Open(const std::string& device, const TSerialSettings& setti
   if (IsOpen()) return true;
   m_failure.clear();
   m_lossReason.clear();
-  std::string why;
-  const auto name = ParseNetPortName(device, &why);
+  const auto name = ParseNetPortName(device);
   if (!name) {
-    m_failure = NetBadNameText(why);
+    m_failure = NetBadNameText(name.Error());
     return false;
   }
-  m_name = *name;
+  m_name = name.Value();
   m_settings = settings;
   m_held.Reset(static_cast<std::size_t>(settings.holdLimit));
-  m_extraMs = name->latencyMs > 0 ? name->latencyMs : 0;
+  m_extraMs = m_name.latencyMs > 0 ? m_name.latencyMs : 0;
   m_stream.SetOutputTimeout(settings.outputTimeoutMs);
-  if (!m_stream.Connect(*name, &m_failure)) return false;
+  if (!m_stream.Connect(m_name, &m_failure)) return false;
   if (!Begin()) {
     m_stream.Close();
     return false;
@@ -422,9 +421,9 @@ bool TPosixRfc2217Port::Begin() {
 }
 
 bool TPosixRfc2217Port::WriteClient() {
-  const std::string why = WriteClientOutput(m_client, m_stream, m_name);
-  if (why.empty()) return true;
-  CutOff(why);
+  const TStatus sent = WriteClientOutput(m_client, m_stream, m_name);
+  if (sent) return true;
+  CutOff(sent.Error());
   return false;
 }
 
@@ -440,7 +439,8 @@ void TPosixRfc2217Port::Flush() {
     const int n = m_stream.Read(buffer, sizeof buffer);
     if (n <= 0) break;  // the end of the stream is found by the next read
     m_client.Receive(buffer, n);
-    if (const auto why = OptionStormFailure(m_client, m_name); !why.empty()) return CutOff(why);
+    if (const auto storm = OptionStormFailure(m_client, m_name); !storm)
+      return CutOff(storm.Error());
     if (!WriteClient()) return;
   }
 }
@@ -466,8 +466,8 @@ std::string TPosixRfc2217Port::OpenNote() const {
 
 bool TPosixRfc2217Port::Received(const std::uint8_t* data, int count) {
   const auto bytes = m_client.Receive(data, count);
-  if (const auto why = OptionStormFailure(m_client, m_name); !why.empty()) {
-    CutOff(why);
+  if (const auto storm = OptionStormFailure(m_client, m_name); !storm) {
+    CutOff(storm.Error());
     return false;
   }
   if (!WriteClient()) return false;

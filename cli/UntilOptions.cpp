@@ -61,9 +61,10 @@ std::variant<std::optional<TUntilRequest>, std::string> UntilOfArgs(const TParse
   if (!kinds.empty() && c.kind != hist::EStopKind::ReportMatch && c.kind != hist::EStopKind::Change)
     return std::string("--report goes with --until or --until-change");
   auto rule = hist::TStopRule::Make(c);
-  if (auto* why = std::get_if<std::string>(&rule)) return "--until: " + *why;
-  TUntilRequest request{hist::TCaptureWatch(std::get<hist::TStopRule>(std::move(rule)), std::move(kinds), std::move(extra)),
-                        0, a.Has("keep")};
+  if (!rule) return "--until: " + rule.Error();
+  TUntilRequest request{
+      hist::TCaptureWatch(std::move(rule).Value(), std::move(kinds), std::move(extra)), 0,
+      a.Has("keep")};
   if (const auto m = a.Last("max")) {
     const auto n = IntegerIn(*m, 1, 1'000'000);
     if (!n) return std::string("--max takes 1..1000000");

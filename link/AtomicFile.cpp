@@ -49,60 +49,61 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-std::optional<std::string> RewriteInPlace(const std::string& target, std::string_view bytes) {
+TStatus RewriteInPlace(const std::string& target, std::string_view bytes) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Reason(errno);
+  if (fd < 0) return Fail(Reason(errno));
   struct stat st {};
   int error = 0;
   if (::fstat(fd, &st) != 0) {
     error = errno;
   } else if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return "not a regular file; not replaced";
+    return Fail("not a regular file; not replaced");
   }
   if (error == 0) error = WriteAll(fd, bytes);
   if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return Reason(error);
-  return std::nullopt;
+  if (error != 0) return Fail(Reason(error));
+  return Done();
 }
 
 }  // namespace
 
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes,
-                                               const TAtomicWriteOptions& options) {
+TStatus WriteFileAtomically(const std::string& path, std::string_view bytes,
+                            const TAtomicWriteOptions& options) {
   // What is replaced: path itself, or the regular file at the end of a link.
   std::string target = path;
   struct stat st {};
   bool exists = true;
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) return Reason(errno);
+    if (errno != ENOENT) return Fail(Reason(errno));
     exists = false;
   } else if (S_ISLNK(st.st_mode)) {
     if (::stat(path.c_str(), &st) != 0)
-      return errno == ENOENT ? "a symbolic link to nothing; not replaced" : Reason(errno);
-    if (!S_ISREG(st.st_mode)) return "not a regular file; not replaced";
-    // Opened once through the link, so the system's rules for following links
-    // (protected_symlinks in a shared folder) hold as for any other open.
+      return Fail(errno == ENOENT ? "a symbolic link to nothing; not replaced" : Reason(errno));
+    if (!S_ISREG(st.st_mode)) return Fail("not a regular file; not replaced");
+      // Opened once through the link, so the system's rules for following links
+      // (protected_symlinks in a shared folder) hold as for any other open.
 #ifdef O_PATH
     const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);  // needs no read permission
 #else
     const int probe = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 #endif
-    if (probe < 0) return Reason(errno);
+    if (probe < 0) return Fail(Reason(errno));
     ::close(probe);
     char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) return Reason(errno);
+    if (!::realpath(path.c_str(), resolved)) return Fail(Reason(errno));
     target = resolved;
   } else if (!S_ISREG(st.st_mode)) {
     // A rename over a FIFO, a device (as root, /dev/null itself) or a folder
     // would put a file in its place.
-    return "not a regular file; not replaced";
+    return Fail("not a regular file; not replaced");
   }
   // A file its owner made read-only stays as it is, though the folder would
   // take a new one.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Reason(errno);
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return Fail(Reason(errno));
 
   const std::string folder = FolderOf(target);
   std::string side;
@@ -119,7 +120,7 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
   }
   if (fd < 0) {
     if (options.rewriteInPlaceIfNoSideFile && exists) return RewriteInPlace(target, bytes);
-    return Reason(error);
+    return Fail(Reason(error));
   }
   if (exists) {
     // Neither is needed for the bytes; where the caller may not, the new file
@@ -133,9 +134,9 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
   if (error == 0 && ::rename(side.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(side.c_str());
-    return Reason(error);
+    return Fail(Reason(error));
   }
-  return std::nullopt;
+  return Done();
 }
 
 }  // namespace ruva::link

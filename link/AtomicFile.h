@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Result.h"
+
 namespace ruva::link {
 
 struct TAtomicWriteOptions {
@@ -29,8 +31,8 @@ struct TAtomicWriteOptions {
 // folder, a FIFO, a device, a link to nothing) is left alone and refused; so
 // is a file that the caller may not write. A replaced file keeps its
 // permissions (and its owner, where the caller may give it).
-// nullopt when written; else the reason, without the path.
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes,
-                                               const TAtomicWriteOptions& options = {});
+// Done when written; else the reason, without the path.
+TStatus WriteFileAtomically(const std::string& path, std::string_view bytes,
+                            const TAtomicWriteOptions& options = {});
 
 }  // namespace ruva::link

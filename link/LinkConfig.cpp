@@ -24,7 +24,7 @@ bool WriteLinkConfigFile(const std::string& path, std::uint8_t portNumber) {
   const char byte = static_cast<char>(portNumber);
   TAtomicWriteOptions options;
   options.rewriteInPlaceIfNoSideFile = true;
-  return !WriteFileAtomically(path, std::string_view(&byte, 1), options);
+  return WriteFileAtomically(path, std::string_view(&byte, 1), options).Ok();
 }
 
 }  // namespace ruva::link

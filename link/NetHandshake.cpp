@@ -6,23 +6,24 @@
 
 namespace ruva::link {
 
-std::string WriteClientOutput(TRfc2217Client& client, INetIo& io, const TNetPortName& name) {
-  if (!client.HasOutput()) return {};
+TStatus WriteClientOutput(TRfc2217Client& client, INetIo& io, const TNetPortName& name) {
+  if (!client.HasOutput()) return Done();
   const auto out = client.TakeOutput();
   switch (io.Write(out.data(), out.size())) {
     case INetIo::EWrite::Ok:
-      return {};
+      return Done();
     case INetIo::EWrite::Stalled:
-      return NetStoppedReadingText(name);
+      return ruva::Fail(NetStoppedReadingText(name));
     case INetIo::EWrite::Broken:
       break;
   }
-  return NetClosedText(name);
+  return ruva::Fail(NetClosedText(name));
 }
 
-std::string OptionStormFailure(const TRfc2217Client& client, const TNetPortName& name) {
-  return client.OptionRequests() > kMostOptionRequests ? NetKeepsNegotiatingText(name)
-                                                       : std::string();
+TStatus OptionStormFailure(const TRfc2217Client& client, const TNetPortName& name) {
+  if (client.OptionRequests() > kMostOptionRequests)
+    return ruva::Fail(NetKeepsNegotiatingText(name));
+  return Done();
 }
 
 void TRfc2217Handshake::Start(const TSerialSettings& settings, std::int64_t nowMs) {
@@ -46,7 +47,7 @@ int TRfc2217Handshake::WaitMs(std::int64_t nowMs) const {
 
 TRfc2217Handshake::EState TRfc2217Handshake::Step(INetIo& io, std::int64_t nowMs) {
   if (m_state != EState::Negotiating) return m_state;
-  if (auto why = WriteClientOutput(m_client, io, m_name); !why.empty()) return Fail(why);
+  if (auto sent = WriteClientOutput(m_client, io, m_name); !sent) return Fail(sent.Error());
   std::uint8_t buffer[512];
   // A few reads per step: a peer that streams cannot keep the caller here.
   for (int i = 0; i < 16; ++i) {
@@ -54,8 +55,8 @@ TRfc2217Handshake::EState TRfc2217Handshake::Step(INetIo& io, std::int64_t nowMs
     if (n < 0) return Fail(NetClosedText(m_name));
     if (n == 0) break;
     m_client.Receive(buffer, n);  // data before the flush is stale
-    if (auto why = OptionStormFailure(m_client, m_name); !why.empty()) return Fail(why);
-    if (auto why = WriteClientOutput(m_client, io, m_name); !why.empty()) return Fail(why);
+    if (auto storm = OptionStormFailure(m_client, m_name); !storm) return Fail(storm.Error());
+    if (auto sent = WriteClientOutput(m_client, io, m_name); !sent) return Fail(sent.Error());
     if (m_client.Negotiated() || m_client.ComPortRefused()) break;
   }
   if (m_client.Negotiated() || m_client.ComPortRefused()) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Result.h"
 #include "link/Rfc2217.h"
 #include "link/SerialPort.h"
 
@@ -37,11 +38,10 @@ class INetIo {
 // The most bytes a network port lets wait for a peer that does not read.
 inline constexpr std::size_t kNetMostQueuedBytes = 64 * 1024;
 
-// Writes what the client queued; the reason on failure, empty when sent.
-std::string WriteClientOutput(TRfc2217Client& client, INetIo& io, const TNetPortName& name);
-// The reason for a server that sent too many option requests, empty while it
-// has not.
-std::string OptionStormFailure(const TRfc2217Client& client, const TNetPortName& name);
+// Writes what the client queued; fails with the reason when it cannot.
+TStatus WriteClientOutput(TRfc2217Client& client, INetIo& io, const TNetPortName& name);
+// Fails with the reason once the server has sent too many option requests.
+TStatus OptionStormFailure(const TRfc2217Client& client, const TNetPortName& name);
 
 class TRfc2217Handshake {
  public:

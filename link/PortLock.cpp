@@ -29,7 +29,7 @@ std::string PortLockFilePath(const std::string&) { return {}; }
 std::optional<TLockHolder> ReadLockHolder(const std::string&) { return std::nullopt; }
 std::string DescribeRefusedPort(const std::string&) { return "another program is using it"; }
 bool OpenFilesExhausted() { return false; }
-std::optional<std::string> TPortLock::Acquire(const std::string&) { return std::nullopt; }
+TStatus TPortLock::Acquire(const std::string&) { return Done(); }
 void TPortLock::Release() {}
 
 #else
@@ -200,10 +200,10 @@ std::string DescribeRefusedPort(const std::string& device) {
          ") and try again";
 }
 
-std::optional<std::string> TPortLock::Acquire(const std::string& device) {
-  if (m_fd >= 0) return std::nullopt;
+TStatus TPortLock::Acquire(const std::string& device) {
+  if (m_fd >= 0) return Done();
   m_path = PortLockFilePath(device);
-  if (m_path.empty()) return DescribeRefusedPort(device);
+  if (m_path.empty()) return Fail(DescribeRefusedPort(device));
   std::ostringstream text;
   text << getpid() << '\n'
        << OwnProgram() << '\n'
@@ -220,18 +220,18 @@ std::optional<std::string> TPortLock::Acquire(const std::string& device) {
         const std::string reason = std::strerror(errno);
         unlink(m_path.c_str());
         close(fd);
-        return "cannot write the lock file " + m_path + ": " + reason;
+        return Fail("cannot write the lock file " + m_path + ": " + reason);
       }
       m_fd = fd;
-      return std::nullopt;
+      return Done();
     }
-    if (errno == EMFILE || errno == ENFILE) return TooManyOpenFilesText();
+    if (errno == EMFILE || errno == ENFILE) return Fail(TooManyOpenFilesText());
     if (errno != EEXIST)
-      return "cannot create the lock file " + m_path + ": " + std::strerror(errno);
+      return Fail("cannot create the lock file " + m_path + ": " + std::strerror(errno));
     const auto holder = ReadLockHolder(m_path);
     if (!holder || !holder->gone || !RemoveStaleLock(m_path)) break;
   }
-  return DescribeRefusedPort(device);
+  return Fail(DescribeRefusedPort(device));
 }
 
 void TPortLock::Release() {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "common/Result.h"
+
 namespace ruva::link {
 
 // The lock file of device, where QSerialPort looks for it; empty when no
@@ -47,8 +49,8 @@ class TPortLock {
   ~TPortLock() { Release(); }
 
   // Takes the lock of device, removing a stale one that it may remove.
-  // nullopt when held, otherwise why not, in the words of DescribeRefusedPort.
-  std::optional<std::string> Acquire(const std::string& device);
+  // Done when held, otherwise why not, in the words of DescribeRefusedPort.
+  TStatus Acquire(const std::string& device);
   void Release();
   bool Held() const { return m_fd >= 0; }
   const std::string& Path() const { return m_path; }

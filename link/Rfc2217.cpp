@@ -16,11 +16,6 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
-std::optional<TNetPortName> Fail(std::string* why, const char* reason) {
-  if (why) *why = reason;
-  return std::nullopt;
-}
-
 template <typename T>
 bool ParseNumber(std::string_view text, T& value) {
   if (text.empty()) return false;
@@ -54,7 +49,7 @@ bool IsNetPortName(std::string_view device) {
   return StartsWithNoCase(device, kRfc2217Scheme) || StartsWithNoCase(device, kSocketScheme);
 }
 
-std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::string* why, bool forListening) {
+TResult<TNetPortName> ParseNetPortName(std::string_view device, bool forListening) {
   TNetPortName name;
   if (StartsWithNoCase(device, kRfc2217Scheme)) {
     device.remove_prefix(kRfc2217Scheme.size());
@@ -62,7 +57,7 @@ std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::strin
     name.kind = ENetKind::RawTcp;
     device.remove_prefix(kSocketScheme.size());
   } else {
-    return Fail(why, "not a network port (rfc2217://HOST:PORT or socket://HOST:PORT)");
+    return Fail("not a network port (rfc2217://HOST:PORT or socket://HOST:PORT)");
   }
 
   std::string_view query;
@@ -75,26 +70,26 @@ std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::strin
   std::string_view host, port;
   if (!device.empty() && device.front() == '[') {
     const auto close = device.find(']');
-    if (close == std::string_view::npos) return Fail(why, "an IPv6 address needs its closing ]");
+    if (close == std::string_view::npos) return Fail("an IPv6 address needs its closing ]");
     host = device.substr(1, close - 1);
     if (close + 1 >= device.size() || device[close + 1] != ':')
-      return Fail(why, "the port number is missing (HOST:PORT)");
+      return Fail("the port number is missing (HOST:PORT)");
     port = device.substr(close + 2);
   } else {
     const auto colon = device.rfind(':');
-    if (colon == std::string_view::npos) return Fail(why, "the port number is missing (HOST:PORT)");
+    if (colon == std::string_view::npos) return Fail("the port number is missing (HOST:PORT)");
     host = device.substr(0, colon);
     port = device.substr(colon + 1);
     if (host.find(':') != std::string_view::npos)
-      return Fail(why, "write an IPv6 address in brackets: [ADDRESS]:PORT");
+      return Fail("write an IPv6 address in brackets: [ADDRESS]:PORT");
   }
-  if (host.empty()) return Fail(why, "the host name is missing (HOST:PORT)");
+  if (host.empty()) return Fail("the host name is missing (HOST:PORT)");
   for (char c : host)
     if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@')
-      return Fail(why, "the host name holds a character a host name cannot have");
+      return Fail("the host name holds a character a host name cannot have");
   unsigned portNumber = 0;
   if (!ParseNumber(port, portNumber) || (portNumber == 0 && !forListening) || portNumber > 65535)
-    return Fail(why, "the port number must be 1..65535");
+    return Fail("the port number must be 1..65535");
   name.host = std::string(host);
   name.port = static_cast<std::uint16_t>(portNumber);
 
@@ -106,10 +101,10 @@ std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::strin
     if (StartsWithNoCase(item, "latency=")) {
       int ms = 0;
       if (!ParseNumber(item.substr(8), ms) || ms < 0 || ms > 60000)
-        return Fail(why, "latency must be 0..60000 milliseconds");
+        return Fail("latency must be 0..60000 milliseconds");
       name.latencyMs = ms;
     } else {
-      return Fail(why, "unknown setting after ? (only latency=MS is known)");
+      return Fail("unknown setting after ? (only latency=MS is known)");
     }
   }
   return name;

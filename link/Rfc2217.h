@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Result.h"
+
 namespace ruva::link {
 
 enum class ENetKind : std::uint8_t { Rfc2217, RawTcp };
@@ -30,11 +32,10 @@ struct TNetPortName {
 bool IsNetPortName(std::string_view device);
 
 // Parses "rfc2217://HOST:PORT[?latency=MS]" or "socket://HOST:PORT[...]".
-// HOST may be a name, an IPv4 address or "[IPv6]". On a malformed name,
-// returns nothing and sets *why to a plain reason. A listener may take PORT 0
-// (any free port); a name to connect to never has it.
-std::optional<TNetPortName> ParseNetPortName(std::string_view device, std::string* why = nullptr,
-                                             bool forListening = false);
+// HOST may be a name, an IPv4 address or "[IPv6]". A malformed name fails
+// with a plain reason. A listener may take PORT 0 (any free port); a name to
+// connect to never has it.
+TResult<TNetPortName> ParseNetPortName(std::string_view device, bool forListening = false);
 
 // Telnet bytes and the options and commands of COM-PORT-OPTION.
 namespace telnet {

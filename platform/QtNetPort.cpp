@@ -34,13 +34,12 @@ bool TQtNetPort::PrepareOpen(const std::string& device, const TSerialSettings& s
   m_openFailure.clear();
   m_lossReason.clear();
   m_held.Reset(static_cast<std::size_t>(s.holdLimit));
-  std::string why;
-  const auto name = ParseNetPortName(device, &why);
+  const auto name = ParseNetPortName(device);
   if (!name) {
-    m_openFailure = NetBadNameText(why);
+    m_openFailure = NetBadNameText(name.Error());
     return false;
   }
-  m_name = *name;
+  m_name = name.Value();
   if (IsReservedInvalidHost(m_name.host)) {
     m_openFailure = NetUnresolvedText(m_name, "a name under .invalid");
     return false;
@@ -339,9 +338,9 @@ int TQtRfc2217Port::NegotiationWaitMs(std::int64_t nowMs) const {
 }
 
 bool TQtRfc2217Port::WriteClient() {
-  const std::string why = WriteClientOutput(m_client, *this, m_name);
-  if (why.empty()) return true;
-  CutOff(why);
+  const TStatus sent = WriteClientOutput(m_client, *this, m_name);
+  if (sent) return true;
+  CutOff(sent.Error());
   return false;
 }
 
@@ -363,7 +362,8 @@ void TQtRfc2217Port::Flush() {
     const int n = Read(buffer, sizeof buffer);
     if (n <= 0) break;
     m_client.Receive(buffer, n);
-    if (const auto why = OptionStormFailure(m_client, m_name); !why.empty()) return CutOff(why);
+    if (const auto storm = OptionStormFailure(m_client, m_name); !storm)
+      return CutOff(storm.Error());
     if (!WriteClient()) return;
   }
   m_held.Clear();
@@ -371,7 +371,7 @@ void TQtRfc2217Port::Flush() {
 
 void TQtRfc2217Port::Received(const std::uint8_t* data, int count) {
   const auto bytes = m_client.Receive(data, count);
-  if (const auto why = OptionStormFailure(m_client, m_name); !why.empty()) return CutOff(why);
+  if (const auto storm = OptionStormFailure(m_client, m_name); !storm) return CutOff(storm.Error());
   TakeData(bytes.data(), bytes.size());
   WriteClient();
 }

@@ -67,9 +67,8 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
       if (value->empty()) return "--ports-file needs a path";
       options.portsFile = std::string(*value);
     } else if (name == "--listen") {
-      std::string why;
-      if (!ruva::link::ParseNetPortName(*value, &why, true))
-        return "--listen " + std::string(*value) + ": " + why;
+      if (const auto parsed = ruva::link::ParseNetPortName(*value, true); !parsed)
+        return "--listen " + std::string(*value) + ": " + parsed.Error();
       options.listen = std::string(*value);
     } else if (name == "--com") {
       int n = 0;

@@ -83,8 +83,8 @@ std::optional<std::string> WritePortsFile(const std::string& path, int com,
 
   // Two simulators may publish into the same map at once: each side file
   // has a name of its own.
-  if (const auto why = ruva::link::WriteFileAtomically(path, updated))
-    return "cannot replace " + path + ": " + *why;
+  if (const auto written = ruva::link::WriteFileAtomically(path, updated); !written)
+    return "cannot replace " + path + ": " + written.Error();
   return std::nullopt;
 }
 

@@ -143,8 +143,8 @@ int Serve(const ruva::sim::TPty& pty, ruva::sim::TSimInstrument& sim, const sigs
 // --listen: the same instrument on TCP; the name to open takes the place of
 // the device path, in stdout and in the port map.
 int ServeNetwork(const ruva::sim::TSimOptions& options, const sigset_t& waitMask, pid_t parent) {
-  const auto where = ruva::link::ParseNetPortName(options.listen, nullptr, true);
-  auto listening = ruva::sim::Listen(*where);
+  const auto where = ruva::link::ParseNetPortName(options.listen, true);
+  auto listening = ruva::sim::Listen(where.Value());
   if (const auto* error = std::get_if<std::string>(&listening)) {
     std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
     return 1;

@@ -53,8 +53,9 @@ struct TPhase {
 
 class TI2cScan {
  public:
-  TI2cScan(const TAnalyzerState& s, TReportRange range, std::vector<TI2cEvent>& out)
-      : m_samples(s.Samples), m_range(range), m_out(out) {}
+  TI2cScan(const std::array<std::uint8_t, kSampleCount>& samples, TReportRange range,
+           std::vector<TI2cEvent>& out)
+      : m_samples(samples), m_range(range), m_out(out) {}
 
   void Run() {
     m_pos = m_range.first;
@@ -202,11 +203,21 @@ std::string BitsText(std::uint8_t v) {
 
 std::vector<TI2cEvent> DecodeI2c(const TAnalyzerState& s) {
   std::vector<TI2cEvent> events;
-  if (const auto range = ReportRange(s)) TI2cScan(s, *range, events).Run();
+  if (const auto range = ReportRange(s)) TI2cScan(s.Samples, *range, events).Run();
+  return events;
+}
+
+std::vector<TI2cEvent> DecodeI2c(const TCapture& c, TSampleRange range) {
+  std::vector<TI2cEvent> events;
+  TI2cScan(c.samples, InBuffer(range), events).Run();
   return events;
 }
 
 std::string I2cEventLine(const TAnalyzerState& s, const TI2cEvent& e) {
+  return I2cEventLine(CaptureOf(s), e);
+}
+
+std::string I2cEventLine(const TCapture& s, const TI2cEvent& e) {
   std::string line;
   switch (e.kind) {
     case EI2cEvent::Start:
@@ -243,10 +254,15 @@ std::string I2cEventLine(const TAnalyzerState& s, const TI2cEvent& e) {
 }
 
 std::vector<std::string> I2cReportLines(const TAnalyzerState& s) {
+  const auto range = ReportRange(s);
+  if (!range) return {std::begin(kHeader), std::end(kHeader)};
+  return I2cReportLines(CaptureOf(s), *range);
+}
+
+std::vector<std::string> I2cReportLines(const TCapture& c, TSampleRange range) {
   std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
-  if (!ReportRange(s)) return lines;
-  for (const TI2cEvent& e : DecodeI2c(s)) {
-    lines.push_back(I2cEventLine(s, e));
+  for (const TI2cEvent& e : DecodeI2c(c, range)) {
+    lines.push_back(I2cEventLine(c, e));
     if (e.kind == EI2cEvent::Stop) lines.emplace_back();
   }
   lines.insert(lines.end(), std::begin(kEnd), std::end(kEnd));

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 
 namespace ruva::analyzer::decoders {
 
@@ -65,13 +66,18 @@ struct TI2cEvent {
 
 // The events between the cursors, in bus order; none when the cursors are equal.
 std::vector<TI2cEvent> DecodeI2c(const TAnalyzerState& s);
+// The events of the samples in the range (clamped into the buffer).
+std::vector<TI2cEvent> DecodeI2c(const TCapture& c, TSampleRange range);
 
 // The report as the pane shows it, one string per line without line ends:
 // "* I2C-ANALYZER", "* SCLK=CH0 SDAT=CH1", "", the event lines, "", "* END".
 // Equal cursors give the first three lines only.
 std::vector<std::string> I2cReportLines(const TAnalyzerState& s);
+// The report of the range, whatever the cursors (never the header only).
+std::vector<std::string> I2cReportLines(const TCapture& c, TSampleRange range);
 
 // One event's line (for a STOP without the empty line that follows it).
 std::string I2cEventLine(const TAnalyzerState& s, const TI2cEvent& e);
+std::string I2cEventLine(const TCapture& c, const TI2cEvent& e);
 
 }  // namespace ruva::analyzer::decoders

@@ -39,11 +39,12 @@ enum class EStrobeMode : std::uint8_t {
 
 class TLcdScan {
  public:
-  TLcdScan(const TAnalyzerState& s, TReportRange range, std::vector<TLcdStrobe>& out)
-      : m_samples(s.Samples),
+  TLcdScan(const std::array<std::uint8_t, kSampleCount>& samples, TSourceMode mode,
+           TReportRange range, std::vector<TLcdStrobe>& out)
+      : m_samples(samples),
         m_range(range),
-        m_mode(ModeOf(s) == TSourceMode::ExtClockRising ? EStrobeMode::PerSample
-                                                        : EStrobeMode::PerPulse),
+        m_mode(mode == TSourceMode::ExtClockRising ? EStrobeMode::PerSample
+                                                   : EStrobeMode::PerPulse),
         m_out(out) {}
 
   void Run() {
@@ -109,7 +110,13 @@ class TLcdScan {
 
 std::vector<TLcdStrobe> DecodeLcd(const TAnalyzerState& s) {
   std::vector<TLcdStrobe> strobes;
-  if (const auto range = ReportRange(s)) TLcdScan(s, *range, strobes).Run();
+  if (const auto range = ReportRange(s)) TLcdScan(s.Samples, ModeOf(s), *range, strobes).Run();
+  return strobes;
+}
+
+std::vector<TLcdStrobe> DecodeLcd(const TCapture& c, TSampleRange range) {
+  std::vector<TLcdStrobe> strobes;
+  TLcdScan(c.samples, c.mode, InBuffer(range), strobes).Run();
   return strobes;
 }
 
@@ -125,9 +132,14 @@ std::string LcdStrobeLine(const TLcdStrobe& strobe) {
 }
 
 std::vector<std::string> LcdReportLines(const TAnalyzerState& s) {
+  const auto range = ReportRange(s);
+  if (!range) return {std::begin(kHeader), std::end(kHeader)};
+  return LcdReportLines(CaptureOf(s), *range);
+}
+
+std::vector<std::string> LcdReportLines(const TCapture& c, TSampleRange range) {
   std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
-  if (!ReportRange(s)) return lines;
-  for (const TLcdStrobe& strobe : DecodeLcd(s)) lines.push_back(LcdStrobeLine(strobe));
+  for (const TLcdStrobe& strobe : DecodeLcd(c, range)) lines.push_back(LcdStrobeLine(strobe));
   lines.insert(lines.end(), std::begin(kEnd), std::end(kEnd));
   return lines;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 
 namespace ruva::analyzer::decoders {
 
@@ -41,11 +42,15 @@ struct TLcdStrobe {
 
 // The strobes between the cursors; none when the cursors are equal.
 std::vector<TLcdStrobe> DecodeLcd(const TAnalyzerState& s);
+// The strobes of the samples in the range (clamped into the buffer).
+std::vector<TLcdStrobe> DecodeLcd(const TCapture& c, TSampleRange range);
 
 // The report as the pane shows it, one string per line without line ends:
 // "* LCD 4-Bit-Mode", "* E=CH0, RS=CH1, WR=CH2, D4..D7=CH4..CH7", "", one
 // line per strobe, "", "* END". Equal cursors give the first three only.
 std::vector<std::string> LcdReportLines(const TAnalyzerState& s);
+// The report of the range, whatever the cursors (never the header only).
+std::vector<std::string> LcdReportLines(const TCapture& c, TSampleRange range);
 
 std::string LcdStrobeLine(const TLcdStrobe& strobe);
 

@@ -6,22 +6,33 @@ namespace ruva::analyzer::decoders {
 
 namespace {
 
-int Clamped(int cursor) { return std::clamp(cursor, 0, kSampleCount - 1); }
+std::string TimeText(bool timed, std::int32_t periodUs, int n) {
+  if (!timed) return std::to_string(n) + " ";
+  // 32-bit product as the instrument's program forms it; wraps, never traps.
+  const auto us = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) *
+                                            static_cast<std::uint32_t>(periodUs));
+  return std::to_string(us) + "us";
+}
 
 }  // namespace
 
 std::optional<TReportRange> ReportRange(const TAnalyzerState& s) {
   if (s.Cursor1 == s.Cursor2) return std::nullopt;
-  const int a = Clamped(s.Cursor1), b = Clamped(s.Cursor2);
-  return TReportRange{std::min(a, b), std::max(a, b)};
+  return CursorRange(s);
+}
+
+TReportRange InBuffer(TSampleRange range) {
+  const int a = std::clamp(range.first, 0, kSampleCount - 1);
+  const int b = std::clamp(range.last, 0, kSampleCount - 1);
+  return {std::min(a, b), std::max(a, b)};
 }
 
 std::string EventTimeText(const TAnalyzerState& s, int n) {
-  if (!HasSampleTime(ModeOf(s))) return std::to_string(n) + " ";
-  // 32-bit product as the instrument's program forms it; wraps, never traps.
-  const auto us = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) *
-                                            static_cast<std::uint32_t>(s.SampleTime));
-  return std::to_string(us) + "us";
+  return TimeText(HasSampleTime(ModeOf(s)), s.SampleTime, n);
+}
+
+std::string EventTimeText(const TCapture& c, int n) {
+  return TimeText(c.sampleTimeUs.has_value(), SamplePeriodUs(c), n);
 }
 
 char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }

@@ -7,14 +7,12 @@
 #include <string>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 
 namespace ruva::analyzer::decoders {
 
 // The samples from the lower to the higher cursor, both included.
-struct TReportRange {
-  int first = 0;
-  int last = 0;
-};
+using TReportRange = TSampleRange;
 
 // nullopt when the cursors are equal (the report is its header only).
 // Otherwise the lower and the higher cursor, each clamped into 0..2047, so
@@ -22,11 +20,15 @@ struct TReportRange {
 // buffer.
 std::optional<TReportRange> ReportRange(const TAnalyzerState& s);
 
+// The range ordered and clamped into 0..2047.
+TReportRange InBuffer(TSampleRange range);
+
 // The time of an event at sample n (counted from the buffer's first sample):
 // with an external clock or in STATE mode (source mode 1, 2, 5) n and one
 // blank ("37 "); otherwise n x SampleTime, computed in 32 bits, and "us"
 // ("185us").
 std::string EventTimeText(const TAnalyzerState& s, int n);
+std::string EventTimeText(const TCapture& c, int n);
 
 // "0123456789ABCDEF"[v & 15].
 char HexDigit(unsigned v);

@@ -3,7 +3,7 @@
 namespace ruva::analyzer::files {
 
 using ruva::analyzer::kSampleCount;
-using ruva::analyzer::TAnalyzerState;
+using ruva::analyzer::TCapture;
 
 namespace {
 
@@ -31,11 +31,7 @@ TTimescale TimescaleOf(std::int32_t periodUs) {
 
 }  // namespace
 
-std::int32_t SamplePeriodUs(const TAnalyzerState& s) {
-  return HasSampleTime(ModeOf(s)) ? s.SampleTime : 0;
-}
-
-std::string VcdText(const TAnalyzerState& s, std::string_view writer) {
+std::string VcdText(const TCapture& s, std::string_view writer) {
   const TTimescale ts = TimescaleOf(SamplePeriodUs(s));
   std::string out;
   out += "$comment ";
@@ -50,18 +46,18 @@ std::string VcdText(const TAnalyzerState& s, std::string_view writer) {
   out += "$upscope $end\n$enddefinitions $end\n";
   out += "#0\n$dumpvars\n";
   for (int c = 0; c < kChannels; ++c) {
-    out += (s.Samples[0] >> c) & 1 ? '1' : '0';
+    out += (s.samples[0] >> c) & 1 ? '1' : '0';
     out += WireId(c);
     out += '\n';
   }
   out += "$end\n";
   for (int i = 1; i < kSampleCount; ++i) {
-    const unsigned changed = s.Samples[i] ^ s.Samples[i - 1];
+    const unsigned changed = s.samples[i] ^ s.samples[i - 1];
     if (!changed) continue;
     out += '#' + std::to_string(i * ts.perSample) + '\n';
     for (int c = 0; c < kChannels; ++c) {
       if (!((changed >> c) & 1)) continue;
-      out += (s.Samples[i] >> c) & 1 ? '1' : '0';
+      out += (s.samples[i] >> c) & 1 ? '1' : '0';
       out += WireId(c);
       out += '\n';
     }
@@ -70,7 +66,7 @@ std::string VcdText(const TAnalyzerState& s, std::string_view writer) {
   return out;
 }
 
-std::string CsvText(const TAnalyzerState& s) {
+std::string CsvText(const TCapture& s) {
   const std::int64_t period = SamplePeriodUs(s) > 0 ? SamplePeriodUs(s) : 1;
   std::string out = "sample,time,CH0,CH1,CH2,CH3,CH4,CH5,CH6,CH7\n";
   out.reserve(out.size() + kSampleCount * 32);
@@ -78,7 +74,7 @@ std::string CsvText(const TAnalyzerState& s) {
     out += std::to_string(i) + ',' + std::to_string(i * period);
     for (int c = 0; c < kChannels; ++c) {
       out += ',';
-      out += (s.Samples[i] >> c) & 1 ? '1' : '0';
+      out += (s.samples[i] >> c) & 1 ? '1' : '0';
     }
     out += '\n';
   }

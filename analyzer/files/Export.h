@@ -15,16 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 
 namespace ruva::analyzer::files {
 
-// Microseconds per sample, or 0 when the capture counts samples (external
-// clock, STATE mode).
-std::int32_t SamplePeriodUs(const TAnalyzerState& s);
-
+// The time is the capture's SamplePeriodUs (acquisition/Capture.h).
 // `writer` names the program in the header's comment ("RUVA21 export").
-std::string VcdText(const TAnalyzerState& s, std::string_view writer = "ruva-cli export");
-std::string CsvText(const TAnalyzerState& s);
+std::string VcdText(const TCapture& c, std::string_view writer = "ruva-cli export");
+std::string CsvText(const TCapture& c);
 
 }  // namespace ruva::analyzer::files

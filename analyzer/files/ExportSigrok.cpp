@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "analyzer/decoders/NativeWiring.h"
-#include "analyzer/files/Export.h"
 #include "analyzer/files/TextParts.h"
 #include "analyzer/files/ZipLibrary.h"
 
@@ -14,7 +13,7 @@ namespace {
 // Called only once ZipLibrary() has been checked (the entry points below).
 const TZipLibrary& Zip() { return *ZipLibrary(); }
 
-using TBytesOrError = std::variant<std::vector<std::uint8_t>, std::string>;
+using TBytesOrError = TResult<std::vector<std::uint8_t>>;
 
 // minizip's file functions over a growing buffer: the session is made in memory.
 struct TZipBuffer {
@@ -114,23 +113,22 @@ TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> sam
   static const char kVersion[] = "2";
 
   if (!ZipLibrary())
-    return TBytesOrError(std::in_place_index<1>,
-                         std::string("cannot write the sigrok session: ") + kNoZipLibrary);
+    return Fail(std::string("cannot write the sigrok session: ") + kNoZipLibrary);
   TZipBuffer buffer;
   zlib_filefunc64_def io{BufferOpen, BufferRead, BufferWrite, BufferTell, BufferSeek, BufferClose, BufferError,
                          &buffer};
   zipFile zip = Zip().zipOpen2_64("session", APPEND_STATUS_CREATE, nullptr, &io);
-  if (!zip) return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
+  if (!zip) return Fail("cannot write the sigrok session");
   const bool added = AddMember(zip, "version", kVersion, 1) &&
                      AddMember(zip, "metadata", metadata.data(), metadata.size()) &&
                      AddMember(zip, "logic-1-1", samples.data(), samples.size());
   if (Zip().zipClose(zip, nullptr) != ZIP_OK || !added || buffer.bytes.empty())
-    return TBytesOrError(std::in_place_index<1>, "cannot write the sigrok session");
+    return Fail("cannot write the sigrok session");
   return std::move(buffer.bytes);
 }
 
-TBytesOrError SigrokSessionBytes(const TAnalyzerState& state, const TChannelNames& names) {
-  return SigrokSessionBytes(state.Samples, SamplePeriodUs(state), names);
+TBytesOrError SigrokSessionBytes(const TCapture& capture, const TChannelNames& names) {
+  return SigrokSessionBytes(capture.samples, SamplePeriodUs(capture), names);
 }
 
 }  // namespace ruva::analyzer::files

@@ -13,10 +13,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
+#include "common/Result.h"
 
 namespace ruva::analyzer::files {
 
@@ -36,11 +36,12 @@ std::string SigrokRateText(std::int32_t periodUs);
 
 // The bytes of the session file; periodUs 0 writes no rate. Fails only if
 // the zip library does.
-std::variant<std::vector<std::uint8_t>, std::string> SigrokSessionBytes(
-    std::span<const std::uint8_t, kSampleCount> samples, std::int32_t periodUs, const TChannelNames& names);
+TResult<std::vector<std::uint8_t>> SigrokSessionBytes(
+    std::span<const std::uint8_t, kSampleCount> samples, std::int32_t periodUs,
+    const TChannelNames& names);
 
-// The same for a state, at its clock (see SamplePeriodUs).
-std::variant<std::vector<std::uint8_t>, std::string> SigrokSessionBytes(const TAnalyzerState& state,
-                                                                       const TChannelNames& names);
+// The same for a capture, at its clock (SamplePeriodUs).
+TResult<std::vector<std::uint8_t>> SigrokSessionBytes(const TCapture& capture,
+                                                      const TChannelNames& names);
 
 }  // namespace ruva::analyzer::files

@@ -155,8 +155,8 @@ std::string ChannelMapText(const TRecording& recording, const TChannelMap& map) 
   return out.empty() ? "no channel taken" : out;
 }
 
-std::variant<TChannelMap, std::string> MapImportChannels(const TRecording& recording,
-                                                        std::span<const std::string> names) {
+TResult<TChannelMap> MapImportChannels(const TRecording& recording,
+                                       std::span<const std::string> names) {
   TChannelMap map{-1, -1, -1, -1, -1, -1, -1, -1};
   if (names.empty()) {
     for (std::size_t i = 0; i < map.size() && i < recording.channels.size(); ++i)
@@ -164,7 +164,7 @@ std::variant<TChannelMap, std::string> MapImportChannels(const TRecording& recor
     return map;
   }
   if (names.size() > map.size())
-    return "more than eight channels chosen (" + std::to_string(names.size()) + ")";
+    return Fail("more than eight channels chosen (" + std::to_string(names.size()) + ")");
   for (std::size_t n = 0; n < names.size(); ++n) {
     const std::string wanted = Lower(Trim(names[n]));
     if (wanted.empty() || wanted == "-") continue;  // this CH stays unused
@@ -174,7 +174,7 @@ std::variant<TChannelMap, std::string> MapImportChannels(const TRecording& recor
     if (found < 0) {
       std::string known;
       for (const TRecordedChannel& c : recording.channels) known += (known.empty() ? "" : ", ") + c.name;
-      return "the file has no channel \"" + names[n] + "\" (it has " + known + ")";
+      return Fail("the file has no channel \"" + names[n] + "\" (it has " + known + ")");
     }
     map[n] = found;
   }

@@ -116,8 +116,8 @@ std::string ChannelMapText(const TRecording& recording, const TChannelMap& map);
 // The first eight channels in order when names is empty; otherwise the named
 // ones (case does not matter) in the order given, "-" or an empty name
 // leaving that CH unused. Errors: more than eight, a name the file does not have.
-std::variant<TChannelMap, std::string> MapImportChannels(const TRecording& recording,
-                                                        std::span<const std::string> names);
+TResult<TChannelMap> MapImportChannels(const TRecording& recording,
+                                       std::span<const std::string> names);
 
 struct TImportSpan {
   std::int64_t startPs = 0;

@@ -12,20 +12,13 @@ namespace ruva::analyzer::history {
 
 namespace {
 
-TAnalyzerState WholeBuffer(const TAnalyzerState& s) {
-  TAnalyzerState whole = s;
-  whole.Cursor1 = 0;
-  whole.Cursor2 = kSampleCount - 1;
-  return whole;
-}
-
 // The I2C frames of the whole buffer, message by message ("A0 10 55 / A1 NACK"),
 // at most about kMaxSummary characters; empty without a frame.
 constexpr std::size_t kMaxSummary = 120;
 
-std::string I2cFrames(const TAnalyzerState& s) {
+std::string I2cFrames(const TCapture& c) {
   std::string out;
-  for (const decoders::TI2cEvent& e : decoders::DecodeI2c(WholeBuffer(s))) {
+  for (const decoders::TI2cEvent& e : decoders::DecodeI2c(c, kWholeBuffer)) {
     if (out.size() > kMaxSummary) return out + " ...";
     if (e.kind == decoders::EI2cEvent::Byte) {
       static constexpr char kHex[] = "0123456789ABCDEF";
@@ -41,21 +34,22 @@ std::string I2cFrames(const TAnalyzerState& s) {
 
 }  // namespace
 
-std::vector<std::string> NativeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds) {
-  const TAnalyzerState whole = WholeBuffer(s);
+std::vector<std::string> NativeReport(const TCapture& c, const std::vector<EReportKind>& kinds) {
   std::vector<std::string> lines;
   for (EReportKind kind : kinds) {
-    auto part = kind == EReportKind::I2c ? decoders::I2cReportLines(whole) : decoders::LcdReportLines(whole);
+    auto part = kind == EReportKind::I2c ? decoders::I2cReportLines(c, kWholeBuffer)
+                                         : decoders::LcdReportLines(c, kWholeBuffer);
     lines.insert(lines.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
   }
   return lines;
 }
 
-TResult<std::vector<std::string>> WholeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds,
+TResult<std::vector<std::string>> WholeReport(const TCapture& c,
+                                              const std::vector<EReportKind>& kinds,
                                               const TExtraReport& extra) {
-  std::vector<std::string> lines = NativeReport(s, kinds);
+  std::vector<std::string> lines = NativeReport(c, kinds);
   if (extra) {
-    auto part = extra(WholeBuffer(s));
+    auto part = extra(c, kWholeBuffer);
     if (!part) return Fail(part.Error());
     lines.insert(lines.end(), std::make_move_iterator(part.Value().begin()),
                  std::make_move_iterator(part.Value().end()));
@@ -80,23 +74,23 @@ bool TCaptureWatch::ReadsReport() const {
   return (kind == EStopKind::ReportMatch || kind == EStopKind::Change) && (!m_kinds.empty() || m_extra);
 }
 
-TResult<std::optional<std::string>> TCaptureWatch::Next(const TAnalyzerState& s) {
+TResult<std::optional<std::string>> TCaptureWatch::Next(const TCapture& c) {
   std::vector<std::string> report;
   m_lastExtra.clear();
   if (ReadsReport()) {
-    report = NativeReport(s, m_kinds);
+    report = NativeReport(c, m_kinds);
     if (m_extra) {
-      auto extra = m_extra(WholeBuffer(s));
+      auto extra = m_extra(c, kWholeBuffer);
       if (!extra) return Fail(extra.Error());
       m_lastExtra = std::move(extra).Value();
       report.insert(report.end(), m_lastExtra.begin(), m_lastExtra.end());
     }
   }
-  const TCaptureFacts now{&s.Samples, &report};
+  const TCaptureFacts now{&c.samples, &report};
   const TCaptureFacts before{&m_prevSamples, &m_prevReport};
   auto met = m_rule.Met(now, m_havePrev ? &before : nullptr);
   if (m_rule.Condition().kind == EStopKind::Change) {  // only Change looks back
-    m_prevSamples = s.Samples;
+    m_prevSamples = c.samples;
     m_prevReport = std::move(report);
     m_havePrev = true;
   }
@@ -135,7 +129,7 @@ TCaptureEntry EntryOfState(const TAnalyzerState& s, ECaptureSource source, std::
   e.SetTriggerText(triggerText);
   e.samples = s.Samples;
   e.remarks = s.Remarks.Str();
-  std::string telling = I2cFrames(s);
+  std::string telling = I2cFrames(CaptureOf(s));
   // The decoders write UTF-8; an entry's summary is in the files' code page.
   if (telling.empty()) telling = files::Utf8ToCp1252(FirstDecodedLine(decoderLines));
   if (telling.size() > kMaxSummary + 4) telling = telling.substr(0, kMaxSummary) + " ...";

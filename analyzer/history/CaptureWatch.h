@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/history/CaptureHistory.h"
 #include "analyzer/history/StopCondition.h"
@@ -21,16 +22,19 @@ namespace ruva::analyzer::history {
 enum class EReportKind : std::uint8_t { I2c, Lcd };
 
 // Further report lines, e.g. of the protocol decoders (srd/DecoderLines.h
-// says their form); called with the capture. A failure (a decoder that
-// failed) is no line: it ends the watch's decision with its message.
-using TExtraReport = std::function<TResult<std::vector<std::string>>(const TAnalyzerState&)>;
+// says their form); called with the capture and the range to read (the
+// watch gives the whole buffer). A failure (a decoder that failed) is no
+// line: it ends the watch's decision with its message.
+using TExtraReport =
+    std::function<TResult<std::vector<std::string>>(const TCapture&, TSampleRange)>;
 
 // The lines of the reports named, in that order, then the extra ones, all of
-// the whole buffer (cursors 0 and 2047); the extra report's failure.
-TResult<std::vector<std::string>> WholeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds,
+// the whole buffer; the extra report's failure.
+TResult<std::vector<std::string>> WholeReport(const TCapture& c,
+                                              const std::vector<EReportKind>& kinds,
                                               const TExtraReport& extra = {});
-// The lines of the native reports named (they cannot fail).
-std::vector<std::string> NativeReport(const TAnalyzerState& s, const std::vector<EReportKind>& kinds);
+// The lines of the native reports named, of the whole buffer (they cannot fail).
+std::vector<std::string> NativeReport(const TCapture& c, const std::vector<EReportKind>& kinds);
 
 // The first line of a report that tells of the bus, not its header or end
 // ("* ..." lines and empty ones); empty when there is none.
@@ -42,10 +46,10 @@ class TCaptureWatch {
   // any (and without extra) reads the I2C report.
   TCaptureWatch(TStopRule rule, std::vector<EReportKind> kinds, TExtraReport extra = {});
 
-  // Decides on the capture in s, then keeps it as the capture before: why it
+  // Decides on the capture, then keeps it as the capture before: why it
   // meets the condition, or nothing. A report that could not be made (a
   // decoder failed) is an error, never "not met"; the capture before stays.
-  TResult<std::optional<std::string>> Next(const TAnalyzerState& s);
+  TResult<std::optional<std::string>> Next(const TCapture& c);
   // The next capture is the first again (Change does not stop at it).
   void Restart() { m_havePrev = false; }
   const TStopRule& Rule() const { return m_rule; }

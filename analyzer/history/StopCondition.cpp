@@ -34,27 +34,28 @@ std::optional<std::string> UnsupportedPart(const std::string& p) {
 
 }  // namespace
 
-std::variant<TStopRule, std::string> TStopRule::Make(const TStopCondition& condition) {
+TResult<TStopRule> TStopRule::Make(const TStopCondition& condition) {
   TStopRule rule(condition);
   switch (condition.kind) {
     case EStopKind::ReportMatch:
-      if (condition.pattern.empty()) return std::string("the regular expression is empty");
+      if (condition.pattern.empty()) return Fail("the regular expression is empty");
       if (const auto why = UnsupportedPart(condition.pattern))
-        return "not a usable regular expression: " + condition.pattern + " (" + *why + ")";
+        return Fail("not a usable regular expression: " + condition.pattern + " (" + *why + ")");
       {
         RE2::Options options;
         options.set_log_errors(false);  // the message goes to the user, not to stderr
         auto re = std::make_shared<const RE2>(condition.pattern, options);
-        if (!re->ok()) return "not a regular expression: " + condition.pattern + " (" + re->error() + ")";
+        if (!re->ok())
+          return Fail("not a regular expression: " + condition.pattern + " (" + re->error() + ")");
         rule.m_regex = std::move(re);
       }
       break;
     case EStopKind::Glitch:
       if (condition.minSamples < 2 || condition.minSamples > ruva::link::kSampleCount)
-        return std::string("a glitch is shorter than N samples, N from 2 to 2048");
+        return Fail("a glitch is shorter than N samples, N from 2 to 2048");
       [[fallthrough]];
     case EStopKind::DeadLine:
-      if (condition.channel < 0 || condition.channel > 7) return std::string("the channel must be 0..7");
+      if (condition.channel < 0 || condition.channel > 7) return Fail("the channel must be 0..7");
       break;
     case EStopKind::Change:
       break;

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "common/Result.h"
 #include "link/WireContract.h"
 
 namespace re2 {
@@ -48,7 +48,7 @@ struct TCaptureFacts {
 class TStopRule {
  public:
   // A bad regular expression, channel or length: a message for the user.
-  static std::variant<TStopRule, std::string> Make(const TStopCondition& condition);
+  static TResult<TStopRule> Make(const TStopCondition& condition);
 
   // Why the capture meets the condition, in words for the history and the
   // LED's hint; nothing when it does not. before: the capture ahead of it

@@ -106,21 +106,21 @@ bool Executable(const fs::path& p) {
   return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
 }
 
-// Starts the worker unless it runs; a message when it cannot.
-std::string Start(TWorker& w) {
+// Starts the worker unless it runs; fails with a message when it cannot.
+TStatus Start(TWorker& w) {
   if (w.pid >= 0) {
     // A worker that ended between calls is replaced without a word.
     int status = 0;
-    if (::waitpid(w.pid, &status, WNOHANG) == 0) return {};
+    if (::waitpid(w.pid, &status, WNOHANG) == 0) return Done();
     w.pid = -1;
     Stop(w, false);
   }
   const std::string program = ProgramPath();
   if (program.empty())
-    return "the decoder process (ruva-decoder) is not installed beside this program";
+    return Fail("the decoder process (ruva-decoder) is not installed beside this program");
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-    return std::string("the decoder process did not start: ") + std::strerror(errno);
+    return Fail(std::string("the decoder process did not start: ") + std::strerror(errno));
   posix_spawn_file_actions_t files;
   posix_spawnattr_t attr;
   ::posix_spawn_file_actions_init(&files);
@@ -148,13 +148,13 @@ std::string Start(TWorker& w) {
   ::close(sv[1]);
   if (rc != 0) {
     ::close(sv[0]);
-    return "the decoder process " + program + " did not start: " + std::strerror(rc);
+    return Fail("the decoder process " + program + " did not start: " + std::strerror(rc));
   }
   w.pid = pid;
   w.fd = sv[0];
   w.decodes = 0;
   w.everStarted = true;
-  return {};
+  return Done();
 }
 
 enum class TEnd { kAnswered, kTimedOut, kCancelled, kGone, kMalformed };
@@ -232,16 +232,16 @@ std::string Failure(TWorker& w, TEnd end, const std::string& what) {
 }
 
 // Catalogue and Describe: one frame out, kInfos or kError back.
-TOrError<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::string& what) {
+TResult<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::string& what) {
   TWorker& w = Worker();
-  if (std::string error = Start(w); !error.empty()) return error;
-  std::optional<TOrError<std::vector<TDecoderInfo>>> answer;
+  if (const TStatus started = Start(w); !started) return Fail(started.Error());
+  std::optional<TResult<std::vector<TDecoderInfo>>> answer;
   const TEnd end = Exchange(
       w, request, {},
       [&](TFrame& f) {
         protocol::TReader r(f.payload);
         if (f.kind == protocol::kError) {
-          answer = r.Text();
+          answer = Fail(r.Text());
         } else if (f.kind == protocol::kInfos) {
           std::vector<TDecoderInfo> infos;
           for (std::uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) infos.push_back(r.Info());
@@ -253,7 +253,7 @@ TOrError<std::vector<TDecoderInfo>> Ask(const std::string& request, const std::s
         return true;
       },
       TDecodeLimits{kLoadSeconds, nullptr});
-  if (end != TEnd::kAnswered || !answer) return Failure(w, end, what);
+  if (end != TEnd::kAnswered || !answer) return Fail(Failure(w, end, what));
   return std::move(*answer);
 }
 
@@ -277,18 +277,18 @@ std::string ProgramPath() {
   return {};
 }
 
-TOrError<std::vector<TDecoderInfo>> Catalogue() {
+TResult<std::vector<TDecoderInfo>> Catalogue() {
   TWriter w(protocol::kCatalogue);
   return Ask(w.Frame(), "while loading the decoders");
 }
 
-TOrError<TDecoderInfo> Describe(std::string_view id) {
+TResult<TDecoderInfo> Describe(std::string_view id) {
   TWriter w(protocol::kDescribe);
   w.Text(id);
   auto infos = Ask(w.Frame(), "while loading decoder " + std::string(id));
-  if (auto* message = std::get_if<std::string>(&infos)) return *message;
-  auto& list = std::get<std::vector<TDecoderInfo>>(infos);
-  if (list.size() != 1) return "the decoder process gave a malformed answer";
+  if (!infos) return Fail(infos.Error());
+  auto& list = infos.Value();
+  if (list.size() != 1) return Fail("the decoder process gave a malformed answer");
   return std::move(list[0]);
 }
 
@@ -297,8 +297,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   TStreamResult result;
   const std::string names = Names(stacks);
   TWorker& w = Worker();
-  if (std::string error = Start(w); !error.empty()) {
-    result.error = error;
+  if (const TStatus started = Start(w); !started) {
+    result.error = started.Error();
     return result;
   }
   TWriter request(protocol::kDecode);
@@ -319,11 +319,11 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
     if (ended) return false;
     while (pending.empty() && !answered && inputError.empty() && !inputDone) {
       auto chunk = input.next();
-      if (auto* message = std::get_if<std::string>(&chunk)) {
-        inputError = *message;
+      if (!chunk) {
+        inputError = chunk.Error();
         break;
       }
-      const auto bytes = std::get<std::span<const std::uint8_t>>(chunk);
+      const auto bytes = chunk.Value();
       if (bytes.empty()) inputDone = true;
       pending = bytes.first(bytes.size() / unit * unit);  // whole samples only
     }

@@ -23,8 +23,8 @@ namespace ruva::analyzer::srd::worker {
 
 inline constexpr unsigned kDecodesPerWorker = 1000;
 
-TOrError<std::vector<TDecoderInfo>> Catalogue();
-TOrError<TDecoderInfo> Describe(std::string_view id);
+TResult<std::vector<TDecoderInfo>> Catalogue();
+TResult<TDecoderInfo> Describe(std::string_view id);
 TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
                            const TDecodeSinks& sinks, const TDecodeLimits& limits);
 

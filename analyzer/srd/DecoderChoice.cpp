@@ -191,7 +191,7 @@ std::string ChoiceText(const TDecoderChoice& c) {
   return t;
 }
 
-TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
+TResult<TDecoderChoice> ParseChoice(const std::string& text) {
   TDecoderChoice c;
   std::istringstream in(text);
   int n = 0;
@@ -211,20 +211,20 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
         "line " + std::to_string(n) + " of the decoder choice: \"" + line + "\"";
     std::string more;
     if (kind == "stack") {
-      if ((!id.empty() && id != "off") || words >> more) return bad;
+      if ((!id.empty() && id != "off") || words >> more) return Fail(bad);
       c.stacks.push_back({{}, id.empty()});
       continue;
     }
-    if (!Word(id)) return bad;
+    if (!Word(id)) return Fail(bad);
     if (kind == "decoder") {
       std::string state;
       words >> state;
-      if ((!state.empty() && state != "off") || words >> more) return bad;
+      if ((!state.empty() && state != "off") || words >> more) return Fail(bad);
       if (c.stacks.empty()) c.stacks.emplace_back();
       c.stacks.back().decoders.push_back({{id, {}, {}, {}}, state.empty()});
     } else if (kind == "channel" && current()) {
       int ch = -1;
-      if (!(words >> ch) || ch < 0 || ch > 7) return bad;
+      if (!(words >> ch) || ch < 0 || ch > 7) return Fail(bad);
       current()->channels.emplace_back(id, ch);
     } else if (kind == "option" && current()) {
       std::string type, value;
@@ -235,26 +235,26 @@ TOrError<TDecoderChoice> ParseChoice(const std::string& text) {
                         : type == "d" ? std::optional<TOptionValue>(0.0)
                         : type == "s" ? std::optional<TOptionValue>(std::string())
                                       : std::nullopt;
-      if (!like) return bad;
+      if (!like) return Fail(bad);
       auto v = ValueOfType(*like, value);
-      if (!v) return bad;
+      if (!v) return Fail(bad);
       current()->options.emplace_back(id, *std::move(v));
     } else if (kind == "show") {
       std::string row;
-      if (!(words >> row)) return bad;
+      if (!(words >> row)) return Fail(bad);
       c.shown.push_back({id, row});
     } else {
-      return bad;
+      return Fail(bad);
     }
   }
   return c;
 }
 
-std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
+TStatus WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
   // The shared atomic writer: a side file created exclusively, never through a link.
-  if (const auto why = ruva::link::WriteFileAtomically(path, ChoiceText(c)))
-    return "cannot write " + path + ": " + *why;
-  return {};
+  if (const TStatus written = ruva::link::WriteFileAtomically(path, ChoiceText(c)); !written)
+    return Fail("cannot write " + path + ": " + written.Error());
+  return Done();
 }
 
 std::string ReadChoiceText(const std::string& path) {
@@ -262,18 +262,19 @@ std::string ReadChoiceText(const std::string& path) {
   return text ? std::move(text).Value() : std::string();
 }
 
-TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path) {
+TResult<TDecoderChoice> ReadChoiceFile(const std::string& path) {
   auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile, ruva::link::EMissingFile::Empty);
-  if (!text) return text.Error();
+  if (!text) return Fail(text.Error());
   return ParseChoice(text.Value());
 }
 
-TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
-                                                      const TDecoderChoice& c, const TDecodeLimits& limits) {
-  const TDecodeInput input = CaptureInput(s, true);
+TResult<std::vector<std::string>> DecoderReportLines(const TCapture& capture, TSampleRange range,
+                                                     const TDecoderChoice& c,
+                                                     const TDecodeLimits& limits) {
+  const TDecodeInput input = CaptureInput(capture, range);
   const std::vector<TStack> stacks = c.Active();
-  auto decoded = DecodeLines(s, stacks, c.shown, true, limits);
-  if (!decoded) return decoded.Error();
+  auto decoded = DecodeLines(capture, range, stacks, c.shown, limits);
+  if (!decoded) return Fail(decoded.Error());
   std::string names;
   for (const TStack& st : stacks) {
     if (!names.empty()) names += "; ";
@@ -287,7 +288,7 @@ TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
       ""};
   for (const TDecoderLine& l : decoded.Value()) {
     // The time as the decoder view gives it: from the capture's sample time.
-    const std::string time = view::SampleTimeText(s, static_cast<long long>(l.start));
+    const std::string time = view::SampleTimeText(capture, static_cast<long long>(l.start));
     lines.push_back("  " + std::to_string(l.start) + (time.empty() ? "" : "\t" + time) + "\t" + l.text);
   }
   lines.push_back("");

@@ -55,7 +55,7 @@ struct TDecoderChoice {
 TDecoderChoice ChoiceOf(std::vector<TStack> stacks);
 
 std::string ChoiceText(const TDecoderChoice& c);
-TOrError<TDecoderChoice> ParseChoice(const std::string& text);
+TResult<TDecoderChoice> ParseChoice(const std::string& text);
 
 // What would stop a choice from decoding, or make its result doubtful, in the
 // user's words and found before the library runs: a required channel not
@@ -90,19 +90,20 @@ std::string PlainDecodeError(const std::string& error);
 std::array<std::string, 8> ChannelNamesOfChoice(const TDecoderChoice& c);
 
 // Written through the atomic writer (link/AtomicFile.h).
-std::string WriteChoiceFile(const std::string& path, const TDecoderChoice& c);  // "" = done
+TStatus WriteChoiceFile(const std::string& path, const TDecoderChoice& c);
 // The file's bytes; "" for a missing file, and for one that is no regular
 // file of sane size (link/SmallFile.h), which ReadChoiceFile names.
 std::string ReadChoiceText(const std::string& path);
 // A missing file is an empty choice; a FIFO, a device or a huge file a message.
-TOrError<TDecoderChoice> ReadChoiceFile(const std::string& path);
+TResult<TDecoderChoice> ReadChoiceFile(const std::string& path);
 
-// The decode of the samples between the cursors: a header, then for each
+// The decode of the capture's samples in the range: a header, then for each
 // line of DecoderLines (srd/DecoderLines.h: the shown rows, in time order)
 // its sample, its time (when the clock gives one; as the decoder view shows
 // it, from the capture's sample time) and its text, tab-separated:
 // "  31\t310 us\tuart-1: 41". The error when the decode fails.
-TOrError<std::vector<std::string>> DecoderReportLines(const TAnalyzerState& s,
-                                                      const TDecoderChoice& c, const TDecodeLimits& limits = {});
+TResult<std::vector<std::string>> DecoderReportLines(const TCapture& capture, TSampleRange range,
+                                                     const TDecoderChoice& c,
+                                                     const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

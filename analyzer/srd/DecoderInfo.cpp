@@ -58,11 +58,11 @@ std::optional<TOptionValue> ValueOfType(const TOptionValue& like, std::string_vi
   return TOptionValue(v);
 }
 
-TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
-                                        std::string_view text) {
+TResult<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
+                                       std::string_view text) {
   if (auto v = ValueOfType(option.def, text)) return *std::move(v);
-  return "option \"" + option.id + "\" of decoder \"" + d.id + "\" takes " +
-         library::TypeName(option.def) + ", not \"" + std::string(text) + "\"";
+  return Fail("option \"" + option.id + "\" of decoder \"" + d.id + "\" takes " +
+              library::TypeName(option.def) + ", not \"" + std::string(text) + "\"");
 }
 
 }  // namespace ruva::analyzer::srd

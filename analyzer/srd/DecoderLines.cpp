@@ -16,8 +16,8 @@ std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations, con
   std::vector<std::pair<std::string, std::vector<int>>> classes;
   for (const TShownRow& row : shown) {
     auto info = Describe(row.decoder);
-    const auto* d = std::get_if<TDecoderInfo>(&info);
-    if (!d) continue;
+    if (!info) continue;
+    const TDecoderInfo* d = &info.Value();
     for (const TAnnotationRowInfo& ri : d->rows)
       if (ri.id == row.row) {
         auto it = std::find_if(classes.begin(), classes.end(), [&](const auto& p) { return p.first == row.decoder; });
@@ -46,10 +46,11 @@ std::vector<std::string> LineTexts(const std::vector<TDecoderLine>& lines) {
   return texts;
 }
 
-TResult<std::vector<TDecoderLine>> DecodeLines(const TAnalyzerState& s, std::span<const TStack> stacks,
-                                               const std::vector<TShownRow>& shown, bool betweenCursors,
+TResult<std::vector<TDecoderLine>> DecodeLines(const TCapture& c, TSampleRange range,
+                                               std::span<const TStack> stacks,
+                                               const std::vector<TShownRow>& shown,
                                                const TDecodeLimits& limits) {
-  TDecodeResult r = Decode(stacks, CaptureInput(s, betweenCursors), limits);
+  TDecodeResult r = Decode(stacks, CaptureInput(c, range), limits);
   if (!r.Ok()) return Fail(r.error);
   return DecoderLines(std::move(r.annotations), shown);
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 #include "analyzer/srd/DecoderChoice.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "common/Result.h"
@@ -38,12 +38,12 @@ std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations, con
 // The texts of the lines alone, as a condition reads them.
 std::vector<std::string> LineTexts(const std::vector<TDecoderLine>& lines);
 
-// Decodes the capture's samples (all of them, or those between the cursors)
-// with the stacks and gives the lines; a decode that fails, runs past the
-// limit or is cancelled gives the decoder's message ("uart: ZeroDivisionError
-// ..."), never part of the lines.
-TResult<std::vector<TDecoderLine>> DecodeLines(const TAnalyzerState& s, std::span<const TStack> stacks,
-                                               const std::vector<TShownRow>& shown, bool betweenCursors,
+// Decodes the capture's samples in the range with the stacks and gives the
+// lines; a decode that fails, runs past the limit or is cancelled gives the
+// decoder's message ("uart: ZeroDivisionError ..."), never part of the lines.
+TResult<std::vector<TDecoderLine>> DecodeLines(const TCapture& c, TSampleRange range,
+                                               std::span<const TStack> stacks,
+                                               const std::vector<TShownRow>& shown = {},
                                                const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

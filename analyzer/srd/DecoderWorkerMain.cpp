@@ -100,7 +100,7 @@ void Decode(TInput& in, protocol::TReader& request) {
   const bool binary = request.U8() != 0;
   bool ended = false;
   protocol::TFrame chunk;
-  input.next = [&]() -> srd::TOrError<std::span<const std::uint8_t>> {
+  input.next = [&]() -> ruva::TResult<std::span<const std::uint8_t>> {
     if (ended) return std::span<const std::uint8_t>{};
     chunk = in.Next();
     if (chunk.kind == protocol::kEnd) {
@@ -166,11 +166,11 @@ int main() {
     switch (f.kind) {
       case protocol::kCatalogue: {
         auto all = srd::library::Catalogue();
-        if (auto* message = std::get_if<std::string>(&all)) {
-          SendError(*message);
+        if (!all) {
+          SendError(all.Error());
           break;
         }
-        const auto& list = std::get<std::vector<srd::TDecoderInfo>>(all);
+        const auto& list = all.Value();
         protocol::TWriter w(protocol::kInfos);
         w.U32(static_cast<std::uint32_t>(list.size()));
         for (const srd::TDecoderInfo& d : list) w.Info(d);
@@ -179,12 +179,12 @@ int main() {
       }
       case protocol::kDescribe: {
         auto one = srd::library::Describe(request.Text());
-        if (auto* message = std::get_if<std::string>(&one)) {
-          SendError(*message);
+        if (!one) {
+          SendError(one.Error());
           break;
         }
         protocol::TWriter w(protocol::kInfos);
-        Send(w.U32(1).Info(std::get<srd::TDecoderInfo>(one)));
+        Send(w.U32(1).Info(one.Value()));
         break;
       }
       case protocol::kDecode:

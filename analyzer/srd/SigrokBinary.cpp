@@ -2,15 +2,15 @@
 
 namespace ruva::analyzer::srd {
 
-TSigrokBinary SigrokBinary(const TAnalyzerState& s, std::span<const TStack> stacks) {
+TSigrokBinary SigrokBinary(const TCapture& c, std::span<const TStack> stacks) {
   TSigrokBinary out;
   if (stacks.empty()) return out;
-  const TDecodeInput whole = CaptureInput(s, false);
+  const TDecodeInput whole = CaptureInput(c, kWholeBuffer);
   TStreamInput input;
   input.sampleRate = whole.sampleRate;
   input.firstSample = whole.firstSample;
   bool given = false;
-  input.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+  input.next = [&]() -> TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>();
     given = true;
     return whole.samples;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 #include "analyzer/srd/SigrokDecode.h"
 
 namespace ruva::analyzer::srd {
@@ -26,6 +26,6 @@ struct TSigrokBinary {
   std::string error;                   // empty when it ran through
 };
 
-TSigrokBinary SigrokBinary(const TAnalyzerState& s, std::span<const TStack> stacks);
+TSigrokBinary SigrokBinary(const TCapture& c, std::span<const TStack> stacks);
 
 }  // namespace ruva::analyzer::srd

@@ -4,7 +4,6 @@
 #include <map>
 #include <mutex>
 
-#include "analyzer/files/Export.h"
 #include "analyzer/srd/DecodeWorker.h"
 #include "analyzer/srd/SrdLibrary.h"
 
@@ -41,32 +40,33 @@ std::optional<TDecoderInfo> Known(TClient& c, std::string_view id) {
 
 }  // namespace
 
-TOrError<std::vector<TDecoderInfo>> Catalogue() {
+TResult<std::vector<TDecoderInfo>> Catalogue() {
   TClient& c = Client();
   {
     std::lock_guard guard(c.cacheLock);
     if (c.catalogue) return *c.catalogue;
   }
-  if (tInDecode) return std::string("the decoders cannot be listed during a decode");
+  if (tInDecode) return Fail(std::string("the decoders cannot be listed during a decode"));
   std::lock_guard worker(c.workerLock);
   auto all = worker::Catalogue();
-  if (auto* message = std::get_if<std::string>(&all)) return *message;
+  if (!all) return Fail(all.Error());
   std::lock_guard guard(c.cacheLock);
-  c.catalogue = std::get<std::vector<TDecoderInfo>>(std::move(all));
+  c.catalogue = std::move(all).Value();
   for (const TDecoderInfo& d : *c.catalogue) c.described.emplace(d.id, d);
   return *c.catalogue;
 }
 
-TOrError<TDecoderInfo> Describe(std::string_view id) {
+TResult<TDecoderInfo> Describe(std::string_view id) {
   TClient& c = Client();
   if (auto known = Known(c, id)) return std::move(*known);
-  if (tInDecode) return "decoder \"" + std::string(id) + "\" cannot be described during a decode";
+  if (tInDecode)
+    return Fail("decoder \"" + std::string(id) + "\" cannot be described during a decode");
   std::lock_guard worker(c.workerLock);
   if (auto known = Known(c, id)) return std::move(*known);  // another thread asked meanwhile
   auto one = worker::Describe(id);
-  if (auto* message = std::get_if<std::string>(&one)) return *message;
+  if (!one) return Fail(one.Error());
   std::lock_guard guard(c.cacheLock);
-  return c.described.emplace(std::string(id), std::get<TDecoderInfo>(std::move(one))).first->second;
+  return c.described.emplace(std::string(id), std::move(one).Value()).first->second;
 }
 
 TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
@@ -84,8 +84,8 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   // Described first, so that the sinks can look up the decoders they hear of.
   for (const TStack& stack : stacks)
     for (const TDecoderSetup& s : stack)
-      if (auto info = Describe(s.id); auto* message = std::get_if<std::string>(&info)) {
-        result.error = *message;
+      if (auto info = Describe(s.id); !info) {
+        result.error = info.Error();
         return result;
       }
   std::lock_guard worker(c.workerLock);
@@ -103,7 +103,7 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
   stream.sampleRate = input.sampleRate;
   stream.firstSample = input.firstSample;
   bool given = false;
-  stream.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+  stream.next = [&]() -> TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>{};
     given = true;
     return input.samples;
@@ -118,24 +118,22 @@ TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
   return result;
 }
 
-std::optional<std::uint64_t> SampleRateOf(const TAnalyzerState& s) {
+std::optional<std::uint64_t> SampleRateOf(const TCapture& c) {
   // External clock and STATE count samples, they give no time.
-  const std::int32_t periodUs = files::SamplePeriodUs(s);
+  const std::int32_t periodUs = SamplePeriodUs(c);
   if (periodUs <= 0) return std::nullopt;
   return 1000000u / static_cast<std::uint64_t>(periodUs);
 }
 
-TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors) {
+TDecodeInput CaptureInput(const TCapture& c, TSampleRange range) {
   TDecodeInput in;
-  int first = 0, last = kSampleCount - 1;
-  if (betweenCursors) {
-    first = std::clamp<int>(std::min(s.Cursor1, s.Cursor2), 0, kSampleCount - 1);
-    last = std::clamp<int>(std::max(s.Cursor1, s.Cursor2), 0, kSampleCount - 1);
-  }
-  in.samples = std::span<const std::uint8_t>(s.Samples).subspan(
+  const int a = std::clamp(range.first, 0, kSampleCount - 1);
+  const int b = std::clamp(range.last, 0, kSampleCount - 1);
+  const int first = std::min(a, b), last = std::max(a, b);
+  in.samples = std::span<const std::uint8_t>(c.samples).subspan(
       static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
   in.firstSample = static_cast<std::uint64_t>(first);
-  in.sampleRate = SampleRateOf(s);
+  in.sampleRate = SampleRateOf(c);
   return in;
 }
 

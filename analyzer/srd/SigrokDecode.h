@@ -24,7 +24,8 @@
 #include <variant>
 #include <vector>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
+#include "common/Result.h"
 
 namespace ruva::analyzer::srd {
 
@@ -66,14 +67,11 @@ struct TDecoderInfo {
   int RowOfClass(int annotationClass) const;
 };
 
-template <class T>
-using TOrError = std::variant<T, std::string>;
-
 // Every decoder in the library's search path (SIGROKDECODE_DIR first), by id.
 // Loads them all the first time, then answers from memory.
-TOrError<std::vector<TDecoderInfo>> Catalogue();
+TResult<std::vector<TDecoderInfo>> Catalogue();
 // One decoder, loading only that one.
-TOrError<TDecoderInfo> Describe(std::string_view id);
+TResult<TDecoderInfo> Describe(std::string_view id);
 
 // The text as a value of the type of `like`: a whole decimal integer or a
 // number, each within its type's range, or any text for a string. None when
@@ -81,8 +79,8 @@ TOrError<TDecoderInfo> Describe(std::string_view id);
 // window's choice file) parses through this.
 std::optional<TOptionValue> ValueOfType(const TOptionValue& like, std::string_view text);
 // The text as a value of the option's type (its default's).
-TOrError<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
-                                        std::string_view text);
+TResult<TOptionValue> ParseOptionValue(const TDecoderInfo& d, const TOptionInfo& option,
+                                       std::string_view text);
 std::string OptionText(const TOptionValue& v);
 
 // One decoder of a stack: its options and, for the first of a stack, which
@@ -136,7 +134,7 @@ struct TStreamInput {
   std::uint64_t firstSample = 0;            // the number given to the first sample
   // The next chunk (a whole number of samples), empty at the end. The span
   // stays valid until the next call. An error text ends the decode with it.
-  std::function<TOrError<std::span<const std::uint8_t>>()> next;
+  std::function<TResult<std::span<const std::uint8_t>>()> next;
 };
 
 // Binary output of a decoder class (uart rx data, spi mosi ...).
@@ -182,10 +180,11 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
 TDecodeResult Decode(std::span<const TStack> stacks, const TDecodeInput& input,
                      const TDecodeLimits& limits = {});
 
-// The samples from the lower to the higher cursor, or all of them, and the
-// rate of the capture's clock (none under an external clock or in STATE mode).
-TDecodeInput CaptureInput(const TAnalyzerState& s, bool betweenCursors);
-std::optional<std::uint64_t> SampleRateOf(const TAnalyzerState& s);
+// The capture's samples in the range (clamped into the buffer) and the rate
+// of its clock (none under an external clock or in STATE mode). The input
+// points into the capture, which must outlive it.
+TDecodeInput CaptureInput(const TCapture& c, TSampleRange range);
+std::optional<std::uint64_t> SampleRateOf(const TCapture& c);
 
 // Whether this process has started the decode worker or initialised the
 // library itself (for the tests of laziness).

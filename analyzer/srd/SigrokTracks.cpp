@@ -19,7 +19,7 @@ int ToSample(std::uint64_t n) {
 
 }  // namespace
 
-TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stacks) {
+TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks) {
   TSigrokTracks out;
   if (stacks.empty()) return out;
   std::vector<TDecoderInfo> infos;
@@ -28,11 +28,11 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
     std::vector<int> channels;
     for (const TDecoderSetup& setup : stack) {
       auto info = Describe(setup.id);
-      if (auto* message = std::get_if<std::string>(&info)) {
-        out.error = *message;
+      if (!info) {
+        out.error = info.Error();
         return out;
       }
-      infos.push_back(std::get<TDecoderInfo>(std::move(info)));
+      infos.push_back(std::move(info).Value());
       const TDecoderInfo& d = infos.back();
       if (&setup == &stack.front()) {
         for (const auto& [id, ch] : setup.channels) channels.push_back(ch);
@@ -50,7 +50,7 @@ TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stac
       out.tracks.push_back(std::move(track));
     }
   }
-  const TDecodeResult result = Decode(stacks, CaptureInput(s, false));
+  const TDecodeResult result = Decode(stacks, CaptureInput(c, kWholeBuffer));
   out.error = result.error;
   // The tracks take the names of the instances the decode made, stack by
   // stack and level by level, as the stacks list them.

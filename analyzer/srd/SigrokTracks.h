@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/view/Annotations.h"
 
@@ -19,6 +19,6 @@ struct TSigrokTracks {
   std::string error;              // empty when it ran through
 };
 
-TSigrokTracks SigrokTracks(const TAnalyzerState& s, std::span<const TStack> stacks);
+TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks);
 
 }  // namespace ruva::analyzer::srd

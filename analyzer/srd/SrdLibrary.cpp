@@ -330,14 +330,14 @@ std::string TakeError(TLibrary& lib, std::string fallback) {
 }
 
 // Loads the decoder unless it is loaded; the lock is held.
-TOrError<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
-  if (!Start(lib)) return lib.startError;
+TResult<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
+  if (!Start(lib)) return Fail(lib.startError);
   if (auto it = lib.described.find(id); it != lib.described.end()) return &it->second;
   const std::string name(id);
   const bool plausible = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
-  if (!plausible) return "unknown decoder \"" + name + "\"";
+  if (!plausible) return Fail("unknown decoder \"" + name + "\"");
   const srd_decoder* d = lib.api.decoderGetById(name.c_str());
   if (!d) {
     const int rc = lib.api.decoderLoad(name.c_str());
@@ -345,8 +345,8 @@ TOrError<const TDecoderInfo*> Load(TLibrary& lib, std::string_view id) {
     d = rc == SRD_OK ? lib.api.decoderGetById(name.c_str()) : nullptr;
     if (!d) {
       if (message.find("No module named '" + name + "'") != std::string::npos)
-        return "unknown decoder \"" + name + "\" (ruva-cli decode --list shows them)";
-      return "decoder \"" + name + "\" does not load: " + message;
+        return Fail("unknown decoder \"" + name + "\"");
+      return Fail("decoder \"" + name + "\" does not load: " + message);
     }
   }
   return &lib.described.emplace(name, InfoOf(lib.api, *d)).first->second;
@@ -358,58 +358,60 @@ GVariant* NewVariant(const TApi& a, const TOptionValue& v) {
   return a.variantNewString(std::get<std::string>(v).c_str());
 }
 
-// Checks one stack against the catalogue; the message of the first fault.
-std::string CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
-                       std::vector<const TDecoderInfo*>& infos) {
+// Checks one stack against the catalogue; fails with the first fault.
+TStatus CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
+                   std::vector<const TDecoderInfo*>& infos) {
   const int channelCount = static_cast<int>(8 * unitSize);
-  if (stack.empty()) return "an empty decoder stack";
+  if (stack.empty()) return Fail("an empty decoder stack");
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const TDecoderSetup& s = stack[i];
     auto loaded = Load(lib, s.id);
-    if (auto* message = std::get_if<std::string>(&loaded)) return *message;
-    const TDecoderInfo& d = *std::get<const TDecoderInfo*>(loaded);
+    if (!loaded) return Fail(loaded.Error());
+    const TDecoderInfo& d = *loaded.Value();
     infos.push_back(&d);
     for (const auto& [key, value] : s.options) {
       const TOptionInfo* o = d.Option(key);
-      if (!o) return "decoder \"" + d.id + "\" has no option \"" + key + "\"";
+      if (!o) return Fail("decoder \"" + d.id + "\" has no option \"" + key + "\"");
       if (value.index() != o->def.index())
-        return "option \"" + key + "\" of decoder \"" + d.id + "\" takes " + TypeName(o->def);
+        return Fail("option \"" + key + "\" of decoder \"" + d.id + "\" takes " + TypeName(o->def));
       if (!o->values.empty() &&
           std::find(o->values.begin(), o->values.end(), value) == o->values.end()) {
         std::string allowed;
         for (const TOptionValue& v : o->values)
           allowed += (allowed.empty() ? "" : ", ") + OptionText(v);
-        return "option \"" + key + "\" of decoder \"" + d.id + "\" takes one of " + allowed;
+        return Fail("option \"" + key + "\" of decoder \"" + d.id + "\" takes one of " + allowed);
       }
     }
     if (i > 0 && !s.channels.empty())
-      return "decoder \"" + d.id + "\" is stacked and reads no channels";
+      return Fail("decoder \"" + d.id + "\" is stacked and reads no channels");
     for (const auto& [channel, index] : s.channels) {
       if (d.ChannelIndex(channel) < 0)
-        return "decoder \"" + d.id + "\" has no channel \"" + channel + "\"";
+        return Fail("decoder \"" + d.id + "\" has no channel \"" + channel + "\"");
       if (index < 0 || index >= channelCount)
-        return "channel \"" + channel + "\" of decoder \"" + d.id + "\" must be " +
-               (unitSize == 1 ? std::string("CH0..CH7")
-                              : "a logic channel 0.." + std::to_string(channelCount - 1));
+        return Fail("channel \"" + channel + "\" of decoder \"" + d.id + "\" must be " +
+                    (unitSize == 1 ? std::string("CH0..CH7")
+                                   : "a logic channel 0.." + std::to_string(channelCount - 1)));
     }
     for (const auto& [channel, level] : s.initialPins) {
       if (d.ChannelIndex(channel) < 0)
-        return "decoder \"" + d.id + "\" has no channel \"" + channel + "\" for an initial pin";
+        return Fail("decoder \"" + d.id + "\" has no channel \"" + channel +
+                    "\" for an initial pin");
       // 2 is the library's "as the first sample", its default, which the
       // decoder library's own test cases also give.
       if (level != 0 && level != 1 && level != SRD_INITIAL_PIN_SAME_AS_SAMPLE0)
-        return "the initial pin of channel \"" + channel + "\" of decoder \"" + d.id +
-               "\" must be 0, 1 or 2 (as the first sample)";
-      if (i > 0) return "decoder \"" + d.id + "\" is stacked and has no initial pins";
+        return Fail("the initial pin of channel \"" + channel + "\" of decoder \"" + d.id +
+                    "\" must be 0, 1 or 2 (as the first sample)");
+      if (i > 0) return Fail("decoder \"" + d.id + "\" is stacked and has no initial pins");
     }
     if (!s.channels.empty())
       for (const TChannelInfo& c : d.channels)
         if (std::none_of(s.channels.begin(), s.channels.end(),
                          [&](const auto& m) { return m.first == c.id; }))
-          return "required channel \"" + c.id + "\" of decoder \"" + d.id + "\" is not mapped";
+          return Fail("required channel \"" + c.id + "\" of decoder \"" + d.id +
+                      "\" is not mapped");
     if (i == 0 && std::find(d.inputs.begin(), d.inputs.end(), "logic") == d.inputs.end())
-      return "decoder \"" + d.id + "\" does not read samples; stack it on one that gives " +
-             (d.inputs.empty() ? std::string("its input") : d.inputs[0]);
+      return Fail("decoder \"" + d.id + "\" does not read samples; stack it on one that gives " +
+                  (d.inputs.empty() ? std::string("its input") : d.inputs[0]));
     if (i > 0) {
       const TDecoderInfo& below = *infos[i - 1];
       const bool fits =
@@ -422,12 +424,13 @@ std::string CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
           for (const auto& s : v) t += (t.empty() ? "" : ", ") + s;
           return t.empty() ? std::string("nothing") : t;
         };
-        return "decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" + below.id +
-               "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " + list(d.inputs);
+        return Fail("decoder \"" + d.id + "\" cannot be stacked on \"" + below.id + "\": \"" +
+                    below.id + "\" gives " + list(below.outputs) + ", \"" + d.id + "\" takes " +
+                    list(d.inputs));
       }
     }
   }
-  return {};
+  return Done();
 }
 
 void OnAnnotation(srd_proto_data* pdata, void* data) {
@@ -490,10 +493,10 @@ std::string TypeName(const TOptionValue& v) {
   }
 }
 
-TOrError<std::vector<TDecoderInfo>> Catalogue() {
+TResult<std::vector<TDecoderInfo>> Catalogue() {
   TLibrary& lib = Library();
   std::lock_guard guard(lib.lock);
-  if (!Start(lib)) return lib.startError;
+  if (!Start(lib)) return Fail(lib.startError);
   if (!lib.allLoaded) {
     // A decoder that does not load is left out; the others are listed.
     lib.api.decoderLoadAll();
@@ -511,12 +514,12 @@ TOrError<std::vector<TDecoderInfo>> Catalogue() {
   return lib.catalogue;
 }
 
-TOrError<TDecoderInfo> Describe(std::string_view id) {
+TResult<TDecoderInfo> Describe(std::string_view id) {
   TLibrary& lib = Library();
   std::lock_guard guard(lib.lock);
   auto loaded = Load(lib, id);
-  if (auto* message = std::get_if<std::string>(&loaded)) return *message;
-  return *std::get<const TDecoderInfo*>(loaded);
+  if (!loaded) return Fail(loaded.Error());
+  return *loaded.Value();
 }
 
 TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& input,
@@ -535,8 +538,10 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
   std::map<std::string, std::vector<int>> rowsOf;
   for (const TStack& stack : stacks) {
     std::vector<const TDecoderInfo*> infos;
-    result.error = CheckStack(lib, stack, input.unitSize, infos);
-    if (!result.Ok()) return result;
+    if (const TStatus checked = CheckStack(lib, stack, input.unitSize, infos); !checked) {
+      result.error = checked.Error();
+      return result;
+    }
     for (const TDecoderInfo* d : infos) {
       std::vector<int>& rows = rowsOf[d->id];
       rows.clear();
@@ -591,7 +596,7 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
         GArray* pins = a.arraySizedNew(FALSE, TRUE, sizeof(std::uint8_t), n);
         a.arraySetSize(pins, n);
         for (guint c = 0; c < n; ++c) pins->data[c] = SRD_INITIAL_PIN_SAME_AS_SAMPLE0;
-        const TDecoderInfo& d = *std::get<const TDecoderInfo*>(Load(lib, s.id));
+        const TDecoderInfo& d = *Load(lib, s.id).Value();
         for (const auto& [channel, level] : s.initialPins)
           if (const int c = d.ChannelIndex(channel); c >= 0 && static_cast<guint>(c) < n)
             pins->data[c] = static_cast<char>(level);
@@ -646,12 +651,14 @@ TStreamResult DecodeStream(std::span<const TStack> stacks, const TStreamInput& i
       result.error = "the decode was stopped after " + SecondsText(limits.timeoutSeconds);
       break;
     }
-    auto chunk = input.next ? input.next() : TOrError<std::span<const std::uint8_t>>{};
-    if (auto* message = std::get_if<std::string>(&chunk)) {
-      result.error = *message;
+    auto chunk = input.next
+                     ? input.next()
+                     : TResult<std::span<const std::uint8_t>>(std::span<const std::uint8_t>());
+    if (!chunk) {
+      result.error = chunk.Error();
       break;
     }
-    const auto bytes = std::get<std::span<const std::uint8_t>>(chunk);
+    const auto bytes = chunk.Value();
     if (bytes.empty()) break;
     const std::uint64_t n = bytes.size() / input.unitSize;
     rc = a.sessionSend(session, sent, sent + n, bytes.data(), n * input.unitSize, input.unitSize);

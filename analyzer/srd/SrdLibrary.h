@@ -14,8 +14,8 @@
 
 namespace ruva::analyzer::srd::library {
 
-TOrError<std::vector<TDecoderInfo>> Catalogue();
-TOrError<TDecoderInfo> Describe(std::string_view id);
+TResult<std::vector<TDecoderInfo>> Catalogue();
+TResult<TDecoderInfo> Describe(std::string_view id);
 
 // As srd::DecodeStream. The sinks are called from the library's decoder
 // threads, one at a time; they must not call into the library. The limits

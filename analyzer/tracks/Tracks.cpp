@@ -5,12 +5,12 @@
 
 namespace ruva::analyzer::tracks {
 
-TTracks BuildTracks(const TAnalyzerState& s, const TTrackChoice& choice) {
+TTracks BuildTracks(const TCapture& c, const TTrackChoice& choice) {
   TTracks out;
-  if (choice.i2c) out.model.push_back(view::I2cTrack(s));
-  if (choice.lcd) out.model.push_back(view::LcdTrack(s));
+  if (choice.i2c) out.model.push_back(view::I2cTrack(c));
+  if (choice.lcd) out.model.push_back(view::LcdTrack(c));
   if (!choice.stacks.empty()) {
-    srd::TSigrokTracks decoded = srd::SigrokTracks(s, choice.stacks);
+    srd::TSigrokTracks decoded = srd::SigrokTracks(c, choice.stacks);
     for (view::TDecoderTrack& t : decoded.tracks) out.model.push_back(std::move(t));
     out.error = std::move(decoded.error);
   }

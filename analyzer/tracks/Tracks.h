@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 #include "analyzer/srd/SigrokDecode.h"
 #include "analyzer/view/Annotations.h"
 
@@ -24,6 +24,7 @@ struct TTracks {
   std::string error;             // the decoders' failure, empty when none
 };
 
-TTracks BuildTracks(const TAnalyzerState& s, const TTrackChoice& choice);
+// Over the whole buffer.
+TTracks BuildTracks(const TCapture& c, const TTrackChoice& choice);
 
 }  // namespace ruva::analyzer::tracks

@@ -380,15 +380,27 @@ void DrawDecoderView(const TAnalyzerState& s, const TAnnotationModel& m,
   DrawRulerBand(s, RulerTicks(s, l), 0, l.RulerBottom(), l.PlotLeft(), l.Scale(), false, c);
 }
 
-std::string SampleTimeText(const TAnalyzerState& s, long long samples) {
-  if (!HasSampleTime(ModeOf(s)) || s.SampleTime <= 0) return {};
-  const long long us = samples * s.SampleTime;
+namespace {
+
+std::string TimeText(std::int32_t periodUs, long long samples) {
+  if (periodUs <= 0) return {};
+  const long long us = samples * periodUs;
   char text[32];
   if (us < 1000 && us > -1000)
     std::snprintf(text, sizeof text, "%lld us", us);
   else
     std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(us) / 1000.0);
   return text;
+}
+
+}  // namespace
+
+std::string SampleTimeText(const TAnalyzerState& s, long long samples) {
+  return TimeText(HasSampleTime(ModeOf(s)) ? s.SampleTime : 0, samples);
+}
+
+std::string SampleTimeText(const TCapture& c, long long samples) {
+  return TimeText(SamplePeriodUs(c), samples);
 }
 
 }  // namespace ruva::analyzer::view

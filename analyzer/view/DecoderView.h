@@ -144,5 +144,6 @@ void DrawDecoderView(const TAnalyzerState& s, const TAnnotationModel& m,
 
 // "1.234 ms"-style time of sample n from sample 0, or "" without a sample clock.
 std::string SampleTimeText(const TAnalyzerState& s, long long samples);
+std::string SampleTimeText(const TCapture& c, long long samples);
 
 }  // namespace ruva::analyzer::view

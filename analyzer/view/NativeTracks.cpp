@@ -17,13 +17,6 @@ namespace {
 
 std::string Hex2(unsigned v) { return {decoders::HexDigit(v >> 4), decoders::HexDigit(v)}; }
 
-TAnalyzerState WholeBuffer(const TAnalyzerState& s) {
-  TAnalyzerState whole = s;
-  whole.Cursor1 = 0;
-  whole.Cursor2 = static_cast<std::int16_t>(kLastSample);
-  return whole;
-}
-
 template <std::size_t N>
 std::vector<int> Channels(const std::array<decoders::TWire, N>& wiring) {
   std::vector<int> channels;
@@ -86,12 +79,12 @@ std::vector<TAnnotationRef> AllAnnotations(const TAnnotationModel& m) {
   return all;
 }
 
-TDecoderTrack I2cTrack(const TAnalyzerState& s) {
+TDecoderTrack I2cTrack(const TCapture& c) {
   using decoders::EI2cEvent;
   TDecoderTrack track{"I2C", Channels(decoders::kI2cWiring), {{"Bits", {}}, {"Frames", {}}}};
   auto& bits = track.rows[0].boxes;
   auto& frames = track.rows[1].boxes;
-  for (const decoders::TI2cEvent& e : decoders::DecodeI2c(WholeBuffer(s))) {
+  for (const decoders::TI2cEvent& e : decoders::DecodeI2c(c, kWholeBuffer)) {
     switch (e.kind) {
       case EI2cEvent::Start:
         frames.push_back(Box(e.span.first, e.span.last, 2, {"Start", "S"}));
@@ -125,9 +118,9 @@ TDecoderTrack I2cTrack(const TAnalyzerState& s) {
   return track;
 }
 
-TDecoderTrack LcdTrack(const TAnalyzerState& s) {
+TDecoderTrack LcdTrack(const TCapture& c) {
   TDecoderTrack track{"LCD", Channels(decoders::kLcdWiring), {{"Nibbles", {}}, {"Bytes", {}}}};
-  for (const decoders::TLcdStrobe& strobe : decoders::DecodeLcd(WholeBuffer(s))) {
+  for (const decoders::TLcdStrobe& strobe : decoders::DecodeLcd(c, kWholeBuffer)) {
     const std::string nibble(1, decoders::HexDigit(strobe.nibble));
     const std::string reg = strobe.data ? "DATA" : "CTRL";
     track.rows[0].boxes.push_back(

@@ -13,12 +13,12 @@
 //   nibble   class 0 control / 1 data: "Write CTRL 0x3", "WC 3", "3" ("Read", "R", "D")
 //   byte     class 2: "Data 0x41 'A'", "'A'", "41" (no character when not printable)
 
-#include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 #include "analyzer/view/Annotations.h"
 
 namespace ruva::analyzer::view {
 
-TDecoderTrack I2cTrack(const TAnalyzerState& s);
-TDecoderTrack LcdTrack(const TAnalyzerState& s);
+TDecoderTrack I2cTrack(const TCapture& c);
+TDecoderTrack LcdTrack(const TCapture& c);
 
 }  // namespace ruva::analyzer::view

@@ -39,8 +39,8 @@ TRasterCanvas DecoderViewPixels(const TAnalyzerState& s, const TAnnotationModel&
   return Drawn<TRasterCanvas>(s, m, style, width);
 }
 
-std::string DecoderViewPng(const TAnalyzerState& s, const TAnnotationModel& m,
-                           TDecoderViewStyle style, int width) {
+TResult<std::string> DecoderViewPng(const TAnalyzerState& s, const TAnnotationModel& m,
+                                    TDecoderViewStyle style, int width) {
   const TRasterCanvas canvas = DecoderViewPixels(s, m, style, width);
   return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height());
 }

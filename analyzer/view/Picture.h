@@ -9,6 +9,7 @@
 #include "analyzer/acquisition/AnalyzerState.h"
 #include "analyzer/view/DecoderView.h"
 #include "analyzer/view/RasterCanvas.h"
+#include "common/Result.h"
 
 namespace ruva::analyzer::view {
 
@@ -16,8 +17,8 @@ inline constexpr int kPictureWidth = 1200;
 
 TRasterCanvas DecoderViewPixels(const TAnalyzerState& s, const TAnnotationModel& m,
                                 TDecoderViewStyle style, int width = kPictureWidth);
-std::string DecoderViewPng(const TAnalyzerState& s, const TAnnotationModel& m,
-                           TDecoderViewStyle style, int width = kPictureWidth);
+TResult<std::string> DecoderViewPng(const TAnalyzerState& s, const TAnnotationModel& m,
+                                    TDecoderViewStyle style, int width = kPictureWidth);
 std::string DecoderViewSvg(const TAnalyzerState& s, const TAnnotationModel& m,
                            TDecoderViewStyle style, int width = kPictureWidth);
 

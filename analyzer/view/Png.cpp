@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +25,7 @@ void Chunk(std::string& out, std::string_view type, std::string_view data) {
 
 }  // namespace
 
-std::string EncodePng(const std::uint32_t* pixels, int width, int height) {
+TResult<std::string> EncodePng(const std::uint32_t* pixels, int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   // Each row: filter type 0 (none), then R, G, B per pixel.
@@ -45,7 +44,7 @@ std::string EncodePng(const std::uint32_t* pixels, int width, int height) {
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<Bytef> packed(packedSize);
   if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
-    throw std::runtime_error("zlib could not compress the picture");
+    return Fail("zlib could not compress the picture");
 
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;

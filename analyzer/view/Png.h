@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Result.h"
+
 namespace ruva::analyzer::view {
 
 // pixels: width * height values 0xAARRGGBB, row 0 first (alpha is dropped).
-std::string EncodePng(const std::uint32_t* pixels, int width, int height);
+// Fails only if zlib cannot compress the rows.
+TResult<std::string> EncodePng(const std::uint32_t* pixels, int width, int height);
 
 }  // namespace ruva::analyzer::view

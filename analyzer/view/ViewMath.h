@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/acquisition/Capture.h"
 
 namespace ruva::analyzer::view {
 
@@ -22,14 +23,10 @@ inline int RoundHalfEven(double v) {
 
 inline int ClampSample(int i) { return std::clamp(i, 0, kLastSample); }
 
+using ruva::analyzer::TSampleRange;
+
 // A sample range that is safe to index with: both ends in 0..2047, last not
 // below first.
-struct TSampleRange {
-  int first;
-  int last;
-  int Length() const { return last - first + 1; }
-};
-
 inline TSampleRange SafeRange(int first, int last) {
   first = ClampSample(first);
   last = std::max(ClampSample(last), first);

@@ -45,7 +45,7 @@ TBinaryOutputWindow::TBinaryOutputWindow(TForm1& form, QWidget* parent)
 }
 
 void TBinaryOutputWindow::Refresh(const std::vector<srd::TStack>& stacks) {
-  srd::TSigrokBinary decoded = srd::SigrokBinary(m_form.State, stacks);
+  srd::TSigrokBinary decoded = srd::SigrokBinary(CaptureOf(m_form.State), stacks);
   m_streams = std::move(decoded.streams);
   {
     const QSignalBlocker block(Stream);

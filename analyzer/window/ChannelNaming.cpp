@@ -131,7 +131,7 @@ void ChannelNamesCommand(TForm1& f) {
   if (dialog.exec() == QDialog::Accepted) f.ChannelNaming().SetGiven(dialog.Given());
 }
 
-std::string ChartPicturePng(TForm1& f) {
+TResult<std::string> ChartPicturePng(TForm1& f) {
   std::vector<std::string> labels;
   for (int ch = 0; ch < 8; ++ch) labels.push_back(f.ChannelNaming().Label(ch).toStdString());
   const view::TRasterCanvas picture =

@@ -12,6 +12,8 @@
 #include <array>
 #include <string>
 
+#include "common/Result.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -70,6 +72,6 @@ void ChannelNamesCommand(TForm1& f);
 
 // The chart as a PNG with the channels' names in a column to its left, as
 // File > "Export Picture..." writes it.
-std::string ChartPicturePng(TForm1& f);
+TResult<std::string> ChartPicturePng(TForm1& f);
 
 }  // namespace ruva::analyzer

@@ -5,10 +5,10 @@ namespace ruva::analyzer {
 TDecoderChoiceStore::TDecoderChoiceStore(std::string path, QObject* parent)
     : QObject(parent), m_path(std::move(path)) {
   auto read = srd::ReadChoiceFile(m_path);
-  if (auto* why = std::get_if<std::string>(&read))
-    m_loadProblem = m_path + ": " + *why;
+  if (!read)
+    m_loadProblem = m_path + ": " + read.Error();
   else
-    m_choice = std::get<srd::TDecoderChoice>(std::move(read));
+    m_choice = std::move(read).Value();
 }
 
 std::string TDecoderChoiceStore::Set(srd::TDecoderChoice choice) {
@@ -16,9 +16,9 @@ std::string TDecoderChoiceStore::Set(srd::TDecoderChoice choice) {
   if (same) return {};
   m_choice = std::move(choice);
   m_loadProblem.clear();
-  const std::string why = srd::WriteChoiceFile(m_path, m_choice);
+  const TStatus written = srd::WriteChoiceFile(m_path, m_choice);
   emit Changed();
-  return why;
+  return written ? std::string() : written.Error();
 }
 
 }  // namespace ruva::analyzer

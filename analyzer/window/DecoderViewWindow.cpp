@@ -77,6 +77,15 @@ void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path, const s
                       QStringLiteral("I/O Error"), ruva::platform::TBoxIcon::Error);
 }
 
+void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path,
+                     const TResult<std::string>& bytes) {
+  if (bytes) return WriteOrComplain(form, parent, path, bytes.Value());
+  form.Boxes().Show(parent,
+                    QStringLiteral("%1\n\n%2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromStdString(bytes.Error())),
+                    QStringLiteral("I/O Error"), ruva::platform::TBoxIcon::Error);
+}
+
 // ---- The drawing -------------------------------------------------------------
 
 TDecoderViewCanvas::TDecoderViewCanvas(TDecoderViewWindow& owner)
@@ -432,7 +441,7 @@ void TDecoderViewWindow::Decode() {
   m_model.clear();
   m_marked.reset();
   tracks::TTracks built =
-      tracks::BuildTracks(s, {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
+      tracks::BuildTracks(CaptureOf(s), {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
   m_model = std::move(built.model);
   m_decodeError = m_choiceError.empty() ? built.error : m_choiceError;
   ShowStatus();
@@ -697,8 +706,9 @@ void TDecoderViewWindow::ExportPictureClick() {
   view::TDecoderViewStyle style = Style(1);
   style.marked.reset();
   WriteOrComplain(m_form, this, path,
-                  EndsWithSvg(path) ? view::DecoderViewSvg(State(), m_model, style, width)
-                                    : view::DecoderViewPng(State(), m_model, style, width));
+                  EndsWithSvg(path)
+                      ? TResult<std::string>(view::DecoderViewSvg(State(), m_model, style, width))
+                      : view::DecoderViewPng(State(), m_model, style, width));
 }
 
 void TDecoderViewWindow::BinaryClick() {

@@ -41,6 +41,7 @@
 #include "analyzer/view/Annotations.h"
 #include "analyzer/view/DecoderView.h"
 #include "analyzer/view/RasterCanvas.h"
+#include "common/Result.h"
 
 class QCheckBox;
 class QLabel;
@@ -220,5 +221,8 @@ bool EndsWithSvg(const QString& path);
 // Writes a picture or table through the form's file writer; a failure gets the
 // I/O error box over parent.
 void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path, const std::string& bytes);
+// The same for a picture that may have failed to be made: its message in the box.
+void WriteOrComplain(TForm1& form, QWidget* parent, const QString& path,
+                     const TResult<std::string>& bytes);
 
 }  // namespace ruva::analyzer

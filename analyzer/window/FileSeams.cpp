@@ -50,8 +50,9 @@ QString TAtomicFileWriter::Write(const QString& path, std::span<const std::uint8
   const auto why = ruva::link::WriteFileAtomically(
       QFile::encodeName(path).toStdString(),
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (!why) return {};
-  QString text = QString::fromLocal8Bit(why->data(), static_cast<qsizetype>(why->size()));
+  if (why) return {};
+  QString text =
+      QString::fromLocal8Bit(why.Error().data(), static_cast<qsizetype>(why.Error().size()));
   if (!text.isEmpty()) text[0] = text[0].toUpper();
   return text;
 }

@@ -110,15 +110,22 @@ void THistoryKeeper::SetCondition(std::optional<hist::TCaptureWatch> watch) {
 history::TExtraReport THistoryKeeper::DecoderReport() const {
   // The choice as it is when the capture comes: an edit in the dialog counts from the next one.
   return [&f = m_f, store = &m_f.DecoderChoices()](
-             const TAnalyzerState& s) -> TResult<std::vector<std::string>> {
+             const TCapture& capture, TSampleRange range) -> TResult<std::vector<std::string>> {
     if (!store->LoadProblem().empty()) return Fail(store->LoadProblem());
     const srd::TDecoderChoice& c = store->Choice();
     if (c.Active().empty()) return std::vector<std::string>{};
-    return DecodeForWindow(f, c, s, false);
+    return DecodeForWindow(f, c, capture, range, false);
   };
 }
 
 TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
+                                                  bool report, double limitSeconds) {
+  return DecodeForWindow(f, c, CaptureOf(s), report ? CursorRange(s) : kWholeBuffer, report,
+                         limitSeconds);
+}
+
+TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c,
+                                                  const TCapture& capture, TSampleRange range,
                                                   bool report, double limitSeconds) {
   std::string names;
   for (const srd::TStack& st : c.Active()) {
@@ -130,14 +137,15 @@ TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoder
   f.ButtonBreak->setEnabled(true);
   auto lines = DecodeWhileServingEvents(
       names,
-      [c, s, report](const std::atomic<bool>& cancel, double limit) -> TResult<std::vector<std::string>> {
+      [c, capture, range, report](const std::atomic<bool>& cancel,
+                                  double limit) -> TResult<std::vector<std::string>> {
         const srd::TDecodeLimits limits{limit, &cancel};
         if (report) {
-          auto r = srd::DecoderReportLines(s, c, limits);
-          if (auto* why = std::get_if<std::string>(&r)) return Fail(*why);
-          return std::get<std::vector<std::string>>(std::move(r));
+          auto r = srd::DecoderReportLines(capture, range, c, limits);
+          if (!r) return Fail(r.Error());
+          return std::move(r).Value();
         }
-        auto decoded = srd::DecodeLines(s, c.Active(), c.shown, false, limits);
+        auto decoded = srd::DecodeLines(capture, range, c.Active(), c.shown, limits);
         if (!decoded) return Fail(decoded.Error());
         return srd::LineTexts(decoded.Value());
       },
@@ -166,7 +174,7 @@ void THistoryKeeper::Keep(hist::ECaptureSource source) {
   // Decided before anything else is done with the capture.
   if (captured && s.AutoRepeat == 1 && m_watch) {
     m_deciding = true;
-    auto verdict = m_watch->Next(s);
+    auto verdict = m_watch->Next(CaptureOf(s));
     m_deciding = false;
     condition = m_watch->Describe();
     decoderLines = m_watch->LastExtra();
@@ -225,6 +233,7 @@ void THistoryKeeper::Compare(int rowA, int rowB) {
     lines.push_back("* " + std::to_string(m_marks.size()) + " samples differ, the first at " +
                     std::to_string(m_marks.front()));
   const TAnalyzerState sa = hist::StateOfEntry(a), sb = hist::StateOfEntry(b);
+  const TCapture ca = CaptureOf(sa), cb = CaptureOf(sb);
   // Captures that began at different points of the same traffic (free-running
   // ones above all) differ everywhere; laid on each other they may not.
   const bool freeRunning = sa.TriggerMask == 0xFF && sb.TriggerMask == 0xFF;
@@ -246,12 +255,13 @@ void THistoryKeeper::Compare(int rowA, int rowB) {
   for (const auto kind : {hist::EReportKind::I2c, hist::EReportKind::Lcd}) {
     lines.push_back("");
     lines.push_back(kind == hist::EReportKind::I2c ? "* I2C REPORT" : "* LCD REPORT");
-    const auto diff = hist::LineDiff(hist::NativeReport(sa, {kind}), hist::NativeReport(sb, {kind}));
+    const auto diff =
+        hist::LineDiff(hist::NativeReport(ca, {kind}), hist::NativeReport(cb, {kind}));
     lines.insert(lines.end(), diff.begin(), diff.end());
   }
   const auto decoders = DecoderReport();
-  auto da = decoders(sa);
-  auto db = da ? decoders(sb) : da;
+  auto da = decoders(ca, kWholeBuffer);
+  auto db = da ? decoders(cb, kWholeBuffer) : da;
   if (!da || !db) {
     lines.push_back("");
     lines.push_back("* DECODERS: " + (da ? db.Error() : da.Error()));

@@ -25,6 +25,11 @@ class TForm1;
 // reads (of the buffer given).
 TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
                                                   bool report, double limitSeconds = kWindowDecodeLimitSeconds);
+// The same of the capture's range (the report's header names it).
+TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c,
+                                                  const TCapture& capture, TSampleRange range,
+                                                  bool report,
+                                                  double limitSeconds = kWindowDecodeLimitSeconds);
 
 class THistoryModel : public QAbstractTableModel {
   Q_OBJECT

@@ -153,11 +153,11 @@ void THistoryWindow::ApplyCondition() {
                                                hist::EStopKind::DeadLine};
   const hist::TStopCondition c{kKinds[kind], Pattern->text().toStdString(), Channel->value(), MinSamples->value()};
   auto rule = hist::TStopRule::Make(c);
-  if (auto* why = std::get_if<std::string>(&rule)) {
+  if (!rule) {
     // No condition rather than an old one the controls no longer show.
     m_keeper.SetCondition(std::nullopt);
     if (!(kind == ReportMatch && Pattern->text().isEmpty()))
-      UntilProblem->setText(QString::fromStdString(*why));
+      UntilProblem->setText(QString::fromStdString(rule.Error()));
     return;
   }
   std::vector<hist::EReportKind> kinds;
@@ -166,7 +166,7 @@ void THistoryWindow::ApplyCondition() {
   hist::TExtraReport decoders;
   if (report && ReportDecoders->isChecked()) decoders = m_keeper.DecoderReport();
   m_keeper.SetCondition(
-      hist::TCaptureWatch(std::get<hist::TStopRule>(std::move(rule)), std::move(kinds), std::move(decoders)));
+      hist::TCaptureWatch(std::move(rule).Value(), std::move(kinds), std::move(decoders)));
 }
 
 void THistoryWindow::SetStatus(const QString& text) {

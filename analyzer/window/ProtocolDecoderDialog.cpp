@@ -602,13 +602,13 @@ std::variant<srd::TDecoderChoice, srd::TChoiceProblem> TProtocolDecoderDialog::C
         const srd::TOptionInfo* o = d->Option(id);
         if (!o) continue;
         auto v = srd::ParseOptionValue(*d, *o, text.trimmed().toStdString());
-        if (std::holds_alternative<std::string>(v))
+        if (!v.Ok())
           return srd::TChoiceProblem{s, l, "option " + id,
                                      o->desc + " of " + Place(s, l) + " takes " +
                                          TypeWords(o->def) + ", not \"" + text.toStdString() +
                                          "\".",
                                      false};
-        cd.setup.options.emplace_back(id, std::get<srd::TOptionValue>(std::move(v)));
+        cd.setup.options.emplace_back(id, std::move(v).Value());
       }
     }
   }
@@ -685,9 +685,10 @@ void ProtocolDecoderCommand(TForm1& f) {
   };
   if (!store.LoadProblem().empty()) fault(store.LoadProblem());
   auto catalogue = srd::Catalogue();
-  if (auto* message = std::get_if<std::string>(&catalogue)) return fault(*message);
-  TProtocolDecoderDialog dialog(std::get<std::vector<srd::TDecoderInfo>>(catalogue), store.Choice(),
-                                srd::SampleRateOf(f.State), f.ChannelNaming().Given(), &f);
+  if (!catalogue) return fault(catalogue.Error());
+  TProtocolDecoderDialog dialog(catalogue.Value(), store.Choice(),
+                                srd::SampleRateOf(CaptureOf(f.State)), f.ChannelNaming().Given(),
+                                &f);
   std::vector<std::string> lines;
   dialog.SetTry([&](const srd::TDecoderChoice& c) -> std::string {
     lines.clear();
@@ -708,8 +709,8 @@ void ProtocolDecoderCommand(TForm1& f) {
   files::PrepareReportPane(f);
   // The warnings the dialog showed, for the report that may be doubtful.
   std::vector<std::string> warned;
-  for (const srd::TChoiceProblem& p : srd::CheckChoice(
-           c, std::get<std::vector<srd::TDecoderInfo>>(catalogue), srd::SampleRateOf(f.State)))
+  for (const srd::TChoiceProblem& p :
+       srd::CheckChoice(c, catalogue.Value(), srd::SampleRateOf(CaptureOf(f.State))))
     if (p.warning) warned.push_back("* Warning: " + p.message);
   if (!warned.empty())
     lines.insert(lines.begin() + std::min<std::size_t>(2, lines.size()), warned.begin(),

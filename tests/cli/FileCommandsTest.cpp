@@ -287,7 +287,7 @@ TEST_F(CliFiles, ExportTakesTheLastValueOfARepeatedOption) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("a.csv")));
   EXPECT_TRUE(std::filesystem::exists(dir.File("b.csv")));
   EXPECT_EQ(RunCli({"export", file, "--vcd", "-", "--csv", dir.File("c.csv")}).out,
-            ruva::analyzer::files::VcdText(loaded));
+            ruva::analyzer::files::VcdText(CaptureOf(loaded)));
 }
 
 TEST(CliOptions, ShortAndLongSpellingsShareOneLastValue) {

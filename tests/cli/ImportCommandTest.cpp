@@ -47,7 +47,7 @@ TEST(CliImport, OurOwnVcdComesBackWhole) {
   s.ClockDivider = 20;
   s.ClockRange = 2;
   s.SampleTime = 10;
-  dir.Write("a.vcd", ruva::analyzer::files::VcdText(s));
+  dir.Write("a.vcd", ruva::analyzer::files::VcdText(CaptureOf(s)));
   const TCliRun run = RunCli({"import", dir.File("a.vcd"), "--output", dir.File("a.DAT"), "--clock", "10 us"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string bytes = dir.Read("a.DAT");

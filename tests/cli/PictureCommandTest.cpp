@@ -48,9 +48,9 @@ class PictureCommand : public ::testing::Test {
     auto loaded = LoadCaptureFile(file);
     TAnalyzerState s = std::get<TLoadedCapture>(loaded).state;
     edit(s);
-    const view::TAnnotationModel m{view::I2cTrack(s), view::LcdTrack(s)};
+    const view::TAnnotationModel m{view::I2cTrack(CaptureOf(s)), view::LcdTrack(CaptureOf(s))};
     return svg ? view::DecoderViewSvg(s, m, {1, all}, width)
-               : view::DecoderViewPng(s, m, {1, all}, width);
+               : view::DecoderViewPng(s, m, {1, all}, width).Value();
   }
 };
 

@@ -59,8 +59,8 @@ TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   ASSERT_TRUE(dir.Exists("MET.DAT"));
   if (c.condition.kind == hist::EStopKind::Change) return;
   if (*c.choice) return;  // the core's test decodes it again
-  hist::TCaptureWatch again(std::get<hist::TStopRule>(hist::TStopRule::Make(c.condition)), c.reports);
-  EXPECT_TRUE(again.Next(LoadedState(dir.File("MET.DAT"))).Value());
+  hist::TCaptureWatch again(hist::TStopRule::Make(c.condition).Value(), c.reports);
+  EXPECT_TRUE(again.Next(ruva::analyzer::CaptureOf(LoadedState(dir.File("MET.DAT")))).Value());
   EXPECT_FALSE(dir.Exists("MET0001.DAT"));  // without --keep only the match
 }
 

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lines = DumpLines(state, settings.TriggerText);
   RUVA_FUZZ_CHECK(!lines.empty());
   // What ruva-cli and File > Export make of a loaded file.
-  RUVA_FUZZ_CHECK(!VcdText(state).empty() && !CsvText(state).empty());
+  RUVA_FUZZ_CHECK(!VcdText(CaptureOf(state)).empty() && !CsvText(CaptureOf(state)).empty());
   const auto report = ruva::analyzer::measure::MeasureReport(state, state.Cursor1, state.Cursor2);
   RUVA_FUZZ_CHECK(!report.empty() && report.back() == "* END");
   return 0;

@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.Cursor2 = static_cast<std::int16_t>(in.Word() % kSampleCount);
   const bool betweenCursors = in.Byte() & 1;
 
-  static const srd::TDecoderInfo uart = std::get<srd::TDecoderInfo>(srd::Describe("uart"));
-  static const srd::TDecoderInfo spi = std::get<srd::TDecoderInfo>(srd::Describe("spi"));
-  static const srd::TDecoderInfo i2c = std::get<srd::TDecoderInfo>(srd::Describe("i2c"));
+  static const srd::TDecoderInfo uart = srd::Describe("uart").Value();
+  static const srd::TDecoderInfo spi = srd::Describe("spi").Value();
+  static const srd::TDecoderInfo i2c = srd::Describe("i2c").Value();
   const srd::TDecoderInfo& info = id == "uart" ? uart : id == "spi" ? spi : i2c;
   srd::TDecoderSetup setup{id, {}, {}};
   std::vector<srd::TChannelInfo> channels = info.channels;
@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.Samples[i] = samples.empty() ? 0 : static_cast<std::uint8_t>(samples[i % samples.size()]);
 
   const srd::TStack stack = {setup};
-  const srd::TDecodeInput input = srd::CaptureInput(s, betweenCursors);
+  const ruva::analyzer::TCapture capture = CaptureOf(s);
+  const srd::TDecodeInput input =
+      srd::CaptureInput(capture, betweenCursors ? CursorRange(s) : ruva::analyzer::kWholeBuffer);
   const srd::TDecodeResult r = srd::Decode({&stack, 1}, input);
   const std::uint64_t first = input.firstSample, end = first + input.samples.size();
   for (const srd::TAnnotation& a : r.annotations) {

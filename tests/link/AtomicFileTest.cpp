@@ -48,7 +48,7 @@ TEST(AtomicFile, SomethingPlantedUnderTheSideNameIsPassedOverAndLeftAlone) {
       case EPlanted::File: dir.Write("side", "theirs"); break;
     }
     const int kind = static_cast<int>(planted);
-    ASSERT_FALSE(WriteFileAtomically(dir.File("out.DAT"), "new bytes", Names({"side", "free"})))
+    ASSERT_TRUE(WriteFileAtomically(dir.File("out.DAT"), "new bytes", Names({"side", "free"})).Ok())
         << kind;
     EXPECT_EQ(dir.Read("out.DAT"), "new bytes") << kind;
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"out.DAT", "side"})) << kind;
@@ -63,7 +63,7 @@ TEST(AtomicFile, SomethingPlantedUnderTheSideNameIsPassedOverAndLeftAlone) {
 TEST(AtomicFile, RandomSideNamesLeaveNothingBehind) {
   test::TTempDir dir;
   for (int i = 0; i < 20; ++i)
-    ASSERT_FALSE(WriteFileAtomically(dir.File("RUVA.PORTS"), std::to_string(i)));
+    ASSERT_TRUE(WriteFileAtomically(dir.File("RUVA.PORTS"), std::to_string(i)).Ok());
   EXPECT_EQ(dir.Read("RUVA.PORTS"), "19");
   EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"RUVA.PORTS"}));
 }
@@ -72,8 +72,8 @@ TEST(AtomicFile, NamesUpTo255BytesAndLongPathsAreWritten) {
   test::TTempDir dir;
   for (std::size_t length = 250; length <= 255; ++length) {
     const std::string name(length, 'n');
-    ASSERT_FALSE(WriteFileAtomically(dir.File(name), "first")) << length;
-    ASSERT_FALSE(WriteFileAtomically(dir.File(name), "second")) << length;
+    ASSERT_TRUE(WriteFileAtomically(dir.File(name), "first").Ok()) << length;
+    ASSERT_TRUE(WriteFileAtomically(dir.File(name), "second").Ok()) << length;
     EXPECT_EQ(dir.Read(name), "second") << length;
   }
   EXPECT_EQ(Listing(dir.Path()).size(), 6u);
@@ -82,7 +82,7 @@ TEST(AtomicFile, NamesUpTo255BytesAndLongPathsAreWritten) {
   for (int i = 0; i < 3; ++i) fs::create_directory(deep += "/" + std::string(100, 'a' + i));
   const std::string path = deep + "/" + std::string(255, 'x');
   ASSERT_GT(path.size(), 550u);
-  ASSERT_FALSE(WriteFileAtomically(path, "deep"));
+  ASSERT_TRUE(WriteFileAtomically(path, "deep").Ok());
   EXPECT_EQ(Listing(deep), (std::set<std::string>{std::string(255, 'x')}));
 }
 
@@ -104,7 +104,7 @@ TEST(AtomicFile, ALinkToTheFileStaysAndTheFileAtItsEndIsReplaced) {
     } else {
       fs::create_symlink(c.relative ? "real/RUVA.CFG" : dir.File("real/RUVA.CFG"), link);
     }
-    ASSERT_FALSE(WriteFileAtomically(link, "\x02")) << c.name;
+    ASSERT_TRUE(WriteFileAtomically(link, "\x02").Ok()) << c.name;
     EXPECT_TRUE(fs::is_symlink(link)) << c.name;
     EXPECT_EQ(dir.Read("real/RUVA.CFG"), "\x02") << c.name;
     EXPECT_EQ(Listing(dir.File("real")), (std::set<std::string>{"RUVA.CFG"})) << c.name;
@@ -131,7 +131,7 @@ TEST(AtomicFile, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     fs::create_symlink(dir.File("victim"), dir.File("shared/out.DAT"));
   }
   const auto why = WriteFileAtomically(dir.File("shared/out.DAT"), "overwritten");
-  ASSERT_TRUE(why);
+  ASSERT_FALSE(why.Ok());
   EXPECT_EQ(dir.Read("victim"), "precious");
   EXPECT_TRUE(fs::is_symlink(dir.File("shared/out.DAT")));
   EXPECT_EQ(Listing(dir.File("shared")), std::set<std::string>{"out.DAT"});
@@ -147,13 +147,13 @@ TEST(AtomicFile, AnythingButARegularFileIsRefusedAndLeftAsItWas) {
   const std::set<std::string> before = Listing(dir.Path());
   for (const char* name : {"folder", "device", "to-folder", "to-nothing", "fifo"}) {
     const auto why = WriteFileAtomically(dir.File(name), "x");
-    ASSERT_TRUE(why) << name;
-    EXPECT_NE(why->find("not replaced"), std::string::npos) << name << ": " << *why;
+    ASSERT_FALSE(why.Ok()) << name;
+    EXPECT_NE(why.Error().find("not replaced"), std::string::npos) << name << ": " << why.Error();
   }
   EXPECT_EQ(Listing(dir.Path()), before);
   EXPECT_TRUE(Listing(dir.File("folder")).empty());
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_TRUE(WriteFileAtomically(dir.File("no/such/folder/file"), "x"));
+  EXPECT_FALSE(WriteFileAtomically(dir.File("no/such/folder/file"), "x").Ok());
 }
 
 TEST(AtomicFile, ReadOnlyFileOrFolderAsAnOrdinaryUser) {
@@ -168,10 +168,10 @@ TEST(AtomicFile, ReadOnlyFileOrFolderAsAnOrdinaryUser) {
   inPlace.rewriteInPlaceIfNoSideFile = true;
   {
     test::TUnprivileged user;
-    EXPECT_TRUE(WriteFileAtomically(dir.File("ro/writable"), "new"));
-    EXPECT_TRUE(WriteFileAtomically(dir.File("ro/new"), "new", inPlace));
-    EXPECT_TRUE(WriteFileAtomically(dir.File("ro/locked"), "new", inPlace));
-    EXPECT_FALSE(WriteFileAtomically(dir.File("ro/writable"), "n", inPlace));
+    EXPECT_FALSE(WriteFileAtomically(dir.File("ro/writable"), "new").Ok());
+    EXPECT_FALSE(WriteFileAtomically(dir.File("ro/new"), "new", inPlace).Ok());
+    EXPECT_FALSE(WriteFileAtomically(dir.File("ro/locked"), "new", inPlace).Ok());
+    EXPECT_TRUE(WriteFileAtomically(dir.File("ro/writable"), "n", inPlace).Ok());
   }
   ASSERT_EQ(::chmod(dir.File("ro").c_str(), 0777), 0);
   EXPECT_EQ(dir.Read("ro/writable"), "n") << "rewritten in place, cut to the new length";
@@ -180,7 +180,7 @@ TEST(AtomicFile, ReadOnlyFileOrFolderAsAnOrdinaryUser) {
   // In a folder that takes new files, too, a read-only file stays as it is.
   {
     test::TUnprivileged user;
-    EXPECT_TRUE(WriteFileAtomically(dir.File("ro/locked"), "new"));
+    EXPECT_FALSE(WriteFileAtomically(dir.File("ro/locked"), "new").Ok());
   }
   EXPECT_EQ(dir.Read("ro/locked"), "old");
   EXPECT_EQ(Listing(dir.File("ro")), (std::set<std::string>{"writable", "locked"}));

@@ -41,7 +41,7 @@ TEST(PortLock, AHeldLockIsRefusedWithItsHolderAndGivenBackOnRelease) {
   const std::string device = OwnDevice("held");
   TRemoveLock cleanup{PortLockFilePath(device)};
   TPortLock first;
-  ASSERT_EQ(first.Acquire(device), std::nullopt);
+  ASSERT_TRUE(first.Acquire(device).Ok());
   const auto holder = ReadLockHolder(first.Path());
   ASSERT_TRUE(holder);
   EXPECT_EQ(holder->pid, getpid());
@@ -49,12 +49,12 @@ TEST(PortLock, AHeldLockIsRefusedWithItsHolderAndGivenBackOnRelease) {
 
   TPortLock second;
   const auto refused = second.Acquire(device);
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(*refused, "another program is using it (" + holder->program + ", process " +
-                          std::to_string(getpid()) + ")");
+  ASSERT_FALSE(refused.Ok());
+  EXPECT_EQ(refused.Error(), "another program is using it (" + holder->program + ", process " +
+                                 std::to_string(getpid()) + ")");
   first.Release();
   EXPECT_FALSE(fs::exists(first.Path()));
-  EXPECT_EQ(second.Acquire(device), std::nullopt);
+  EXPECT_TRUE(second.Acquire(device).Ok());
 }
 
 TEST(PortLock, AStaleLockOfOnesOwnIsTakenOver) {
@@ -64,7 +64,7 @@ TEST(PortLock, AStaleLockOfOnesOwnIsTakenOver) {
   const pid_t child = fork();
   if (child == 0) {
     auto* lock = new TPortLock;  // never released: the child ends holding it
-    _exit(lock->Acquire(device) ? 1 : 0);
+    _exit(lock->Acquire(device) ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -75,7 +75,7 @@ TEST(PortLock, AStaleLockOfOnesOwnIsTakenOver) {
   EXPECT_TRUE(holder->gone);
 
   TPortLock lock;
-  EXPECT_EQ(lock.Acquire(device), std::nullopt);
+  EXPECT_TRUE(lock.Acquire(device).Ok());
   EXPECT_EQ(ReadLockHolder(path)->pid, getpid());
 }
 
@@ -97,8 +97,8 @@ TEST(PortLock, APlantedFifoOrLinkIsRefusedAtOnceAndLeftAlone) {
 
     TPortLock lock;
     const auto refused = lock.Acquire(device);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(*refused, "another program is using it (see its lock file " + path + ")");
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Error(), "another program is using it (see its lock file " + path + ")");
     EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
     std::ifstream in(target);
     std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -24,18 +24,17 @@ class NetPortNames : public ::testing::TestWithParam<TNameCase> {};
 
 TEST_P(NetPortNames, Parse) {
   const TNameCase& c = GetParam();
-  std::string why;
-  const auto parsed = ParseNetPortName(c.text, &why);
-  ASSERT_EQ(parsed.has_value(), c.valid) << why;
+  const auto parsed = ParseNetPortName(c.text);
+  ASSERT_EQ(parsed.Ok(), c.valid) << (parsed ? std::string() : parsed.Error());
   EXPECT_TRUE(IsNetPortName(c.text));
   if (!parsed) {
-    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(parsed.Error().empty());
     return;
   }
-  EXPECT_EQ(parsed->kind, c.kind);
-  EXPECT_EQ(parsed->host, c.host);
-  EXPECT_EQ(parsed->port, c.port);
-  EXPECT_EQ(parsed->latencyMs, c.latencyMs);
+  EXPECT_EQ(parsed.Value().kind, c.kind);
+  EXPECT_EQ(parsed.Value().host, c.host);
+  EXPECT_EQ(parsed.Value().port, c.port);
+  EXPECT_EQ(parsed.Value().latencyMs, c.latencyMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(

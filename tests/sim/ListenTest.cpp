@@ -137,7 +137,7 @@ class TClient {
 void StartRfc2217Client(const TListeningSim& sim, std::optional<TClient>& client) {
   const auto where = ParseNetPortName(sim.Name());
   ASSERT_TRUE(where) << "printed: " << sim.Name();
-  const int fd = Connect(*where);
+  const int fd = Connect(where.Value());
   ASSERT_GE(fd, 0);
   client.emplace(fd);
   client->Protocol().Start(38400, 8);
@@ -200,8 +200,8 @@ TEST(SimListen, RawSocketCarriesBytesUnchangedAndTakesOneProgramAtATime) {
   TListeningSim sim({"--listen", "socket://127.0.0.1:0", "--no-pacing"});
   const auto where = ParseNetPortName(sim.Name());
   ASSERT_TRUE(where) << "printed: " << sim.Name();
-  ASSERT_EQ(where->kind, ENetKind::RawTcp);
-  const int fd = Connect(*where);
+  ASSERT_EQ(where.Value().kind, ENetKind::RawTcp);
+  const int fd = Connect(where.Value());
   ASSERT_GE(fd, 0);
   const TCommandBytes arm = ArmFrame({0xFF, 0xFF, 0x01, 0x02, 0x08, kModeBinaryCounter});
   ASSERT_EQ(send(fd, arm.data(), arm.size(), MSG_NOSIGNAL), kCommandLength);
@@ -213,7 +213,7 @@ TEST(SimListen, RawSocketCarriesBytesUnchangedAndTakesOneProgramAtATime) {
   EXPECT_EQ(got[256], 0xFF);
 
   // A second program is turned away while the first holds the line.
-  const int second = Connect(*where);
+  const int second = Connect(where.Value());
   ASSERT_GE(second, 0);
   pollfd p{second, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, kGuardMs), 1);

@@ -39,7 +39,7 @@ class VcdTimescale : public ::testing::TestWithParam<VcdCase> {};
 
 TEST_P(VcdTimescale, GivesTheRealSamplePeriod) {
   const VcdCase& c = GetParam();
-  const std::string vcd = VcdText(Toggling(c.mode, c.sampleTime));
+  const std::string vcd = VcdText(CaptureOf(Toggling(c.mode, c.sampleTime)));
   EXPECT_EQ(LineAfter(vcd, "$timescale"), std::string("$timescale ") + c.timescale + " $end");
   // Sample 1 sets CH0 to 1; sample 1000 raises CH7 as well.
   EXPECT_NE(vcd.find("\n#" + std::to_string(c.unitsPerSample) + "\n1a\n"), std::string::npos);
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VcdTimescale,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Vcd, OneWirePerChannelAndEveryValueAtTimeZero) {
-  const std::string vcd = VcdText(Toggling(0, 10));
+  const std::string vcd = VcdText(CaptureOf(Toggling(0, 10)));
   for (int c = 0; c < 8; ++c) {
     const std::string id(1, static_cast<char>('a' + c));
     EXPECT_NE(vcd.find("$var wire 1 " + id + " CH" + std::to_string(c) + " $end"),
@@ -71,7 +71,7 @@ TEST(Vcd, OneWirePerChannelAndEveryValueAtTimeZero) {
 }
 
 TEST(Csv, HeaderThenIndexTimeAndEightChannels) {
-  std::istringstream csv(CsvText(Toggling(0, 20)));
+  std::istringstream csv(CsvText(CaptureOf(Toggling(0, 20))));
   std::string line;
   std::getline(csv, line);
   EXPECT_EQ(line, "sample,time,CH0,CH1,CH2,CH3,CH4,CH5,CH6,CH7");
@@ -84,7 +84,7 @@ TEST(Csv, HeaderThenIndexTimeAndEightChannels) {
   while (std::getline(csv, line)) last = line, ++rows;
   EXPECT_EQ(rows, 2048);
   EXPECT_EQ(last, "2047,40940,1,0,0,0,0,0,0,1");
-  std::istringstream ext(CsvText(Toggling(2, 1)));
+  std::istringstream ext(CsvText(CaptureOf(Toggling(2, 1))));
   std::getline(ext, line);
   std::getline(ext, line);
   std::getline(ext, line);

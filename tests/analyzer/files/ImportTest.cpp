@@ -134,10 +134,10 @@ TEST_P(ImportRoundTrip, OurExportsComeBackAsTheSameSamples) {
   const TAnalyzerState state = StateAt(clock, samples);
   const std::int64_t period = ClockPeriodPs(clock);
 
-  const auto sr = std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(state, DefaultChannelNames()));
-  const std::string vcd = VcdText(state);
+  const auto sr = SigrokSessionBytes(CaptureOf(state), DefaultChannelNames()).Value();
+  const std::string vcd = VcdText(CaptureOf(state));
   const std::string csv = SaleaeCsv(samples, period, -37 * period);
-  const std::string ours = CsvText(state);
+  const std::string ours = CsvText(CaptureOf(state));
   for (const auto& [format, bytes] :
        {std::pair{"sr", std::vector<std::uint8_t>(sr)},
         std::pair{"vcd", std::vector<std::uint8_t>(vcd.begin(), vcd.end())},
@@ -217,7 +217,7 @@ TEST(ImportSigrok, WideUnitsSeveralChunksAndOnlyTheNamedProbes) {
   // 16 probes of which probe 1 and probe 10 are named, unit size 2, two chunks.
   // Our own writer gives a valid zip; patch the metadata and the logic in.
   TSamples dummy{};
-  auto sr = std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(dummy, 10, DefaultChannelNames()));
+  auto sr = SigrokSessionBytes(dummy, 10, DefaultChannelNames()).Value();
   // Read it to check our writer first.
   const TRecording ours = Read(sr);
   EXPECT_EQ(ours.stepPs, 10 * kUs);
@@ -234,13 +234,13 @@ TEST(ImportSigrok, WideUnitsSeveralChunksAndOnlyTheNamedProbes) {
 TEST(ImportChannels, ByNameInOrderOrTheFirstEight) {
   TRecording rec;
   for (const char* n : {"A0", "A1", "SDA", "SCL", "x", "y", "z", "w", "v"}) rec.channels.push_back({n});
-  EXPECT_EQ(std::get<TChannelMap>(MapImportChannels(rec, {})), (TChannelMap{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(MapImportChannels(rec, {}).Value(), (TChannelMap{0, 1, 2, 3, 4, 5, 6, 7}));
   const std::vector<std::string> named{"scl", "SDA", "-", "v"};
-  EXPECT_EQ(std::get<TChannelMap>(MapImportChannels(rec, named)), (TChannelMap{3, 2, -1, 8, -1, -1, -1, -1}));
+  EXPECT_EQ(MapImportChannels(rec, named).Value(), (TChannelMap{3, 2, -1, 8, -1, -1, -1, -1}));
   const std::vector<std::string> nine(9, "x");
-  EXPECT_NE(std::get<std::string>(MapImportChannels(rec, nine)).find("more than eight"), std::string::npos);
+  EXPECT_NE(MapImportChannels(rec, nine).Error().find("more than eight"), std::string::npos);
   const std::vector<std::string> unknown{"MOSI"};
-  EXPECT_NE(std::get<std::string>(MapImportChannels(rec, unknown)).find("MOSI"), std::string::npos);
+  EXPECT_NE(MapImportChannels(rec, unknown).Error().find("MOSI"), std::string::npos);
 }
 
 TEST(ImportPeriod, FourSamplesInTheShortestPulseOrTheFilesOwnStep) {
@@ -331,7 +331,7 @@ std::string ZipWith(const std::string& metadata, bool logic) {
   // Build on our writer, then swap the members by writing a new zip would need
   // libzip here too; instead take a session and corrupt what we test.
   TSamples dummy{};
-  auto sr = std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(dummy, 10, DefaultChannelNames()));
+  auto sr = SigrokSessionBytes(dummy, 10, DefaultChannelNames()).Value();
   std::string s(sr.begin(), sr.end());
   // The member names are stored uncompressed in the zip's headers: renaming
   // them keeps the zip valid and hides the member.
@@ -402,7 +402,7 @@ TEST(ImportRealRecordings, I2cTransactionsOfABoard) {
   const TRecording rec = Read(FileBytes("recordings/i2c/microchip_mcp23017/mcp23017_counter_a_write.sr"));
   const std::vector<std::string> names{"SCL", "SDA"};
   TImportSpan span;
-  span.channels = std::get<TChannelMap>(MapImportChannels(rec, names));
+  span.channels = MapImportChannels(rec, names).Value();
   span.clockIndex = 1;  // 2 us: the bus runs at about 100 kHz
   span.startPs = FirstChange(rec, "SDA") - 20 * kUs;
   TAnalyzerState s;
@@ -425,7 +425,7 @@ TEST(ImportRealRecordings, CharacterDisplayShowsItsText) {
   // The native analyzer's wiring: E, RS, WR (none: write), CH3 unused, D4..D7.
   const std::vector<std::string> names{"E", "RS", "-", "-", "D4", "D5", "D6", "D7"};
   TImportSpan span;
-  span.channels = std::get<TChannelMap>(MapImportChannels(rec, names));
+  span.channels = MapImportChannels(rec, names).Value();
   span.clockIndex = 1;
   // The text follows the set-up: start at the first data strobe (RS high).
   std::int64_t rsHigh = -1;

@@ -63,7 +63,7 @@ TEST_F(ImportWindow, AppliesLikeLoadAndNamesACaptureBesideTheRecording) {
   TAnalyzerState source;
   source.Samples = I2cScene(10);
   source.SampleTime = 10;
-  dir.Write("bus.vcd", files::VcdText(source));
+  dir.Write("bus.vcd", files::VcdText(CaptureOf(source)));
   chooser.answer = files::TImportSpan{0, 3 /* 10 us */, {0, 1, 2, 3, 4, 5, 6, 7}};
   Import(dir.File("bus.vcd"));
   ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
@@ -303,7 +303,7 @@ TEST_F(ImportWindow, TheFilesNamesNameTheChannelsUntilChanged) {
   TAnalyzerState plain;
   plain.Samples = I2cScene(10);
   plain.SampleTime = 10;
-  dir.Write("plain.vcd", files::VcdText(plain));
+  dir.Write("plain.vcd", files::VcdText(CaptureOf(plain)));
   chooser.answer = files::TImportSpan{0, 3, {0, 1, 2, 3, 4, 5, 6, 7}};
   Import(dir.File("plain.vcd"));
   EXPECT_EQ(f.ChannelNaming().Names(), (TNames{"", "", "rx", "", "", "tx", "", ""}));

@@ -60,7 +60,7 @@ TEST_F(OpenGivenFile, ARecordingIsImportedWithTheImportDefaults) {
   TAnalyzerState source;
   for (int i = 0; i < kSampleCount; ++i) source.Samples[i] = static_cast<std::uint8_t>((i / 8) & 3);
   source.SampleTime = 10;
-  dir.Write("bus.vcd", files::VcdText(source));
+  dir.Write("bus.vcd", files::VcdText(CaptureOf(source)));
   importChooser = &chooser;
   TForm1& f = MakeFiles();
   f.OpenAfterStartup(QString::fromStdString(dir.File("bus.vcd")));

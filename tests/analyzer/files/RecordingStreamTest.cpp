@@ -89,8 +89,7 @@ TEST(RecordingStream, SessionsOfAnyUnitSizeInSeveralChunksStreamWhole) {
   // Chunks of odd sizes: samples are still whole.
   std::array<std::uint8_t, kSampleCount> ours{};
   for (int i = 0; i < kSampleCount; ++i) ours[i] = static_cast<std::uint8_t>(i * 13);
-  const auto sr =
-      std::get<std::vector<std::uint8_t>>(SigrokSessionBytes(ours, 10, DefaultChannelNames()));
+  const auto sr = SigrokSessionBytes(ours, 10, DefaultChannelNames()).Value();
   const TRead back = ReadAll(OpenRecordingBytes(sr));
   ASSERT_EQ(back.error, "");
   EXPECT_EQ(back.samples, std::vector<std::uint8_t>(ours.begin(), ours.end()));
@@ -186,7 +185,7 @@ TEST(RecordingStream, CsvAtTheStepOfItsTimesOrAtARate) {
   TAnalyzerState s;
   for (int i = 0; i < kSampleCount; ++i) s.Samples[i] = static_cast<std::uint8_t>(i / 5);
   s.SampleTime = 20;
-  const std::string ours = CsvText(s);
+  const std::string ours = CsvText(CaptureOf(s));
   const TRead o = ReadAll(OpenRecordingBytes(Bytes(ours)));
   ASSERT_EQ(o.error, "");
   EXPECT_EQ(o.header.stepPs, 20'000'000u);

@@ -36,9 +36,10 @@ class VaryingScene : public ::testing::TestWithParam<TVaryingCase> {};
 TExtraReport DecodersOf(const TVaryingCase& c) {
   if (!*c.choice) return {};
   const auto choice = srd::ParseChoice(c.choice);
-  EXPECT_TRUE(std::holds_alternative<srd::TDecoderChoice>(choice));
-  return [choice = std::get<srd::TDecoderChoice>(choice)](const TAnalyzerState& s) -> TResult<std::vector<std::string>> {
-    auto lines = srd::DecodeLines(s, choice.Active(), choice.shown, false);
+  EXPECT_TRUE(choice.Ok());
+  return [choice = choice.Value()](const TCapture& s,
+                                   TSampleRange range) -> TResult<std::vector<std::string>> {
+    auto lines = srd::DecodeLines(s, range, choice.Active(), choice.shown);
     if (!lines) return Fail(lines.Error());
     return srd::LineTexts(lines.Value());
   };
@@ -47,14 +48,14 @@ TExtraReport DecodersOf(const TVaryingCase& c) {
 TEST_P(VaryingScene, StopsAtTheCaptureThatMeetsTheCondition) {
   const TVaryingCase& c = GetParam();
   auto rule = TStopRule::Make(c.condition);
-  ASSERT_TRUE(std::holds_alternative<TStopRule>(rule));
-  TCaptureWatch watch(std::get<TStopRule>(rule), c.reports, DecodersOf(c));
+  ASSERT_TRUE(rule.Ok());
+  TCaptureWatch watch(rule.Value(), c.reports, DecodersOf(c));
   int metAt = 0;
   std::string why;
   TAnalyzerState last;
   for (int n = 1; n <= c.max && metAt == 0; ++n) {
     last = VaryingCapture(n, static_cast<std::uint8_t>(c.clockIndex));
-    auto verdict = watch.Next(last);
+    auto verdict = watch.Next(CaptureOf(last));
     if (*c.failure) {
       ASSERT_FALSE(verdict) << "a failed decode is never \"not met\"";
       EXPECT_NE(verdict.Error().find(c.failure), std::string::npos) << verdict.Error();
@@ -75,23 +76,24 @@ TEST_P(VaryingScene, StopsAtTheCaptureThatMeetsTheCondition) {
 INSTANTIATE_TEST_SUITE_P(Conditions, VaryingScene, ::testing::ValuesIn(test::VaryingCases()), test::CaseName);
 
 TEST(CaptureWatch, ChangeStartsAgainAfterRestartAndReadsTheChosenReports) {
-  TCaptureWatch watch(std::get<TStopRule>(TStopRule::Make({EStopKind::Change, "", 0, 2})), {EReportKind::I2c});
+  TCaptureWatch watch(TStopRule::Make({EStopKind::Change, "", 0, 2}).Value(), {EReportKind::I2c});
   TAnalyzerState a = VaryingCapture(1, 3);
-  EXPECT_FALSE(watch.Next(a).Value());
-  EXPECT_FALSE(watch.Next(a).Value());  // the same capture again
+  EXPECT_FALSE(watch.Next(CaptureOf(a)).Value());
+  EXPECT_FALSE(watch.Next(CaptureOf(a)).Value());  // the same capture again
   watch.Restart();
-  EXPECT_FALSE(watch.Next(VaryingCapture(2, 3)).Value());  // the first after a restart never stops
+  EXPECT_FALSE(watch.Next(CaptureOf(VaryingCapture(2, 3)))
+                   .Value());  // the first after a restart never stops
   // The same samples under another clock: only the report's times differ.
   TAnalyzerState b = VaryingCapture(2, 3);
   ApplyClockRow(b, 4);
-  const auto met = watch.Next(b).Value();
+  const auto met = watch.Next(CaptureOf(b)).Value();
   ASSERT_TRUE(met);
   EXPECT_EQ(*met, "differs from the capture before in its report");
 }
 
 TEST(CaptureWatch, ReportsCoverTheWholeBufferAndTheFirstDecodedLineSkipsHeaders) {
   const TAnalyzerState s = VaryingCapture(1, 3);  // cursors both at 1000
-  const auto report = WholeReport(s, {EReportKind::I2c, EReportKind::Lcd}).Value();
+  const auto report = WholeReport(CaptureOf(s), {EReportKind::I2c, EReportKind::Lcd}).Value();
   ASSERT_GE(report.size(), 10u);
   EXPECT_EQ(report.front(), "* I2C-ANALYZER");
   EXPECT_NE(std::find(report.begin(), report.end(), "* END"), report.end());
@@ -100,9 +102,10 @@ TEST(CaptureWatch, ReportsCoverTheWholeBufferAndTheFirstDecodedLineSkipsHeaders)
   EXPECT_NE(first[0], '*');
   EXPECT_EQ(FirstDecodedLine({"* I2C-ANALYZER", "", "* END"}), "");
   // The extra report (the decoders) comes after the named ones.
-  const auto withExtra = WholeReport(s, {}, [](const TAnalyzerState& w) -> TResult<std::vector<std::string>> {
-    return std::vector<std::string>{std::to_string(w.Cursor1) + ".." + std::to_string(w.Cursor2)};
-  });
+  const auto withExtra = WholeReport(
+      CaptureOf(s), {}, [](const TCapture&, TSampleRange w) -> TResult<std::vector<std::string>> {
+        return std::vector<std::string>{std::to_string(w.first) + ".." + std::to_string(w.last)};
+      });
   EXPECT_EQ(withExtra.Value(), std::vector<std::string>{"0..2047"});
 }
 

@@ -74,8 +74,8 @@ class StopConditions : public ::testing::TestWithParam<TConditionCase> {};
 TEST_P(StopConditions, StopOnlyWhereTheyShould) {
   const TConditionCase& c = GetParam();
   auto made = TStopRule::Make(c.condition);
-  ASSERT_TRUE(std::holds_alternative<TStopRule>(made)) << std::get<std::string>(made);
-  const TStopRule& rule = std::get<TStopRule>(made);
+  ASSERT_TRUE(made.Ok()) << made.Error();
+  const TStopRule& rule = made.Value();
   const TCaptureFacts now{&c.samples, &c.report};
   const TCaptureFacts before{c.beforeSamples ? &*c.beforeSamples : nullptr, &c.beforeReport};
   const auto met = rule.Met(now, c.beforeSamples ? &before : nullptr);
@@ -125,12 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StopConditions, BadSettingsAreRefusedWithAReason) {
-  EXPECT_NE(std::get<std::string>(TStopRule::Make(Cond(EStopKind::ReportMatch, "(unclosed"))).find("not a regular"),
-            std::string::npos);
-  EXPECT_TRUE(std::holds_alternative<std::string>(TStopRule::Make(Cond(EStopKind::ReportMatch, ""))));
-  EXPECT_TRUE(std::holds_alternative<std::string>(TStopRule::Make(Cond(EStopKind::Glitch, "", 8, 3))));
-  EXPECT_TRUE(std::holds_alternative<std::string>(TStopRule::Make(Cond(EStopKind::Glitch, "", 0, 1))));
-  EXPECT_TRUE(std::holds_alternative<std::string>(TStopRule::Make(Cond(EStopKind::DeadLine, "", -1))));
+  EXPECT_NE(
+      TStopRule::Make(Cond(EStopKind::ReportMatch, "(unclosed")).Error().find("not a regular"),
+      std::string::npos);
+  EXPECT_FALSE(TStopRule::Make(Cond(EStopKind::ReportMatch, "")).Ok());
+  EXPECT_FALSE(TStopRule::Make(Cond(EStopKind::Glitch, "", 8, 3)).Ok());
+  EXPECT_FALSE(TStopRule::Make(Cond(EStopKind::Glitch, "", 0, 1)).Ok());
+  EXPECT_FALSE(TStopRule::Make(Cond(EStopKind::DeadLine, "", -1)).Ok());
 }
 
 // What RE2 does not have is refused by name; a pattern that makes a
@@ -145,15 +146,15 @@ TEST(StopConditions, PatternsWithoutALinearMatchAreRefusedAndNestedRepeatsEndAtO
        }) {
     auto made = TStopRule::Make(Cond(EStopKind::ReportMatch, pattern));
     if (says.empty()) {
-      EXPECT_TRUE(std::holds_alternative<TStopRule>(made)) << pattern << ": " << std::get<std::string>(made);
+      EXPECT_TRUE(made.Ok()) << pattern << ": " << made.Error();
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<std::string>(made)) << pattern;
-    EXPECT_NE(std::get<std::string>(made).find(says), std::string::npos) << std::get<std::string>(made);
+    ASSERT_FALSE(made.Ok()) << pattern;
+    EXPECT_NE(made.Error().find(says), std::string::npos) << made.Error();
   }
   const std::vector<std::string> lines(2000, "  DATA[1]\t250 55 01010101  ACK - no hash in here at all");
   for (const char* pattern : {"(.+)+#", "([^#]+)+#", "(a|aa)+$", "(x+x+)+y"}) {
-    const TStopRule rule = std::get<TStopRule>(TStopRule::Make(Cond(EStopKind::ReportMatch, pattern)));
+    const TStopRule rule = TStopRule::Make(Cond(EStopKind::ReportMatch, pattern)).Value();
     const TCaptureFacts now{nullptr, &lines};
     EXPECT_EQ(rule.Met(now, nullptr), std::nullopt) << pattern;
   }

@@ -133,7 +133,7 @@ class DecodeVsSigrok : public ::testing::TestWithParam<TRow> {
   std::string WriteFixture(const TAnalyzerState& s) {
     dir.Write("c.DAT", ruva::test::CaptureFileBytes(s));
     dir.Write("c.bin", std::string(s.Samples.begin(), s.Samples.end()));
-    const auto rate = SampleRateOf(s);
+    const auto rate = SampleRateOf(CaptureOf(s));
     return "binary:numchannels=8" + (rate ? ":samplerate=" + std::to_string(*rate) : "");
   }
 };
@@ -159,14 +159,13 @@ std::vector<TStack> StacksOf(const std::vector<std::string>& decoders) {
       std::istringstream fields(item);
       std::string id, kv;
       std::getline(fields, id, ':');
-      auto info = std::get<TDecoderInfo>(Describe(id));
+      auto info = Describe(id).Value();
       TDecoderSetup setup{id, {}, {}};
       while (std::getline(fields, kv, ':')) {
         const auto eq = kv.find('=');
         const std::string key = kv.substr(0, eq), value = kv.substr(eq + 1);
         if (const TOptionInfo* o = info.Option(key))
-          setup.options.emplace_back(key,
-                                     std::get<TOptionValue>(ParseOptionValue(info, *o, value)));
+          setup.options.emplace_back(key, ParseOptionValue(info, *o, value).Value());
         else
           setup.channels.emplace_back(key, value.back() - '0');
       }
@@ -201,7 +200,8 @@ TEST_P(DecodeVsSigrok, PrintsWhatSigrokCliPrints) {
     if (row.decoders[i] == "-P") numbered.insert(numbered.end(), {"-P", row.decoders[i + 1]});
   TChild sigrokNumbered(sigrok, numbered);
   ASSERT_EQ(sigrokNumbered.Wait(30000), 0);
-  const TDecodeResult r = Decode(StacksOf(row.decoders), CaptureInput(s, false));
+  const TDecodeResult r =
+      Decode(StacksOf(row.decoders), CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(r.Ok()) << r.error;
   EXPECT_EQ(Numbered(r), sigrokNumbered.Out());
 }
@@ -323,7 +323,8 @@ TEST_P(DecodeJson, LinesParseAndCarryWhatTheTextLinesSay) {
   ASSERT_EQ(json.status, 0) << json.err;
   dir.Write("c.json", json.out);
   dir.Write("read.py", kReadJson);
-  TChild read(python, {dir.File("read.py"), dir.File("c.json"), SampleRateOf(s) ? "1" : "0"});
+  TChild read(python,
+              {dir.File("read.py"), dir.File("c.json"), SampleRateOf(CaptureOf(s)) ? "1" : "0"});
   ASSERT_EQ(read.Wait(30000), 0) << read.Err();
   EXPECT_EQ(read.Out(), text.out);
   EXPECT_FALSE(text.out.empty());
@@ -398,7 +399,7 @@ TEST(DecodeOutput, InitialPinsGiveTheLineItsIdleLevel) {
 // then a name in another case; a number that is another channel's name is
 // that channel.
 TEST(DecodeChannels, ResolveByNameThenNumber) {
-  const auto spec = std::get<ruva::cli::TStackSpec>(ruva::cli::ParseStackSpec("uart:rx=X"));
+  const auto spec = ruva::cli::ParseStackSpec("uart:rx=X").Value();
   const std::vector<std::string> session = {"1", "TX", "RX", "D3"};
   struct TCase {
     const char* given;
@@ -423,15 +424,13 @@ TEST(DecodeChannels, ResolveByNameThenNumber) {
     s.channels[0][0].second = c.given;
     const auto stack = ruva::cli::ResolveChannels(s, c.names, " of a.sr");
     if (c.channel < 0) {
-      ASSERT_TRUE(std::holds_alternative<std::string>(stack)) << c.given;
-      EXPECT_EQ(std::get<std::string>(stack),
-                std::string("channel \"rx\" of decoder \"uart\" takes 0..3 "
-                            "or 1, TX, RX, D3 of a.sr, not \"") +
-                    c.given + "\"");
+      ASSERT_FALSE(stack.Ok()) << c.given;
+      EXPECT_EQ(stack.Error(), std::string("channel \"rx\" of decoder \"uart\" takes 0..3 "
+                                           "or 1, TX, RX, D3 of a.sr, not \"") +
+                                   c.given + "\"");
     } else {
-      ASSERT_TRUE(std::holds_alternative<TStack>(stack))
-          << c.given << ": " << std::get<std::string>(stack);
-      EXPECT_EQ(std::get<TStack>(stack)[0].channels,
+      ASSERT_TRUE(stack.Ok()) << c.given << ": " << stack.Error();
+      EXPECT_EQ(stack.Value()[0].channels,
                 (std::vector<std::pair<std::string, int>>{{"rx", c.channel}}))
           << c.given;
     }

@@ -35,7 +35,7 @@ TStreamInput EdgeInput(const std::vector<std::uint8_t>& samples) {
   TStreamInput in;
   in.sampleRate = 100000;
   bool given = false;
-  in.next = [&samples, given]() mutable -> TOrError<std::span<const std::uint8_t>> {
+  in.next = [&samples, given]() mutable -> TResult<std::span<const std::uint8_t>> {
     if (given) return std::span<const std::uint8_t>{};
     given = true;
     return std::span<const std::uint8_t>(samples);
@@ -66,7 +66,8 @@ TEST_P(WorkerFaults, EndOnlyTheWorkerWithAMessageAndTheNextDecodeWorks) {
   const TFaultCase& c = GetParam();
   // A worker that runs before the fault.
   const TAnalyzerState uart = UartCapture("Hi!");
-  ASSERT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(uart, false))),
+  ASSERT_EQ(UartData(Decode(std::vector<TStack>{kUart},
+                            CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
             (std::vector<std::string>{"48", "69", "21"}));
   const auto before = worker::RunningPid();
   ASSERT_TRUE(before.has_value());
@@ -95,7 +96,8 @@ TEST_P(WorkerFaults, EndOnlyTheWorkerWithAMessageAndTheNextDecodeWorks) {
     EXPECT_EQ(worker::RunningPid(), before);
   }
 
-  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(uart, false))),
+  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart},
+                            CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
             (std::vector<std::string>{"48", "69", "21"}));
   if (c.workerEnds) {
     EXPECT_NE(worker::RunningPid(), before);
@@ -132,12 +134,13 @@ TEST(DecodeWorker, ACancelledDecodeEndsTheWorkerAtOnce) {
   EXPECT_EQ(r.error, "the decode with ruva_loops was cancelled");
   EXPECT_FALSE(worker::RunningPid().has_value());
   const TAnalyzerState uart = UartCapture("ok");
-  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart}, CaptureInput(uart, false))),
+  EXPECT_EQ(UartData(Decode(std::vector<TStack>{kUart},
+                            CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
             (std::vector<std::string>{"6F", "6B"}));
 }
 
 TEST(DecodeWorker, WhatIsDescribedIsAnsweredDuringAnotherThreadsDecode) {
-  ASSERT_TRUE(std::holds_alternative<TDecoderInfo>(Describe("uart")));
+  ASSERT_TRUE(Describe("uart").Ok());
   const std::vector<std::uint8_t> samples = EdgeSamples();
   std::atomic<bool> started{false}, done{false}, cancel{false};
   std::thread decoding([&] {
@@ -151,7 +154,7 @@ TEST(DecodeWorker, WhatIsDescribedIsAnsweredDuringAnotherThreadsDecode) {
   });
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   // The decode hangs until cancelled: an answer now did not wait for it.
-  EXPECT_EQ(std::get<TDecoderInfo>(Describe("uart")).id, "uart");
+  EXPECT_EQ(Describe("uart").Value().id, "uart");
   EXPECT_FALSE(done);
   cancel = true;
   decoding.join();
@@ -160,11 +163,12 @@ TEST(DecodeWorker, WhatIsDescribedIsAnsweredDuringAnotherThreadsDecode) {
 TEST(DecodeWorker, IsReplacedAfterItsShareOfDecodes) {
   const TAnalyzerState uart = UartCapture("N");
   const std::vector<TStack> stacks{kUart};
-  ASSERT_TRUE(Decode(stacks, CaptureInput(uart, false)).Ok());
+  ASSERT_TRUE(Decode(stacks, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer)).Ok());
   const auto first = worker::RunningPid();
   unsigned n = 1;
   for (; n <= worker::kDecodesPerWorker && worker::RunningPid() == first; ++n)
-    ASSERT_EQ(UartData(Decode(stacks, CaptureInput(uart, false))), std::vector<std::string>{"4E"});
+    ASSERT_EQ(UartData(Decode(stacks, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))),
+              std::vector<std::string>{"4E"});
   EXPECT_LE(n, worker::kDecodesPerWorker + 1);
   EXPECT_NE(worker::RunningPid(), first);
 }
@@ -177,7 +181,7 @@ TEST(DecodeWorker, AStreamOfManyAnnotationsFlowsBothWaysAtOnce) {
   int left = 2000;
   TStreamInput in;
   in.sampleRate = 100000;
-  in.next = [&]() -> TOrError<std::span<const std::uint8_t>> {
+  in.next = [&]() -> TResult<std::span<const std::uint8_t>> {
     if (left-- <= 0) return std::span<const std::uint8_t>{};
     return std::span<const std::uint8_t>(chunk);
   };
@@ -187,7 +191,7 @@ TEST(DecodeWorker, AStreamOfManyAnnotationsFlowsBothWaysAtOnce) {
     ++all;
     if (a.annotationClass == 0) ++data;
     // The sinks may look up the decoders they hear of.
-    EXPECT_TRUE(std::holds_alternative<TDecoderInfo>(Describe(a.decoder)));
+    EXPECT_TRUE(Describe(a.decoder).Ok());
   };
   const TStreamResult r = DecodeStream(std::vector<TStack>{kUart}, in, sinks);
   ASSERT_TRUE(r.Ok()) << r.error;
@@ -202,7 +206,9 @@ TEST(DecodeWorker, TakesNoneOfTheProgramsFiles) {
   ASSERT_EQ(::fcntl(fd, F_SETFD, 0), 0);
   worker::Retire();
   const TAnalyzerState uart = UartCapture("f");
-  ASSERT_TRUE(Decode(std::vector<TStack>{kUart}, CaptureInput(uart, false)).Ok());
+  ASSERT_TRUE(Decode(std::vector<TStack>{kUart},
+                     CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer))
+                  .Ok());
   const auto pid = worker::RunningPid();
   ASSERT_TRUE(pid.has_value());
   std::vector<int> fds;
@@ -221,8 +227,8 @@ TEST(DecodeWorker, TakesNoneOfTheProgramsFiles) {
 
 TEST(WorkerProtocol, DescriptionsAndStacksComeThroughWhole) {
   auto info = library::Describe("i2c");
-  ASSERT_TRUE(std::holds_alternative<TDecoderInfo>(info));
-  const TDecoderInfo& d = std::get<TDecoderInfo>(info);
+  ASSERT_TRUE(info.Ok());
+  const TDecoderInfo& d = info.Value();
   protocol::TWriter w(protocol::kInfos);
   protocol::TFrameBuffer in;
   const TStack stack = {{"uart",

@@ -27,12 +27,13 @@ TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
   c.shown = {{"midi", "text-verbose"}};
   ruva::test::TTempDir dir;
   const std::string path = dir.File(kChoiceFileName);
-  ASSERT_EQ(WriteChoiceFile(path, c), "");
-  const auto back = std::get<TDecoderChoice>(ReadChoiceFile(path));
+  const TStatus written = WriteChoiceFile(path, c);
+  ASSERT_TRUE(written.Ok()) << written.Error();
+  const auto back = ReadChoiceFile(path).Value();
   EXPECT_EQ(ChoiceText(back), ChoiceText(c));
   EXPECT_EQ(back.stacks[0].decoders[0].setup.options[1].second, TOptionValue(1.5));
   EXPECT_EQ(back.shown, c.shown);
-  EXPECT_TRUE(std::get<TDecoderChoice>(ReadChoiceFile(dir.File("none"))).stacks.empty());
+  EXPECT_TRUE(ReadChoiceFile(dir.File("none")).Value().stacks.empty());
   for (const char* bad :
        {"decoder", "channel rx 0", "decoder uart\nchannel rx 9",
         "decoder uart\noption baudrate i fast", "decoder uart\noption x q 1", "colour red",
@@ -41,14 +42,16 @@ TEST(DecoderChoice, SurvivesTheFileWithTypedOptions) {
         // Past the integer's range, or a number's: refused, not clamped.
         "decoder uart\noption baudrate i 9223372036854775808",
         "decoder uart\noption baudrate i -99999999999999999999", "decoder uart\noption s d 1e999"})
-    EXPECT_TRUE(std::holds_alternative<std::string>(ParseChoice(bad))) << bad;
+    EXPECT_TRUE(!ParseChoice(bad).Ok()) << bad;
 }
 
 // A file of one stack, as it was written before there could be several.
 TEST(DecoderChoice, ReadsTheOneStackFileAsItWas) {
-  const auto c = std::get<TDecoderChoice>(ParseChoice(
-      "decoder i2c\nchannel scl 0\nchannel sda 1\ndecoder eeprom24xx\noption addr_counter i 0\n"
-      "show eeprom24xx warnings\n"));
+  const auto c =
+      ParseChoice(
+          "decoder i2c\nchannel scl 0\nchannel sda 1\ndecoder eeprom24xx\noption addr_counter i 0\n"
+          "show eeprom24xx warnings\n")
+          .Value();
   ASSERT_EQ(c.stacks.size(), 1u);
   ASSERT_EQ(c.stacks[0].decoders.size(), 2u);
   EXPECT_TRUE(c.stacks[0].on && c.stacks[0].decoders[1].on);
@@ -67,7 +70,7 @@ TEST(DecoderChoice, KeepsManyStacksAndWhatIsSwitchedOff) {
                                 {"ddc", {}, {}}}});
   c.stacks[1].on = false;
   c.stacks[2].decoders[1].on = false;
-  const auto back = std::get<TDecoderChoice>(ParseChoice(ChoiceText(c)));
+  const auto back = ParseChoice(ChoiceText(c)).Value();
   EXPECT_EQ(ChoiceText(back), ChoiceText(c));
   ASSERT_EQ(back.stacks.size(), 3u);
   EXPECT_FALSE(back.stacks[1].on);
@@ -84,14 +87,14 @@ TEST(DecoderChoice, KeepsManyStacksAndWhatIsSwitchedOff) {
   c.stacks[0].decoders[0].on = false;
   c.stacks[2].decoders[0].on = false;
   EXPECT_TRUE(c.Active().empty());
-  const auto empty = std::get<TDecoderChoice>(ParseChoice(ChoiceText(TDecoderChoice{})));
+  const auto empty = ParseChoice(ChoiceText(TDecoderChoice{})).Value();
   EXPECT_TRUE(empty.stacks.empty());
   EXPECT_TRUE(empty.Active().empty());
 }
 
 // The checks before the library runs, on what would be decoded only.
 TEST(DecoderChoice, ChecksSayInPlainWordsWhatTheLibraryWouldFailOn) {
-  const auto catalogue = std::get<std::vector<TDecoderInfo>>(Catalogue());
+  const auto catalogue = Catalogue().Value();
   struct TCase {
     const char* name;
     std::vector<TStack> stacks;
@@ -182,7 +185,7 @@ TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
   TAnalyzerState s = CaptureOf(EepromSamples(), 3);
   TDecoderChoice c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
-  const auto lines = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
+  const auto lines = DecoderReportLines(CaptureOf(s), CursorRange(s), c).Value();
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], "* Protocol decoder: i2c");
   EXPECT_EQ(lines[1], "* Samples 0 to 2047");
@@ -195,7 +198,7 @@ TEST(DecoderChoice, TheReportHoldsTheShownRowsWithSampleAndTime) {
                 l.substr(l.size() - std::min<std::size_t>(l.size(), 3)) != ": 1")
         << l;
   s.SourceMode = 5;  // STATE: i2c needs no rate, the lines carry no time
-  const auto state = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
+  const auto state = DecoderReportLines(CaptureOf(s), CursorRange(s), c).Value();
   EXPECT_EQ(state[1], "* Samples 0 to 2047, no sample clock (external clock or STATE)");
   EXPECT_EQ(state[4], "  32\ti2c-1: Address write: 50");
 }
@@ -207,8 +210,8 @@ TEST(DecoderLines, AreTheReportsLinesWithoutSampleAndTime) {
   TDecoderChoice c;
   c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   c.shown = {{"i2c", "addr-data"}};
-  const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
-  const auto lines = DecodeLines(s, c.Active(), c.shown, true);
+  const auto report = DecoderReportLines(CaptureOf(s), CursorRange(s), c).Value();
+  const auto lines = DecodeLines(CaptureOf(s), CursorRange(s), c.Active(), c.shown);
   ASSERT_TRUE(lines) << lines.Error();
   ASSERT_EQ(report.size(), lines.Value().size() + 5);  // header, blank, blank, END
   for (std::size_t i = 0; i < lines.Value().size(); ++i) {
@@ -240,11 +243,11 @@ TEST(DecoderLines, SortByStartKeepingTheLibrarysOrderWithinASample) {
 TEST(DecoderLines, AFailingDecodeIsAnErrorNotLines) {
   const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
   const TStack raising{{ruva::test::kRaisingDecoderId, {}, {{"d", 1}}}};
-  const auto lines = DecodeLines(s, {&raising, 1}, {}, false);
+  const auto lines = DecodeLines(CaptureOf(s), ruva::analyzer::kWholeBuffer, {&raising, 1}, {});
   ASSERT_FALSE(lines);
   EXPECT_NE(lines.Error().find("broken on purpose"), std::string::npos) << lines.Error();
   const TStack zero{{"uart", {{"baudrate", std::int64_t{0}}}, {{"rx", 0}}}};
-  const auto divided = DecodeLines(s, {&zero, 1}, {}, false);
+  const auto divided = DecodeLines(CaptureOf(s), ruva::analyzer::kWholeBuffer, {&zero, 1}, {});
   ASSERT_FALSE(divided);
   EXPECT_NE(divided.Error().find("ZeroDivisionError"), std::string::npos) << divided.Error();
 }
@@ -256,7 +259,7 @@ TEST(DecoderChoice, TheReportsTimesAreTheViewsAtEveryClock) {
   c = ChoiceOf({{{"i2c", {}, {{"scl", 0}, {"sda", 1}}}}});
   for (std::uint8_t clock : {1, 3, 9, 13}) {
     const TAnalyzerState s = CaptureOf(EepromSamples(), clock);
-    const auto report = std::get<std::vector<std::string>>(DecoderReportLines(s, c));
+    const auto report = DecoderReportLines(CaptureOf(s), CursorRange(s), c).Value();
     ASSERT_GT(report.size(), 5u);
     const std::string& line = report[3];
     const auto tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
@@ -284,8 +287,8 @@ TEST(DecoderChoice, OnlyASmallRegularFileIsRead) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {huge, zero, fifo, dir.Path()}) {
     const auto choice = ReadChoiceFile(path);
-    ASSERT_TRUE(std::holds_alternative<std::string>(choice)) << path;
-    EXPECT_NE(std::get<std::string>(choice).find(path), std::string::npos) << std::get<std::string>(choice);
+    ASSERT_FALSE(choice.Ok()) << path;
+    EXPECT_NE(choice.Error().find(path), std::string::npos) << choice.Error();
     EXPECT_EQ(ReadChoiceText(path), "");
   }
 }

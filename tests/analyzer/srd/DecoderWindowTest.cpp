@@ -31,8 +31,7 @@ namespace {
 using namespace ruva::analyzer::test;
 
 const std::vector<srd::TDecoderInfo>& Library() {
-  static const std::vector<srd::TDecoderInfo> catalogue =
-      std::get<std::vector<srd::TDecoderInfo>>(srd::Catalogue());
+  static const std::vector<srd::TDecoderInfo> catalogue = srd::Catalogue().Value();
   return catalogue;
 }
 

@@ -56,16 +56,16 @@ std::string Printed(F f) {
 }
 
 TEST(SigrokCatalogue, DescribesDecodersWithTheirChannelsOptionsAndRows) {
-  const auto all = std::get<std::vector<TDecoderInfo>>(Catalogue());
+  const auto all = Catalogue().Value();
   EXPECT_GE(all.size(), 100u);
   EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
                              [](const auto& a, const auto& b) { return a.id < b.id; }));
-  const auto i2c = std::get<TDecoderInfo>(Describe("i2c"));
+  const auto i2c = Describe("i2c").Value();
   ASSERT_EQ(i2c.channels.size(), 2u);
   EXPECT_EQ(i2c.channels[0].id, "scl");
   EXPECT_EQ(i2c.channels[1].id, "sda");
   EXPECT_EQ(i2c.outputs, std::vector<std::string>{"i2c"});
-  const auto uart = std::get<TDecoderInfo>(Describe("uart"));
+  const auto uart = Describe("uart").Value();
   EXPECT_TRUE(uart.channels.empty());
   EXPECT_EQ(uart.optionalChannels.size(), 2u);
   EXPECT_EQ(uart.ChannelIndex("tx"), 1);
@@ -80,17 +80,17 @@ TEST(SigrokCatalogue, DescribesDecodersWithTheirChannelsOptionsAndRows) {
   EXPECT_EQ(std::get<double>(uart.Option("stop_bits")->def), 1.0);
   EXPECT_EQ(uart.annotations.at(0).id, "rx-data");
   EXPECT_EQ(uart.rows.at(uart.RowOfClass(0)).id, "rx-data");
-  const auto eeprom = std::get<TDecoderInfo>(Describe("eeprom24xx"));
+  const auto eeprom = Describe("eeprom24xx").Value();
   EXPECT_EQ(eeprom.inputs, std::vector<std::string>{"i2c"});
-  EXPECT_EQ(std::get<std::string>(Describe("no_such_decoder")),
-            "unknown decoder \"no_such_decoder\" (ruva-cli decode --list shows them)");
-  EXPECT_EQ(std::get<std::string>(Describe("../uart")), "unknown decoder \"../uart\"");
+  EXPECT_EQ(Describe("no_such_decoder").Error(), "unknown decoder \"no_such_decoder\"");
+  EXPECT_EQ(Describe("../uart").Error(), "unknown decoder \"../uart\"");
 }
 
 TEST(SigrokDecode, TheRangeBetweenTheCursorsKeepsTheCapturesSampleNumbers) {
   TAnalyzerState s = UartCapture("ABC");
   const TStack stack = UartStack();
-  const TDecodeResult all = Decode({&stack, 1}, CaptureInput(s, false));
+  const TDecodeResult all =
+      Decode({&stack, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(all.Ok()) << all.error;
   ASSERT_EQ(DataTexts(all), (std::vector<std::string>{"41", "42", "43"}));
   const TAnnotation second = all.annotations[11 + 9];  // start bit, 8 bits, data, stop bit a byte
@@ -98,13 +98,13 @@ TEST(SigrokDecode, TheRangeBetweenTheCursorsKeepsTheCapturesSampleNumbers) {
   // From just before the second byte's start bit to the end, cursors either way round.
   s.Cursor1 = 2047;
   s.Cursor2 = static_cast<std::int16_t>(all.annotations[11].start - 3);
-  const TDecodeResult part = Decode({&stack, 1}, CaptureInput(s, true));
+  const TDecodeResult part = Decode({&stack, 1}, CaptureInput(CaptureOf(s), CursorRange(s)));
   ASSERT_TRUE(part.Ok()) << part.error;
   ASSERT_EQ(DataTexts(part), (std::vector<std::string>{"42", "43"}));
   EXPECT_EQ(part.annotations[9].start, second.start);
   EXPECT_EQ(part.annotations[9].end, second.end);
   EXPECT_EQ(part.annotations[9].instance, "uart-1");
-  const auto uart = std::get<TDecoderInfo>(Describe("uart"));
+  const auto uart = Describe("uart").Value();
   EXPECT_EQ(uart.rows.at(part.annotations[9].row).id, "rx-data");
   EXPECT_EQ(part.annotations[9].texts.back().size() <= part.annotations[9].texts.front().size(),
             true);
@@ -112,15 +112,15 @@ TEST(SigrokDecode, TheRangeBetweenTheCursorsKeepsTheCapturesSampleNumbers) {
 
 TEST(SigrokDecode, TheRateComesFromTheClockAndNoneFromExternalClockOrState) {
   TAnalyzerState s = UartCapture("A", 1);
-  EXPECT_EQ(SampleRateOf(s), 500000u);
+  EXPECT_EQ(SampleRateOf(CaptureOf(s)), 500000u);
   ApplyClockRow(s, 13);
-  EXPECT_EQ(SampleRateOf(s), 62u);  // 16 ms
+  EXPECT_EQ(SampleRateOf(CaptureOf(s)), 62u);  // 16 ms
   for (std::uint8_t mode : {1, 2, 5}) {
     s.SourceMode = mode;
-    EXPECT_EQ(SampleRateOf(s), std::nullopt) << int(mode);
+    EXPECT_EQ(SampleRateOf(CaptureOf(s)), std::nullopt) << int(mode);
   }
   s.SourceMode = 3;  // an external trigger still runs on the internal clock
-  EXPECT_EQ(SampleRateOf(s), 62u);
+  EXPECT_EQ(SampleRateOf(CaptureOf(s)), 62u);
 }
 
 TEST(SigrokDecode, ErrorsComeBackAsValuesAndTheNextDecodeWorks) {
@@ -131,9 +131,9 @@ TEST(SigrokDecode, ErrorsComeBackAsValuesAndTheNextDecodeWorks) {
   external.SourceMode = 1;
   TDecodeResult failed, noRate, good;
   const std::string printed = Printed([&] {
-    failed = Decode({&raising, 1}, CaptureInput(s, false));
-    noRate = Decode({&uart, 1}, CaptureInput(external, false));
-    good = Decode({&uart, 1}, CaptureInput(s, false));
+    failed = Decode({&raising, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
+    noRate = Decode({&uart, 1}, CaptureInput(CaptureOf(external), ruva::analyzer::kWholeBuffer));
+    good = Decode({&uart, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   });
   EXPECT_EQ(printed, "");
   EXPECT_EQ(failed.error,
@@ -149,7 +149,8 @@ TEST(SigrokDecode, ErrorsComeBackAsValuesAndTheNextDecodeWorks) {
 TEST(SigrokDecode, ADecoderThatEndsEarlyIsNoFault) {
   const TAnalyzerState s = UartCapture("OK");
   const TStack returning = {{ruva::test::kReturningDecoderId, {}, {{"d", 0}}}};
-  const TDecodeResult r = Decode({&returning, 1}, CaptureInput(s, false));
+  const TDecodeResult r =
+      Decode({&returning, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   EXPECT_TRUE(r.Ok()) << r.error;
   ASSERT_EQ(r.annotations.size(), 1u);
   EXPECT_EQ(r.annotations[0].start, 20u);
@@ -160,7 +161,7 @@ TEST(SigrokDecode, AStackedDecoderGetsItsDefaults) {
   const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
   const std::vector<TStack> stacks = {
       {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}}};
-  const TDecodeResult r = Decode(stacks, CaptureInput(s, false));
+  const TDecodeResult r = Decode(stacks, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(r.Ok()) << r.error;
   std::vector<std::string> eeprom;
   for (const TAnnotation& a : r.annotations)
@@ -188,7 +189,8 @@ TEST(SigrokDecode, ChecksTheStacksBeforeRunningThem) {
       {{}, "an empty decoder stack"},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(Decode({&c.stack, 1}, CaptureInput(s, false)).error, c.error);
+    EXPECT_EQ(Decode({&c.stack, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer)).error,
+              c.error);
 }
 
 TEST(SigrokDecode, DecodesFromSeveralThreadsOneAtATime) {
@@ -198,7 +200,8 @@ TEST(SigrokDecode, DecodesFromSeveralThreadsOneAtATime) {
   std::vector<std::thread> threads;
   for (auto& r : results)
     threads.emplace_back([&] {
-      for (int i = 0; i < 3; ++i) r = DataTexts(Decode({&uart, 1}, CaptureInput(s, false)));
+      for (int i = 0; i < 3; ++i)
+        r = DataTexts(Decode({&uart, 1}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer)));
     });
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(r, (std::vector<std::string>{"78", "79", "7A"}));
@@ -212,7 +215,7 @@ struct TChunks {
     TStreamInput in;
     in.unitSize = unit;
     in.sampleRate = rate;
-    in.next = [this]() -> TOrError<std::span<const std::uint8_t>> {
+    in.next = [this]() -> TResult<std::span<const std::uint8_t>> {
       const std::size_t n = std::min(chunkBytes, bytes.size() - at);
       const auto out = std::span<const std::uint8_t>(bytes).subspan(at, n);
       at += n;
@@ -225,14 +228,15 @@ struct TChunks {
 TEST(SigrokDecodeStream, ChunksOfAnySizeGiveWhatOneDecodeGives) {
   const TAnalyzerState s = UartCapture("Chunks");
   const std::vector<TStack> stacks{UartStack()};
-  const TDecodeResult whole = Decode(stacks, CaptureInput(s, false));
+  const TDecodeResult whole =
+      Decode(stacks, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(whole.Ok()) << whole.error;
   for (std::size_t chunk : {1u, 7u, 100u, 2048u, 5000u}) {
     TChunks c{std::vector<std::uint8_t>(s.Samples.begin(), s.Samples.end()), chunk};
     std::vector<TAnnotation> got;
     TDecodeSinks sinks;
     sinks.annotation = [&](const TAnnotation& a) { got.push_back(a); };
-    const TStreamResult r = DecodeStream(stacks, c.Input(1, SampleRateOf(s)), sinks);
+    const TStreamResult r = DecodeStream(stacks, c.Input(1, SampleRateOf(CaptureOf(s))), sinks);
     ASSERT_TRUE(r.Ok()) << r.error;
     ASSERT_EQ(got.size(), whole.annotations.size()) << chunk;
     for (std::size_t i = 0; i < got.size(); ++i) {

@@ -19,16 +19,17 @@ const TStack kUart = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}}
 
 TEST(SigrokTracks, OneTrackPerDecoderWithItsRowsAndTheLibrarysAnnotations) {
   const TAnalyzerState s = UartCapture("Hi!", 3, 2);
-  const TSigrokTracks t = SigrokTracks(s, std::vector<TStack>{kUart});
+  const TSigrokTracks t = SigrokTracks(CaptureOf(s), std::vector<TStack>{kUart});
   ASSERT_EQ(t.error, "");
   ASSERT_EQ(t.tracks.size(), 1u);
   const view::TDecoderTrack& uart = t.tracks[0];
   EXPECT_EQ(uart.name, "uart-1");
   EXPECT_EQ(uart.channels, std::vector<int>{2});
   // Every annotation of the library, in the row it names, its end inclusive.
-  const TDecodeResult direct = Decode(std::vector<TStack>{kUart}, CaptureInput(s, false));
+  const TDecodeResult direct =
+      Decode(std::vector<TStack>{kUart}, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(direct.Ok());
-  const auto info = std::get<TDecoderInfo>(Describe("uart"));
+  const auto info = Describe("uart").Value();
   ASSERT_EQ(uart.rows.size(), info.rows.size());
   std::size_t boxes = 0;
   for (const auto& r : uart.rows) boxes += r.boxes.size();
@@ -52,7 +53,7 @@ TEST(SigrokTracks, OneTrackPerDecoderWithItsRowsAndTheLibrarysAnnotations) {
 TEST(SigrokTracks, AStackGivesATrackPerDecoderOnTheChannelsOfItsBase) {
   const TAnalyzerState s = CaptureOf(EepromSamples(), 3);
   const TStack stack = {{"i2c", {}, {{"scl", 0}, {"sda", 1}}}, {"eeprom24xx", {}, {}}};
-  const TSigrokTracks t = SigrokTracks(s, std::vector<TStack>{stack});
+  const TSigrokTracks t = SigrokTracks(CaptureOf(s), std::vector<TStack>{stack});
   ASSERT_EQ(t.error, "");
   ASSERT_EQ(t.tracks.size(), 2u);
   EXPECT_EQ(t.tracks[0].name, "i2c-1");
@@ -79,14 +80,15 @@ TEST(SigrokTracks, TwoStacksOfOneDecoderTakeTheInstancesTheDecodeMade) {
   const TAnalyzerState s = CaptureOf(samples, 3);
   const TStack second = {{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 5}}}};
   const std::vector<TStack> stacks{kUart, second};
-  const TDecodeResult direct = Decode(stacks, CaptureInput(s, false));
+  const TDecodeResult direct =
+      Decode(stacks, CaptureInput(CaptureOf(s), ruva::analyzer::kWholeBuffer));
   ASSERT_TRUE(direct.Ok()) << direct.error;
   ASSERT_EQ(direct.instances.size(), 2u);
   ASSERT_EQ(direct.instances[0].size(), 1u);
   ASSERT_EQ(direct.instances[1].size(), 1u);
   EXPECT_NE(direct.instances[0][0], direct.instances[1][0]);
 
-  const TSigrokTracks t = SigrokTracks(s, stacks);
+  const TSigrokTracks t = SigrokTracks(CaptureOf(s), stacks);
   ASSERT_EQ(t.error, "");
   ASSERT_EQ(t.tracks.size(), 2u);
   EXPECT_EQ(t.tracks[0].name, direct.instances[0][0]);
@@ -107,14 +109,15 @@ TEST(SigrokTracks, TwoStacksOfOneDecoderTakeTheInstancesTheDecodeMade) {
 
 TEST(SigrokTracks, FailuresComeBackAsTheirMessage) {
   const TAnalyzerState s = UartCapture("x", 3, 2);
-  const TSigrokTracks unknown = SigrokTracks(s, std::vector<TStack>{{{"no_such_decoder", {}, {}}}});
+  const TSigrokTracks unknown =
+      SigrokTracks(CaptureOf(s), std::vector<TStack>{{{"no_such_decoder", {}, {}}}});
   EXPECT_NE(unknown.error, "");
   EXPECT_TRUE(unknown.tracks.empty());
-  const TSigrokTracks raising =
-      SigrokTracks(s, std::vector<TStack>{{{ruva::test::kRaisingDecoderId, {}, {{"d", 2}}}}});
+  const TSigrokTracks raising = SigrokTracks(
+      CaptureOf(s), std::vector<TStack>{{{ruva::test::kRaisingDecoderId, {}, {{"d", 2}}}}});
   EXPECT_NE(raising.error, "");
   // And the library still works afterwards.
-  EXPECT_EQ(SigrokTracks(s, std::vector<TStack>{kUart}).error, "");
+  EXPECT_EQ(SigrokTracks(CaptureOf(s), std::vector<TStack>{kUart}).error, "");
 }
 
 std::string ReadAll(const std::string& path) {

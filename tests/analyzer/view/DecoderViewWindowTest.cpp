@@ -669,7 +669,7 @@ TEST_F(DecoderViewWindow, PictureTextIsReadBackFromTheSvgAndThePng) {
   PutSamples(I2cBus(0xA0));
   f.State.ViewFirst = 0;
   f.State.ViewLast = 300;
-  const view::TAnnotationModel with = {view::I2cTrack(f.State)};
+  const view::TAnnotationModel with = {view::I2cTrack(CaptureOf(f.State))};
   view::TAnnotationModel without = with;
   const std::string text = "Address write: A0";
   ASSERT_EQ(without[0].rows[1].boxes[1].texts.front(), text);
@@ -693,7 +693,7 @@ TEST_F(DecoderViewWindow, PictureTextIsReadBackFromTheSvgAndThePng) {
   EXPECT_NEAR(fromSvg.width(), width, 4) << "in the font the layout measured";
 
   const auto png = [&](const view::TAnnotationModel& m) {
-    const std::string bytes = view::DecoderViewPng(f.State, m, {}, 1200);
+    const std::string bytes = view::DecoderViewPng(f.State, m, {}, 1200).Value();
     return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
                             static_cast<int>(bytes.size()))
         .convertToFormat(QImage::Format_RGB32);

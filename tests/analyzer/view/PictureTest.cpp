@@ -96,7 +96,7 @@ TEST(Png, RoundTripsEveryPixelAndEdgeSize) {
                     static_cast<std::uint8_t>(x ^ y)});
         c.FillRect(x, y, x + 1, y + 1);
       }
-    const TDecodedPng d = DecodePng(EncodePng(c.Bits(), w, h));
+    const TDecodedPng d = DecodePng(EncodePng(c.Bits(), w, h).Value());
     ASSERT_EQ(d.width, w);
     ASSERT_EQ(d.height, h);
     EXPECT_EQ(d.pixels, std::vector<std::uint32_t>(c.Bits(), c.Bits() + w * h));
@@ -105,9 +105,9 @@ TEST(Png, RoundTripsEveryPixelAndEdgeSize) {
 
 TEST(Png, TheDecoderViewPictureIsItsCanvas) {
   const TAnalyzerState s = BusState();
-  const TAnnotationModel m = {I2cTrack(s), LcdTrack(s)};
+  const TAnnotationModel m = {I2cTrack(CaptureOf(s)), LcdTrack(CaptureOf(s))};
   const TRasterCanvas c = DecoderViewPixels(s, m, {1, false}, 900);
-  const TDecodedPng d = DecodePng(DecoderViewPng(s, m, {1, false}, 900));
+  const TDecodedPng d = DecodePng(DecoderViewPng(s, m, {1, false}, 900).Value());
   ASSERT_EQ(d.width, 900);
   ASSERT_EQ(d.height, c.Height());
   EXPECT_EQ(d.pixels, std::vector<std::uint32_t>(c.Bits(), c.Bits() + c.Width() * c.Height()));
@@ -124,7 +124,7 @@ TEST(Svg, KeepsTextAsTextAndAnSvgRendererReadsIt) {
   TAnalyzerState s = BusState();
   s.ViewFirst = 0;
   s.ViewLast = 120;
-  TAnnotationModel m = {I2cTrack(s)};
+  TAnnotationModel m = {I2cTrack(CaptureOf(s))};
   auto& frames = m[0].rows[1].boxes;
   const TAnnotation odd{100, 119, 7, {"<&\"quoted\">", "<&>"}};
   frames.insert(std::upper_bound(
@@ -153,7 +153,7 @@ TEST(Svg, KeepsTextAsTextAndAnSvgRendererReadsIt) {
 
 TEST(NativeTracks, I2cBoxesCoverTheirBitsAndBytes) {
   const TAnalyzerState s = BusState();
-  const TDecoderTrack t = I2cTrack(s);
+  const TDecoderTrack t = I2cTrack(CaptureOf(s));
   ASSERT_EQ(t.rows.size(), 2u);
   const auto& bits = t.rows[0].boxes;
   const auto& frames = t.rows[1].boxes;
@@ -194,7 +194,7 @@ TEST(NativeTracks, LcdBoxesSpanTheirStrobesAndBytesBothNibbles) {
   bus.Put(0, 5);
   TAnalyzerState s = testing::StateWithView(0, 2047);
   std::copy(bus.Samples().begin(), bus.Samples().end(), s.Samples.begin());
-  const TDecoderTrack t = LcdTrack(s);
+  const TDecoderTrack t = LcdTrack(CaptureOf(s));
   const auto& nibbles = t.rows[0].boxes;
   const auto& bytes = t.rows[1].boxes;
   ASSERT_EQ(nibbles.size(), 4u);
