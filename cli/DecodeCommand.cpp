@@ -602,7 +602,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
     if (!message.empty()) return usage(message);
   }
   for (const TShown* named : {&shown, &binary})
-    for (const auto& [id, classes] : *named) {
+    for (const auto& entry : *named) {
+      const std::string& id = entry.first;
       const bool inStacks = std::any_of(specs.begin(), specs.end(), [&](const TStackSpec& s) {
         return std::any_of(s.stack.begin(), s.stack.end(),
                            [&](const auto& d) { return d.id == id; });
