@@ -120,17 +120,61 @@ struct TCaptureSettings {
   TAnalyzerState state;
 };
 
-std::optional<std::string> Refused(bool refused, std::string_view message) {
-  if (!refused) return std::nullopt;
-  return std::string(message);
+bool TakeTestPattern(const std::string& v, TCaptureSettings& c) {
+  return (c.request.testPattern = TestPatternOfName(v)).has_value();
+}
+
+bool TakeDecodeTimeout(const std::string& v, TCaptureSettings& c) {
+  const auto seconds = DecodeTimeoutOf(v);
+  c.decodeLimits.timeoutSeconds = seconds.value_or(0);
+  return seconds.has_value();
+}
+
+// The checks that read more than their own option's value.
+std::optional<std::string> CheckTestPattern(const TParsedArgs&, TCaptureSettings& c) {
+  return RefusedIf(c.request.testPattern && c.request.mode,
+                   "--mode and --test-pattern exclude each other");
+}
+
+std::optional<std::string> TakeStacks(const TParsedArgs& a, TCaptureSettings& c) {
+  if (auto message = Into(ParseDecoderStacks(a), c.stacks)) return message;
+  return RefusedIf(!c.stacks.empty() && !a.Has("until") && !a.Has("until-change"),
+                   "-P goes with --until or --until-change");
+}
+
+std::optional<std::string> CheckDecodeTimeout(const TParsedArgs& a, TCaptureSettings& c) {
+  return RefusedIf(a.Has("decode-timeout") && c.stacks.empty(), "--decode-timeout goes with -P");
+}
+
+std::optional<std::string> TakeUntil(const TParsedArgs& a, TCaptureSettings& c) {
+  auto until = UntilOfArgs(a, c.stacks.empty() ? ruva::analyzer::history::TExtraReport()
+                                               : DecoderReport(c.stacks, c.decodeLimits));
+  if (auto message = Into(std::move(until), c.until)) return message;
+  return RefusedIf(c.until && a.Has("count"),
+                   "--count does not go with a condition; --max limits it");
+}
+
+std::optional<std::string> TakeSink(const TParsedArgs& a, TCaptureSettings& c) {
+  return Into(CaptureOutputOf(c.output, a, ::isatty(STDOUT_FILENO) == 1), c.sink);
+}
+
+std::optional<std::string> TakeNames(const TParsedArgs& a, TCaptureSettings& c) {
+  return Into(ChannelNamesOfArgs(a, c.stacks), c.names);
+}
+
+std::optional<std::string> TakeArmState(const TParsedArgs&, TCaptureSettings& c) {
+  return Into(ArmState(c.request), c.state);
 }
 
 constexpr TOption<TCaptureSettings> kOptions[] = {
     {"help", false},
-    {"port", true, [](const std::string& v, TCaptureSettings& c) { return c.port = v, true; }, {},
-     "capture needs --port COMn or a device"},
-    {"output", true, [](const std::string& v, TCaptureSettings& c) { return !(c.output = v).empty(); },
-     "capture needs -o OUT.DAT", "capture needs -o OUT.DAT"},  // -o too
+    {.name = "port",
+     .takesValue = true,
+     .take = [](const std::string& v, TCaptureSettings& c) { return c.port = v, true; },
+     .missing = "capture needs --port COMn or a device"},
+    {"output", true,  // -o too
+     [](const std::string& v, TCaptureSettings& c) { return !(c.output = v).empty(); },
+     "capture needs -o OUT.DAT", "capture needs -o OUT.DAT"},
     {"count", true,
      [](const std::string& v, TCaptureSettings& c) {
        const auto n = IntegerIn(v, 1, 9999);
@@ -146,8 +190,10 @@ constexpr TOption<TCaptureSettings> kOptions[] = {
        return ticks.has_value();
      },
      "--timeout takes seconds, more than 0 and at most 604800"},
-    {"trigger", true, [](const std::string& v, TCaptureSettings& c) { return c.request.trigger = v, true; }},
-    {"clock", true, [](const std::string& v, TCaptureSettings& c) { return c.request.clock = v, true; }},
+    {"trigger", true,
+     [](const std::string& v, TCaptureSettings& c) { return c.request.trigger = v, true; }},
+    {"clock", true,
+     [](const std::string& v, TCaptureSettings& c) { return c.request.clock = v, true; }},
     {"pretrigger", true,
      [](const std::string& v, TCaptureSettings& c) { return c.request.preTrigger = v, true; }},
     {"mode", true,
@@ -158,50 +204,26 @@ constexpr TOption<TCaptureSettings> kOptions[] = {
        return ec == std::errc() && end == v.data() + v.size();
      },
      "--mode takes 0..5"},
-    {"test-pattern", true,
-     [](const std::string& v, TCaptureSettings& c) {
-       return (c.request.testPattern = TestPatternOfName(v)).has_value();
-     },
-     "--test-pattern takes counter, aa55 or walking-zero", {},
-     [](const TParsedArgs&, TCaptureSettings& c) {
-       return Refused(c.request.testPattern && c.request.mode,
-                      "--mode and --test-pattern exclude each other");
-     }},
-    {"P", true, nullptr, {}, {},
-     [](const TParsedArgs& a, TCaptureSettings& c) {
-       if (auto message = Into(ParseDecoderStacks(a), c.stacks)) return message;
-       return Refused(!c.stacks.empty() && !a.Has("until") && !a.Has("until-change"),
-                      "-P goes with --until or --until-change");
-     }},
-    {"decode-timeout", true,
-     [](const std::string& v, TCaptureSettings& c) {
-       const auto seconds = DecodeTimeoutOf(v);
-       c.decodeLimits.timeoutSeconds = seconds.value_or(0);
-       return seconds.has_value();
-     },
-     "--decode-timeout takes seconds, more than 0 and at most 86400", {},
-     [](const TParsedArgs& a, TCaptureSettings& c) {
-       return Refused(a.Has("decode-timeout") && c.stacks.empty(), "--decode-timeout goes with -P");
-     }},
-    // The condition's own options: UntilOfArgs.
-    {"until", true, nullptr, {}, {},
-     [](const TParsedArgs& a, TCaptureSettings& c) {
-       auto until = UntilOfArgs(a, c.stacks.empty() ? ruva::analyzer::history::TExtraReport()
-                                                    : DecoderReport(c.stacks, c.decodeLimits));
-       if (auto message = Into(std::move(until), c.until)) return message;
-       return Refused(c.until && a.Has("count"),
-                      "--count does not go with a condition; --max limits it");
-     }},
+    {.name = "test-pattern",
+     .takesValue = true,
+     .take = TakeTestPattern,
+     .refusal = "--test-pattern takes counter, aa55 or walking-zero",
+     .check = CheckTestPattern},
+    {.name = "P", .takesValue = true, .check = TakeStacks},
+    {.name = "decode-timeout",
+     .takesValue = true,
+     .take = TakeDecodeTimeout,
+     .refusal = "--decode-timeout takes seconds, more than 0 and at most 86400",
+     .check = CheckDecodeTimeout},
+    // The condition and its own options (UntilOfArgs).
+    {.name = "until", .takesValue = true, .check = TakeUntil},
     {"report", true},
     {"until-change", false},
     {"glitch", true},
     {"dead-line", true},
     {"max", true},
     {"keep", false},
-    {"", false, nullptr, {}, {},
-     [](const TParsedArgs& a, TCaptureSettings& c) {
-       return Into(CaptureOutputOf(c.output, a, ::isatty(STDOUT_FILENO) == 1), c.sink);
-     }},
+    {.name = "", .check = TakeSink},
     // --format json, --names: the lines for scripts (CaptureJson.h)
     {"format", true,
      [](const std::string& v, TCaptureSettings& c) {
@@ -209,10 +231,7 @@ constexpr TOption<TCaptureSettings> kOptions[] = {
        return c.json || SameWord(v, "text");
      },
      "--format takes text or json"},
-    {"names", true, nullptr, {}, {},
-     [](const TParsedArgs& a, TCaptureSettings& c) {
-       return Into(ChannelNamesOfArgs(a, c.stacks), c.names);
-     }},
+    {.name = "names", .takesValue = true, .check = TakeNames},
     {"remark", true,
      [](const std::string& v, TCaptureSettings& c) {
        // The file's character set, one byte a character; a line break is CR LF.
@@ -220,8 +239,7 @@ constexpr TOption<TCaptureSettings> kOptions[] = {
        return c.remark.size() <= files::kRemarkCapacity;
      },
      "--remark holds at most 255 characters (a line break counts two)"},
-    {"", false, nullptr, {}, {},
-     [](const TParsedArgs&, TCaptureSettings& c) { return Into(ArmState(c.request), c.state); }}};
+    {.name = "", .check = TakeArmState}};
 
 // Writes capture `k` of `count` where -o sends it: its path, or the failure
 // ("" on stdout, whose caller says why).
@@ -307,7 +325,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   const int limitTicks = c.limitTicks;
   // Captures at most, and the count the progress line shows (0: no limit).
   const int shownCount = until ? until->max : c.count;
-  const int count = !until ? c.count
+  const int count = !until           ? c.count
                     : until->max > 0 ? until->max
                                      : std::numeric_limits<int>::max() - 1;
   const auto began = std::chrono::steady_clock::now();
@@ -386,7 +404,8 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     // alone on the line: its samples cannot be trusted.
     if (serial.DroppedBytes() > 0 || sinceArm > ruva::link::kMostBytesPerArm) {
       progress.Clear();
-      return Refuse(err, device + ": " + ruva::link::kFloodText + "; no capture written", kExitNoPort);
+      return Refuse(err, device + ": " + ruva::link::kFloodText + "; no capture written",
+                    kExitNoPort);
     }
     if (end == ECaptureEnd::NotDone) {
       progress.Clear();
@@ -398,7 +417,8 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
       if (!verdict) {  // a decoder failed: the condition cannot be decided
         serial.Close();
         progress.Clear();
-        return Refuse(err, "capture " + std::to_string(current) + ": " + verdict.Error(), kExitDecoder);
+        return Refuse(err, "capture " + std::to_string(current) + ": " + verdict.Error(),
+                      kExitDecoder);
       }
       met = std::move(verdict).Value();
       if (!met && !until->keep) {
@@ -427,7 +447,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   serial.Close();
   if (until)
     return Refuse(err, "the condition was not met in " + std::to_string(until->max) + " captures",
-                kExitNotMet);
+                  kExitNotMet);
   return kExitOk;
 }
 

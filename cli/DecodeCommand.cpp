@@ -592,9 +592,13 @@ constexpr TOption<TDecodeSettings> kDecodeOptions[] = {
     {"list", false},
     {"show", true},
     {"help", false},
-    {"P", true, nullptr, {}, "-P names the decoders to run (ruva-cli decode --list shows them)"},
+    {.name = "P",
+     .takesValue = true,
+     .missing = "-P names the decoders to run (ruva-cli decode --list shows them)"},
     {"cursors", true,
-     [](const std::string& v, TDecodeSettings& c) { return (c.cursors = ParseSamplePair(v)).has_value(); },
+     [](const std::string& v, TDecodeSettings& c) {
+       return (c.cursors = ParseSamplePair(v)).has_value();
+     },
      "--cursors takes two sample numbers 0..2047, as in --cursors 0,2047"},
     {"rate", true,
      [](const std::string& v, TDecodeSettings& c) { return (c.rate = RateOf(v)).has_value(); },
@@ -606,7 +610,8 @@ constexpr TOption<TDecodeSettings> kDecodeOptions[] = {
        return seconds.has_value();
      },
      "--timeout takes seconds, more than 0 and at most 86400"},
-    {"csv", false, [](const std::string&, TDecodeSettings& c) { return c.format = EFormat::Csv, true; }},
+    {"csv", false,
+     [](const std::string&, TDecodeSettings& c) { return c.format = EFormat::Csv, true; }},
     {"format", true,
      [](const std::string& v, TDecodeSettings& c) {
        const auto f = FormatOf(v);
@@ -614,12 +619,12 @@ constexpr TOption<TDecodeSettings> kDecodeOptions[] = {
        return f.has_value();
      },
      "--format takes text, csv, ranges or json, not \"{}\""},
-    {"A", true, nullptr, {}, {}, TakeStacks},
-    {"B", true, nullptr, {}, {}, CheckShown}};
+    {.name = "A", .takesValue = true, .check = TakeStacks},
+    {.name = "B", .takesValue = true, .check = CheckShown}};
 
 // Decodes one capture file or recording onto `out`: the status for it.
-int DecodeFile(const std::string& path, const TDecodeSettings& c, const TNames& names,
-               bool several, std::ostream& out, std::ostream& err) {
+int DecodeFile(const std::string& path, const TDecodeSettings& c, const TNames& names, bool several,
+               std::ostream& out, std::ostream& err) {
   auto opened = OpenSource(path, c.cursors, c.rate);
   if (auto* failure = std::get_if<TOpenFailure>(&opened))
     return Refuse(err, failure->message, failure->status);
@@ -673,7 +678,8 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
 
   const bool several = a.positional.size() > 1;
   int status = kExitOk;
-  if (c.format == EFormat::Csv) out << "start_sample,end_sample,start_time,decoder,row,class,text\n";
+  if (c.format == EFormat::Csv)
+    out << "start_sample,end_sample,start_time,decoder,row,class,text\n";
   for (const std::string& path : a.positional)
     if (const int fileStatus = DecodeFile(path, c, names, several, out, err); fileStatus != kExitOk)
       status = fileStatus;

@@ -75,7 +75,8 @@ std::optional<std::string> TakeSpanStart(const TParsedArgs& a, TImportSettings& 
       return "--start-sample takes a sample number, not \"" + *sample + "\"";
     if (rec.format == files::ERecordingFormat::SaleaeCsv)
       return "a CSV export has no samples of its own; use --start TIME";
-    c.span.startPs = files::SampleTimePs(rec, std::min(n, rec.sampleCount));  // beyond the end: below
+    c.span.startPs =
+        files::SampleTimePs(rec, std::min(n, rec.sampleCount));  // beyond the end: below
   } else {
     c.span.startPs = files::DefaultImportStart(rec, c.span);
   }
@@ -85,15 +86,48 @@ std::optional<std::string> TakeSpanStart(const TParsedArgs& a, TImportSettings& 
   return std::nullopt;
 }
 
+std::optional<std::string> CheckStartSample(const TParsedArgs& a, TImportSettings&) {
+  return RefusedIf(a.Has("start") && a.Has("start-sample"),
+                   "give --start or --start-sample, not both");
+}
+
+std::optional<std::string> TakeChannels(const TParsedArgs& a, TImportSettings& c) {
+  const auto list = a.Last("channels");
+  if (!list) {
+    c.span.channels = files::DefaultImportChannels(*c.rec);
+    return std::nullopt;
+  }
+  return Into(files::MapImportChannels(*c.rec, Split(*list, ',')), c.span.channels);
+}
+
+std::optional<std::string> TakeClock(const TParsedArgs& a, TImportSettings& c) {
+  const auto clock = a.Last("clock");
+  if (!clock) {
+    c.span.clockIndex = files::DefaultImportClock(*c.rec, &c.span.channels).clockIndex;
+    return std::nullopt;
+  }
+  const auto index = ClockOfText(*clock);
+  if (!index) return "--clock " + *clock + " is not a period of the clock list (2 us .. 16 ms)";
+  c.span.clockIndex = *index;
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckPeriod(const TParsedArgs& a, TImportSettings& c) {
+  if (files::PeriodResolves(*c.rec, c.span.clockIndex, &c.span.channels) || a.Has("force"))
+    return std::nullopt;
+  return c.in + ": its shortest pulse, " +
+         files::FormatTimePs(*files::ShortestPulsePs(*c.rec, &c.span.channels)) +
+         ", is shorter than the period " +
+         files::FormatTimePs(files::ClockPeriodPs(c.span.clockIndex)) +
+         " and may be missed; --force takes it anyway";
+}
+
 constexpr std::size_t kSpanRows = 3;
 constexpr TOption<TImportSettings> kImportOptions[] = {
-    {"output", true, [](const std::string& v, TImportSettings& c) { return !(c.output = v).empty(); },
+    {"output", true,
+     [](const std::string& v, TImportSettings& c) { return !(c.output = v).empty(); },
      "import needs -o OUT.DAT", "import needs -o OUT.DAT"},
-    {"start-sample", true, nullptr, {}, {},
-     [](const TParsedArgs& a, TImportSettings&) -> std::optional<std::string> {
-       if (a.Has("start") && a.Has("start-sample")) return "give --start or --start-sample, not both";
-       return std::nullopt;
-     }},
+    {.name = "start-sample", .takesValue = true, .check = CheckStartSample},
     {"rate", true,
      [](const std::string& v, TImportSettings& c) {
        std::uint64_t hz = 0;
@@ -104,35 +138,10 @@ constexpr TOption<TImportSettings> kImportOptions[] = {
      },
      "--rate takes a rate in Hz such as 1000000, not \"{}\""},
     // kSpanRows: with the recording read.
-    {"channels", true, nullptr, {}, {},
-     [](const TParsedArgs& a, TImportSettings& c) -> std::optional<std::string> {
-       const auto list = a.Last("channels");
-       if (!list) return c.span.channels = files::DefaultImportChannels(*c.rec), std::nullopt;
-       return Into(files::MapImportChannels(*c.rec, Split(*list, ',')), c.span.channels);
-     }},
-    {"clock", true, nullptr, {}, {},
-     [](const TParsedArgs& a, TImportSettings& c) -> std::optional<std::string> {
-       const auto clock = a.Last("clock");
-       if (!clock) {
-         c.span.clockIndex = files::DefaultImportClock(*c.rec, &c.span.channels).clockIndex;
-         return std::nullopt;
-       }
-       const auto index = ClockOfText(*clock);
-       if (!index) return "--clock " + *clock + " is not a period of the clock list (2 us .. 16 ms)";
-       c.span.clockIndex = *index;
-       return std::nullopt;
-     }},
-    {"force", false, nullptr, {}, {},
-     [](const TParsedArgs& a, TImportSettings& c) -> std::optional<std::string> {
-       if (files::PeriodResolves(*c.rec, c.span.clockIndex, &c.span.channels) || a.Has("force"))
-         return std::nullopt;
-       return c.in + ": its shortest pulse, " +
-              files::FormatTimePs(*files::ShortestPulsePs(*c.rec, &c.span.channels)) +
-              ", is shorter than the period " +
-              files::FormatTimePs(files::ClockPeriodPs(c.span.clockIndex)) +
-              " and may be missed; --force takes it anyway";
-     }},
-    {"start", true, nullptr, {}, {}, TakeSpanStart},
+    {.name = "channels", .takesValue = true, .check = TakeChannels},
+    {.name = "clock", .takesValue = true, .check = TakeClock},
+    {.name = "force", .check = CheckPeriod},
+    {.name = "start", .takesValue = true, .check = TakeSpanStart},
     {"help", false}};
 
 }  // namespace
@@ -165,7 +174,8 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
   if (!record) return Refuse(err, in + ": " + record.Error(), kExitFile);
   const auto encoded = files::EncodeCaptureRecord(record.Value());
   if (const auto failure = WriteWholeFile(
-          c.output, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size())))
+          c.output,
+          std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size())))
     return Refuse(err, *failure, kExitFile);
   char coverage[32];
   std::snprintf(coverage, sizeof coverage, "%.3g", ImportCoverage(rec, span) * 100.0);

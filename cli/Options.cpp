@@ -111,6 +111,11 @@ int Refuse(std::ostream& err, std::string_view message, int status) {
   return status;
 }
 
+std::optional<std::string> RefusedIf(bool refused, std::string_view message) {
+  if (!refused) return std::nullopt;
+  return std::string(message);
+}
+
 std::string RefusalOf(std::string_view refusal, std::string_view value) {
   std::string text(refusal);
   if (const auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, value);

@@ -77,6 +77,9 @@ struct TOption {
   std::optional<std::string> (*check)(const TParsedArgs& args, TSettings& settings) = nullptr;
 };
 
+// For a `check`: the message when `refused`, else nothing.
+std::optional<std::string> RefusedIf(bool refused, std::string_view message);
+
 // ParseCommandArgs with a table's spellings.
 template <typename TSettings, std::size_t N>
 std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> args,

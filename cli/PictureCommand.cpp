@@ -49,6 +49,14 @@ struct TPictureSettings {
   std::vector<ruva::analyzer::srd::TStack> stacks;
 };
 
+std::optional<std::string> TakeNames(const TParsedArgs& a, TPictureSettings& p) {
+  return Into(ChannelNamesOfOption(a.Last("names").value_or("")), p.names);
+}
+
+std::optional<std::string> TakeStacks(const TParsedArgs& a, TPictureSettings& p) {
+  return Into(ParseDecoderStacks(a), p.stacks);
+}
+
 constexpr TOption<TPictureSettings> kPictureOptions[] = {
     {"output", true,
      [](const std::string& v, TPictureSettings& p) {
@@ -64,7 +72,9 @@ constexpr TOption<TPictureSettings> kPictureOptions[] = {
      "--view takes two sample numbers 0..2047, the first not above the second, as in --view "
      "0,2047"},
     {"cursors", true,
-     [](const std::string& v, TPictureSettings& p) { return (p.cursors = ParseSamplePair(v)).has_value(); },
+     [](const std::string& v, TPictureSettings& p) {
+       return (p.cursors = ParseSamplePair(v)).has_value();
+     },
      "--cursors takes two sample numbers 0..2047, as in --cursors 0,2047"},
     {"width", true,
      [](const std::string& v, TPictureSettings& p) {
@@ -73,13 +83,9 @@ constexpr TOption<TPictureSettings> kPictureOptions[] = {
        return pixels.has_value();
      },
      "--width takes a number of pixels 400..8000"},
-    {"names", true, nullptr, {}, {},
-     [](const TParsedArgs& a, TPictureSettings& p) {
-       return Into(ChannelNamesOfOption(a.Last("names").value_or("")), p.names);
-     }},
+    {.name = "names", .takesValue = true, .check = TakeNames},
     // Only with -P does the decoder library start.
-    {"P", true, nullptr, {}, {},
-     [](const TParsedArgs& a, TPictureSettings& p) { return Into(ParseDecoderStacks(a), p.stacks); }},
+    {.name = "P", .takesValue = true, .check = TakeStacks},
     {"all-channels"},
     {"help"},
     {"all-rows"},

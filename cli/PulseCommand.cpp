@@ -176,11 +176,28 @@ struct TPulseSettings {
   std::string port;
 };
 
-std::optional<std::string> Refused(bool refused, std::string_view message) {
-  if (!refused) return std::nullopt;
-  return std::string(message);
+// The checks of options that go together.
+std::optional<std::string> CheckStart(const TParsedArgs& a, TPulseSettings& c) {
+  c.start = a.Has("start"), c.stop = a.Has("stop"), c.wait = a.Has("wait");
+  return RefusedIf(c.start && c.stop, "--start and --stop exclude each other");
 }
 
+std::optional<std::string> CheckPort(const TParsedArgs& a, TPulseSettings& c) {
+  return RefusedIf((c.start || c.stop) != a.Has("port"), "--port goes with --start or --stop");
+}
+
+std::optional<std::string> CheckWait(const TParsedArgs&, TPulseSettings& c) {
+  return RefusedIf(c.wait && !c.start, "--wait goes with --start");
+}
+
+std::optional<std::string> CheckStop(const TParsedArgs& a, TPulseSettings& c) {
+  if (c.stop)
+    for (const auto& [name, value] : a.options)
+      if (name != "port" && name != "stop") return "--stop takes only --port, not --" + name;
+  return std::nullopt;
+}
+
+// --lock, --burst and the fields are entered in the order given (EnterFields).
 constexpr TOption<TPulseSettings> kOptions[] = {
     {"lock", true},
     {"ti", true},
@@ -189,26 +206,13 @@ constexpr TOption<TPulseSettings> kOptions[] = {
     {"per", true},
     {"frq", true},
     {"burst", true},
-    {"start", false, nullptr, {}, {},
-     [](const TParsedArgs& a, TPulseSettings& c) {
-       c.start = a.Has("start"), c.stop = a.Has("stop"), c.wait = a.Has("wait");
-       return Refused(c.start && c.stop, "--start and --stop exclude each other");
-     }},
-    {"port", true, [](const std::string& v, TPulseSettings& c) { return c.port = v, true; }, {}, {},
-     [](const TParsedArgs& a, TPulseSettings& c) {
-       return Refused((c.start || c.stop) != a.Has("port"), "--port goes with --start or --stop");
-     }},
-    {"wait", false, nullptr, {}, {},
-     [](const TParsedArgs&, TPulseSettings& c) {
-       return Refused(c.wait && !c.start, "--wait goes with --start");
-     }},
-    {"stop", false, nullptr, {}, {},
-     [](const TParsedArgs& a, TPulseSettings& c) -> std::optional<std::string> {
-       if (c.stop)
-         for (const auto& [name, value] : a.options)
-           if (name != "port" && name != "stop") return "--stop takes only --port, not --" + name;
-       return std::nullopt;
-     }},
+    {.name = "start", .check = CheckStart},
+    {.name = "port",
+     .takesValue = true,
+     .take = [](const std::string& v, TPulseSettings& c) { return c.port = v, true; },
+     .check = CheckPort},
+    {.name = "wait", .check = CheckWait},
+    {.name = "stop", .check = CheckStop},
     {"help", false}};
 
 // --lock, --burst and the fields' values into the session, in the order given,
@@ -221,7 +225,8 @@ std::optional<std::string> EnterFields(const TParsedArgs& a, TPulseSession& p, b
       p.Lock(*lock);
     } else if (name == "burst") {
       burst = true;
-      if (p.EnterBurstCount(value) != pg::EFieldColor::Window) return "--burst takes a count 1..65535";
+      if (p.EnterBurstCount(value) != pg::EFieldColor::Window)
+        return "--burst takes a count 1..65535";
     } else {
       for (const TFieldRow& row : kFields) {
         if (name != row.option) continue;
