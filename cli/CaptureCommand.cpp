@@ -304,6 +304,51 @@ class TProgress {
   bool m_timed;
 };
 
+// How a capture's wait ended, for UnfinishedCapture.
+struct TCaptureEnd {
+  ruva::analyzer::ECaptureEnd end;
+  int sinceArm;                  // bytes received since the arm
+  const std::string& limitText;  // --timeout as given
+  const std::string& device;
+};
+
+// The status that a capture which did not come whole ends the run with, its
+// message on err; nothing for a whole capture.
+std::optional<int> UnfinishedCapture(const TCaptureEnd& e, ruva::analyzer::TCaptureSession& session,
+                                     TPosixSerialPort& serial, TProgress& progress,
+                                     std::ostream& err) {
+  using ruva::analyzer::ECaptureEnd;
+  if (e.end == ECaptureEnd::Stopped || e.end == ECaptureEnd::TimedOut) {
+    const int signo = TStopSignals::Caught();  // read once: another signal may follow
+    const std::string shortNote = session.ShortReply() ? session.ReplyNote() : std::string();
+    const auto stopped = session.Stop();
+    const bool lost = session.IsLost();
+    serial.Close();
+    progress.Clear();
+    const std::string outcome = lost ? e.device + " went away" : StopOutcome(stopped, shortNote);
+    if (e.end == ECaptureEnd::TimedOut)
+      return Refuse(err, "no capture within " + e.limitText + " s; " + outcome, kExitNotMet);
+    err << "ruva-cli: " << StoppedBy(signo) << "; " << outcome << "\n";
+    return 128 + signo;
+  }
+  if (e.end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
+    progress.Clear();
+    return Refuse(err, e.device + " went away during the capture", kExitNoPort);
+  }
+  // A device that sends more than a reply is not the instrument, or not
+  // alone on the line: its samples cannot be trusted.
+  if (serial.DroppedBytes() > 0 || e.sinceArm > ruva::link::kMostBytesPerArm) {
+    progress.Clear();
+    return Refuse(err, e.device + ": " + ruva::link::kFloodText + "; no capture written",
+                  kExitNoPort);
+  }
+  if (e.end == ECaptureEnd::NotDone) {
+    progress.Clear();
+    return Refuse(err, session.ReplyNote(), kExitNoPort);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string NumberedPath(const std::string& path, int k, int count) {
@@ -383,34 +428,9 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     progress.Show(current, shownCount, s);
     // The instrument waits for its trigger, then sends "D" and the samples.
     const ECaptureEnd end = session.Wait(limitTicks, [] { return TStopSignals::Caught() != 0; });
-    if (end == ECaptureEnd::Stopped || end == ECaptureEnd::TimedOut) {
-      const int signo = TStopSignals::Caught();  // read once: another signal may follow
-      const std::string shortNote = session.ShortReply() ? session.ReplyNote() : std::string();
-      const auto stopped = session.Stop();
-      const bool lost = session.IsLost();
-      serial.Close();
-      progress.Clear();
-      const std::string outcome = lost ? device + " went away" : StopOutcome(stopped, shortNote);
-      if (end == ECaptureEnd::TimedOut)
-        return Refuse(err, "no capture within " + c.limitText + " s; " + outcome, kExitNotMet);
-      err << "ruva-cli: " << StoppedBy(signo) << "; " << outcome << "\n";
-      return 128 + signo;
-    }
-    if (end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
-      progress.Clear();
-      return Refuse(err, device + " went away during the capture", kExitNoPort);
-    }
-    // A device that sends more than a reply is not the instrument, or not
-    // alone on the line: its samples cannot be trusted.
-    if (serial.DroppedBytes() > 0 || sinceArm > ruva::link::kMostBytesPerArm) {
-      progress.Clear();
-      return Refuse(err, device + ": " + ruva::link::kFloodText + "; no capture written",
-                    kExitNoPort);
-    }
-    if (end == ECaptureEnd::NotDone) {
-      progress.Clear();
-      return Refuse(err, session.ReplyNote(), kExitNoPort);
-    }
+    if (const auto status =
+            UnfinishedCapture({end, sinceArm, c.limitText, device}, session, serial, progress, err))
+      return *status;
     std::optional<std::string> met;
     if (until) {
       auto verdict = until->watch.Next(s);
