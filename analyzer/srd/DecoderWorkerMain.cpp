@@ -14,15 +14,8 @@
 
 #include "analyzer/srd/SrdLibrary.h"
 #include "analyzer/srd/WorkerProtocol.h"
+#include "common/Sanitizers.h"
 
-// g++ says ASan by __SANITIZE_ADDRESS__, clang 14 by __has_feature only.
-#if defined(__SANITIZE_ADDRESS__)
-#define RUVA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RUVA_ASAN 1
-#endif
-#endif
 #ifdef RUVA_ASAN
 // A decoder's crash is the decoder's: it ends this process by its signal, as
 // without the sanitizer, so that the program names it alike.
