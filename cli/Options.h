@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/Result.h"
+
 namespace ruva::cli {
 
 // Exit statuses of every subcommand, the same for all (listed in --help and
@@ -113,12 +115,18 @@ std::optional<std::string> TakeOptions(
   return std::nullopt;
 }
 
-// For a `check`: a value or message of a parser, the value into `field`;
-// the message, or nothing.
+// For a `check`: a parser's value or message, the value into `field`; the
+// message, or nothing.
 template <typename T>
 std::optional<std::string> Into(std::variant<T, std::string> result, T& field) {
   if (auto* message = std::get_if<std::string>(&result)) return std::move(*message);
   field = std::get<T>(std::move(result));
+  return std::nullopt;
+}
+template <typename T>
+std::optional<std::string> Into(ruva::TResult<T> result, T& field) {
+  if (!result) return result.Error();
+  field = std::move(result).Value();
   return std::nullopt;
 }
 

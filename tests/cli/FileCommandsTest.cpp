@@ -387,6 +387,16 @@ TEST(CliOptions, TheTableRefusesWithItsFirstRowsMessageAndTakesTheLastValue) {
   EXPECT_EQ(Refuse(err, "no"), kExitUsage);
   EXPECT_EQ(Refuse(err, "file", kExitFile), kExitFile);
   EXPECT_EQ(err.str(), "ruva-cli: no\nruva-cli: file\n");
+  // A parser's value goes into the settings; its message is the refusal.
+  int number = 1;
+  EXPECT_EQ(Into(std::variant<int, std::string>("bad"), number), "bad");
+  EXPECT_EQ(Into(std::variant<int, std::string>(2), number), std::nullopt);
+  EXPECT_EQ(number, 2);
+  std::string field = "kept";
+  EXPECT_EQ(Into(ruva::TResult<std::string>(ruva::Fail("worse")), field), "worse");
+  EXPECT_EQ(field, "kept");
+  EXPECT_EQ(Into(ruva::TResult<std::string>(std::string("v")), field), std::nullopt);
+  EXPECT_EQ(field, "v");
 }
 
 }  // namespace
