@@ -36,17 +36,6 @@ using ruva::analyzer::TAnalyzerState;
 
 namespace {
 
-constexpr TOptionSpec kOptions[] = {{"port", true},       {"trigger", true}, {"clock", true},
-                                    {"pretrigger", true}, {"mode", true},    {"test-pattern", true},
-                                    {"remark", true},     {"count", true},   {"timeout", true},
-                                    {"output", true},     {"help", false},   {"until", true},
-                                    {"report", true},     {"until-change", false},
-                                    {"glitch", true},     {"dead-line", true}, {"max", true},
-                                    {"keep", false},      {"P", true},
-                                    {"decode-timeout", true},
-                                    // --format json, --names: the lines for scripts (CaptureJson.h)
-                                    {"format", true},     {"names", true}};
-
 constexpr const char* kUsage =
     "usage: ruva-cli capture --port COMn|DEVICE [--trigger WORD] [--clock TEXT]\n"
     "         [--pretrigger TEXT] [--mode N | --test-pattern counter|aa55|walking-zero]\n"
@@ -116,6 +105,168 @@ ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> sta
   };
 }
 
+// What the options ask for, as the table takes them.
+struct TCaptureSettings {
+  std::string port, output;
+  int count = 1;
+  int limitTicks = ruva::analyzer::kNoLimit;
+  std::string limitText;  // --timeout as given
+  TArmRequest request;
+  std::vector<srd::TStack> stacks;
+  srd::TDecodeLimits decodeLimits;
+  std::optional<TUntilRequest> until;
+  TCaptureOutput sink;
+  bool json = false;
+  files::TChannelNames names;
+  std::string remark;  // in the file's character set
+  TAnalyzerState state;
+};
+
+bool TakeTestPattern(const std::string& v, TCaptureSettings& c) {
+  return (c.request.testPattern = TestPatternOfName(v)).has_value();
+}
+
+bool TakeDecodeTimeout(const std::string& v, TCaptureSettings& c) {
+  const auto seconds = DecodeTimeoutOf(v);
+  c.decodeLimits.timeoutSeconds = seconds.value_or(0);
+  return seconds.has_value();
+}
+
+// The checks that read more than their own option's value.
+std::optional<std::string> CheckTestPattern(const TParsedArgs&, TCaptureSettings& c) {
+  return RefusedIf(c.request.testPattern && c.request.mode,
+                   "--mode and --test-pattern exclude each other");
+}
+
+std::optional<std::string> TakeStacks(const TParsedArgs& a, TCaptureSettings& c) {
+  if (auto message = Into(ParseDecoderStacks(a), c.stacks)) return message;
+  return RefusedIf(!c.stacks.empty() && !a.Has("until") && !a.Has("until-change"),
+                   "-P goes with --until or --until-change");
+}
+
+std::optional<std::string> CheckDecodeTimeout(const TParsedArgs& a, TCaptureSettings& c) {
+  return RefusedIf(a.Has("decode-timeout") && c.stacks.empty(), "--decode-timeout goes with -P");
+}
+
+std::optional<std::string> TakeUntil(const TParsedArgs& a, TCaptureSettings& c) {
+  auto until = UntilOfArgs(a, c.stacks.empty() ? ruva::analyzer::history::TExtraReport()
+                                               : DecoderReport(c.stacks, c.decodeLimits));
+  if (auto message = Into(std::move(until), c.until)) return message;
+  return RefusedIf(c.until && a.Has("count"),
+                   "--count does not go with a condition; --max limits it");
+}
+
+std::optional<std::string> TakeSink(const TParsedArgs& a, TCaptureSettings& c) {
+  return Into(CaptureOutputOf(c.output, a, ::isatty(STDOUT_FILENO) == 1), c.sink);
+}
+
+std::optional<std::string> TakeNames(const TParsedArgs& a, TCaptureSettings& c) {
+  return Into(ChannelNamesOfArgs(a, c.stacks), c.names);
+}
+
+std::optional<std::string> TakeArmState(const TParsedArgs&, TCaptureSettings& c) {
+  return Into(ArmState(c.request), c.state);
+}
+
+constexpr TOption<TCaptureSettings> kOptions[] = {
+    {"help", false},
+    {.name = "port",
+     .takesValue = true,
+     .take = [](const std::string& v, TCaptureSettings& c) { return c.port = v, true; },
+     .missing = "capture needs --port COMn or a device"},
+    {"output", true,  // -o too
+     [](const std::string& v, TCaptureSettings& c) { return !(c.output = v).empty(); },
+     "capture needs -o OUT.DAT", "capture needs -o OUT.DAT"},
+    {"count", true,
+     [](const std::string& v, TCaptureSettings& c) {
+       const auto n = IntegerIn(v, 1, 9999);
+       c.count = n.value_or(c.count);
+       return n.has_value();
+     },
+     "--count takes 1..9999"},
+    {"timeout", true,
+     [](const std::string& v, TCaptureSettings& c) {
+       const auto ticks = TimeoutTicks(v);
+       c.limitTicks = ticks.value_or(c.limitTicks);
+       c.limitText = v;
+       return ticks.has_value();
+     },
+     "--timeout takes seconds, more than 0 and at most 604800"},
+    {"trigger", true,
+     [](const std::string& v, TCaptureSettings& c) { return c.request.trigger = v, true; }},
+    {"clock", true,
+     [](const std::string& v, TCaptureSettings& c) { return c.request.clock = v, true; }},
+    {"pretrigger", true,
+     [](const std::string& v, TCaptureSettings& c) { return c.request.preTrigger = v, true; }},
+    {"mode", true,
+     [](const std::string& v, TCaptureSettings& c) {
+       int mode = -1;
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), mode);
+       c.request.mode = mode;
+       return ec == std::errc() && end == v.data() + v.size();
+     },
+     "--mode takes 0..5"},
+    {.name = "test-pattern",
+     .takesValue = true,
+     .take = TakeTestPattern,
+     .refusal = "--test-pattern takes counter, aa55 or walking-zero",
+     .check = CheckTestPattern},
+    {.name = "P", .takesValue = true, .check = TakeStacks},
+    {.name = "decode-timeout",
+     .takesValue = true,
+     .take = TakeDecodeTimeout,
+     .refusal = "--decode-timeout takes seconds, more than 0 and at most 86400",
+     .check = CheckDecodeTimeout},
+    // The condition and its own options (UntilOfArgs).
+    {.name = "until", .takesValue = true, .check = TakeUntil},
+    {"report", true},
+    {"until-change", false},
+    {"glitch", true},
+    {"dead-line", true},
+    {"max", true},
+    {"keep", false},
+    {.name = "", .check = TakeSink},
+    // --format json, --names: the lines for scripts (CaptureJson.h)
+    {"format", true,
+     [](const std::string& v, TCaptureSettings& c) {
+       c.json = SameWord(v, "json");
+       return c.json || SameWord(v, "text");
+     },
+     "--format takes text or json"},
+    {.name = "names", .takesValue = true, .check = TakeNames},
+    {"remark", true,
+     [](const std::string& v, TCaptureSettings& c) {
+       // The file's character set, one byte a character; a line break is CR LF.
+       c.remark = files::RemarkOfUtf8(v);
+       return c.remark.size() <= files::kRemarkCapacity;
+     },
+     "--remark holds at most 255 characters (a line break counts two)"},
+    {.name = "", .check = TakeArmState}};
+
+// Writes capture `k` of `count` where -o sends it: its path, or the failure
+// ("" on stdout, whose caller says why).
+ruva::TResult<std::string> WriteCapture(const TCaptureSettings& c, const TAnalyzerState& s, int k,
+                                        int count, bool met, std::ostream& out) {
+  TAnalyzerState saved = s;
+  if (c.request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern
+  const auto bytes = files::BuildCaptureRecord(saved, files::SettingsOfState(saved));
+  const TCaptureOutput& sink = c.sink;
+  // With a condition: the match is OUT.DAT, the captures before it (--keep) numbered.
+  std::string path = sink.kind == TCaptureOutput::EKind::Folder   ? FolderCaptureName(sink.path, k)
+                     : sink.kind == TCaptureOutput::EKind::Stdout ? sink.path
+                     : c.until ? (met ? c.output : NumberedPath(c.output, k, 2))
+                               : NumberedPath(c.output, k, count);
+  const std::string_view record(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (sink.kind == TCaptureOutput::EKind::Stdout) {
+    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    out.flush();
+    if (!out) return ruva::Fail("");
+  } else if (const auto failure = WriteWholeFile(path, record)) {
+    return ruva::Fail(*failure);
+  }
+  return path;
+}
+
 class TProgress {
  public:
   TProgress(std::ostream& err, bool timed)
@@ -155,6 +306,51 @@ class TProgress {
   bool m_timed;
 };
 
+// How a capture's wait ended, for UnfinishedCapture.
+struct TCaptureEnd {
+  ruva::analyzer::ECaptureEnd end;
+  int sinceArm;                  // bytes received since the arm
+  const std::string& limitText;  // --timeout as given
+  const std::string& device;
+};
+
+// The status that a capture which did not come whole ends the run with, its
+// message on err; nothing for a whole capture.
+std::optional<int> UnfinishedCapture(const TCaptureEnd& e, ruva::analyzer::TCaptureSession& session,
+                                     TPosixSerialPort& serial, TProgress& progress,
+                                     std::ostream& err) {
+  using ruva::analyzer::ECaptureEnd;
+  if (e.end == ECaptureEnd::Stopped || e.end == ECaptureEnd::TimedOut) {
+    const int signo = TStopSignals::Caught();  // read once: another signal may follow
+    const std::string shortNote = session.ShortReply() ? session.ReplyNote() : std::string();
+    const auto stopped = session.Stop();
+    const bool lost = session.IsLost();
+    serial.Close();
+    progress.Clear();
+    const std::string outcome = lost ? e.device + " went away" : StopOutcome(stopped, shortNote);
+    if (e.end == ECaptureEnd::TimedOut)
+      return Refuse(err, "no capture within " + e.limitText + " s; " + outcome, kExitNotMet);
+    err << "ruva-cli: " << StoppedBy(signo) << "; " << outcome << "\n";
+    return 128 + signo;
+  }
+  if (e.end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
+    progress.Clear();
+    return Refuse(err, e.device + " went away during the capture", kExitNoPort);
+  }
+  // A device that sends more than a reply is not the instrument, or not
+  // alone on the line: its samples cannot be trusted.
+  if (serial.DroppedBytes() > 0 || e.sinceArm > ruva::link::kMostBytesPerArm) {
+    progress.Clear();
+    return Refuse(err, e.device + ": " + ruva::link::kFloodText + "; no capture written",
+                  kExitNoPort);
+  }
+  if (e.end == ECaptureEnd::NotDone) {
+    progress.Clear();
+    return Refuse(err, session.ReplyNote(), kExitNoPort);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string NumberedPath(const std::string& path, int k, int count) {
@@ -167,92 +363,30 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   const auto parsedOr = ParseCommandArgs(args, kOptions, kUsage, out, err);
   if (const int* status = std::get_if<int>(&parsedOr)) return *status;
   const TParsedArgs& a = std::get<TParsedArgs>(parsedOr);
-  auto fail = [&err](const std::string& message, int status) {
-    err << "ruva-cli: " << message << "\n";
-    return status;
-  };
-  if (!a.positional.empty())
-    return fail("capture takes no file argument; use -o OUT.DAT", kExitUsage);
-  const auto port = a.Last("port");
-  if (!port) return fail("capture needs --port COMn or a device", kExitUsage);
-  const auto output = a.Last("output");  // -o too
-  if (!output || output->empty()) return fail("capture needs -o OUT.DAT", kExitUsage);
-  int count = 1;
-  if (const auto c = a.Last("count")) {
-    const auto n = IntegerIn(*c, 1, 9999);
-    if (!n) return fail("--count takes 1..9999", kExitUsage);
-    count = *n;
-  }
-  int limitTicks = ruva::analyzer::kNoLimit;
-  std::string limitText;
-  if (const auto l = a.Last("timeout")) {
-    const auto ticks = TimeoutTicks(*l);
-    if (!ticks) return fail("--timeout takes seconds, more than 0 and at most 604800", kExitUsage);
-    limitTicks = *ticks;
-    limitText = *l;
-  }
-  TArmRequest request{a.Last("trigger"), a.Last("clock"), a.Last("pretrigger"), {}, {}};
-  if (const auto m = a.Last("mode")) {
-    int mode = -1;
-    const auto [end, ec] = std::from_chars(m->data(), m->data() + m->size(), mode);
-    if (ec != std::errc() || end != m->data() + m->size())
-      return fail("--mode takes 0..5", kExitUsage);
-    request.mode = mode;
-  }
-  if (const auto t = a.Last("test-pattern")) {
-    request.testPattern = TestPatternOfName(*t);
-    if (!request.testPattern)
-      return fail("--test-pattern takes counter, aa55 or walking-zero", kExitUsage);
-    if (request.mode) return fail("--mode and --test-pattern exclude each other", kExitUsage);
-  }
-  auto stacksOr = ParseDecoderStacks(a);
-  if (!stacksOr) return fail(stacksOr.Error(), kExitUsage);
-  auto& stacks = stacksOr.Value();
-  if (!stacks.empty() && !a.Has("until") && !a.Has("until-change"))
-    return fail("-P goes with --until or --until-change", kExitUsage);
-  srd::TDecodeLimits decodeLimits;
-  if (const auto t = a.Last("decode-timeout")) {
-    const auto seconds = DecodeTimeoutOf(*t);
-    if (!seconds) return fail("--decode-timeout takes seconds, more than 0 and at most 86400", kExitUsage);
-    if (stacks.empty()) return fail("--decode-timeout goes with -P", kExitUsage);
-    decodeLimits.timeoutSeconds = *seconds;
-  }
-  auto untilOr = UntilOfArgs(a, stacks.empty() ? ruva::analyzer::history::TExtraReport()
-                                               : DecoderReport(stacks, decodeLimits));
-  if (auto* message = std::get_if<std::string>(&untilOr)) return fail(*message, kExitUsage);
-  auto& until = std::get<std::optional<TUntilRequest>>(untilOr);
-  if (until && a.Has("count")) return fail("--count does not go with a condition; --max limits it", kExitUsage);
+  if (!a.positional.empty()) return Refuse(err, "capture takes no file argument; use -o OUT.DAT");
+  TCaptureSettings c;
+  if (const auto refusal = TakeOptions(a, kOptions, c)) return Refuse(err, *refusal);
+  auto& until = c.until;
+  const TCaptureOutput& sink = c.sink;
+  const bool json = c.json;
+  const int limitTicks = c.limitTicks;
   // Captures at most, and the count the progress line shows (0: no limit).
-  const int shownCount = until ? until->max : count;
-  if (until) count = until->max > 0 ? until->max : std::numeric_limits<int>::max() - 1;
-  const auto outputOr = CaptureOutputOf(*output, a, ::isatty(STDOUT_FILENO) == 1);
-  if (auto* message = std::get_if<std::string>(&outputOr)) return fail(*message, kExitUsage);
-  const TCaptureOutput& sink = std::get<TCaptureOutput>(outputOr);
-  bool json = false;
-  if (const auto format = a.Last("format")) {
-    json = SameWord(*format, "json");
-    if (!json && !SameWord(*format, "text")) return fail("--format takes text or json", kExitUsage);
-  }
-  const auto namesOr = ChannelNamesOfArgs(a, stacks);
-  if (auto* message = std::get_if<std::string>(&namesOr)) return fail(*message, kExitUsage);
-  const auto& names = std::get<ruva::analyzer::files::TChannelNames>(namesOr);
+  const int shownCount = until ? until->max : c.count;
+  const int count = !until           ? c.count
+                    : until->max > 0 ? until->max
+                                     : std::numeric_limits<int>::max() - 1;
   const auto began = std::chrono::steady_clock::now();
-  // The file's character set, one byte a character; a line break is CR LF.
-  const std::string remark = files::RemarkOfUtf8(a.Last("remark").value_or(""));
-  if (remark.size() > files::kRemarkCapacity)
-    return fail("--remark holds at most 255 characters (a line break counts two)", kExitUsage);
-  auto stateOr = ArmState(request);
-  if (auto* message = std::get_if<std::string>(&stateOr)) return fail(*message, kExitUsage);
-  TAnalyzerState s = std::get<TAnalyzerState>(stateOr);
-  s.Remarks = remark;
+  TAnalyzerState& s = c.state;
+  s.Remarks = c.remark;
+  const TArmRequest& request = c.request;
 
-  const std::string device = DeviceOfPortArgument(*port, err);
+  const std::string device = DeviceOfPortArgument(c.port, err);
   // Before the open, so that a stop signal never ends the program holding
   // the port's lock; one that comes first ends it before the first arm.
   TStopSignals signals;
   TPosixSerialPort serial;
   if (!serial.Open(device, ruva::link::kAnalyzerSerialSettings))
-    return fail("cannot open " + device + ": " + serial.OpenFailure(), kExitNoPort);
+    return Refuse(err, "cannot open " + device + ": " + serial.OpenFailure(), kExitNoPort);
   TProgress progress(err, limitTicks != ruva::analyzer::kNoLimit);
   int current = 1;
   int sinceArm = 0;  // bytes received since the last arm, up to more than a reply
@@ -279,7 +413,7 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
     out << CaptureJsonLine({std::move(file), current, &s, until ? &until->watch : nullptr, met,
                             elapsed.count()},
-                           names)
+                           c.names)
         << "\n"
         << std::flush;
   };
@@ -296,40 +430,17 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
     progress.Show(current, shownCount, s);
     // The instrument waits for its trigger, then sends "D" and the samples.
     const ECaptureEnd end = session.Wait(limitTicks, [] { return TStopSignals::Caught() != 0; });
-    if (end == ECaptureEnd::Stopped || end == ECaptureEnd::TimedOut) {
-      const int signo = TStopSignals::Caught();  // read once: another signal may follow
-      const std::string shortNote = session.ShortReply() ? session.ReplyNote() : std::string();
-      const auto stopped = session.Stop();
-      const bool lost = session.IsLost();
-      serial.Close();
-      progress.Clear();
-      const std::string outcome = lost ? device + " went away" : StopOutcome(stopped, shortNote);
-      if (end == ECaptureEnd::TimedOut)
-        return fail("no capture within " + limitText + " s; " + outcome, kExitNotMet);
-      err << "ruva-cli: " << StoppedBy(signo) << "; " << outcome << "\n";
-      return 128 + signo;
-    }
-    if (end == ECaptureEnd::Ended) {  // only the device going away clears Acquiring here
-      progress.Clear();
-      return fail(device + " went away during the capture", kExitNoPort);
-    }
-    // A device that sends more than a reply is not the instrument, or not
-    // alone on the line: its samples cannot be trusted.
-    if (serial.DroppedBytes() > 0 || sinceArm > ruva::link::kMostBytesPerArm) {
-      progress.Clear();
-      return fail(device + ": " + ruva::link::kFloodText + "; no capture written", kExitNoPort);
-    }
-    if (end == ECaptureEnd::NotDone) {
-      progress.Clear();
-      return fail(session.ReplyNote(), kExitNoPort);
-    }
+    if (const auto status =
+            UnfinishedCapture({end, sinceArm, c.limitText, device}, session, serial, progress, err))
+      return *status;
     std::optional<std::string> met;
     if (until) {
       auto verdict = until->watch.Next(ruva::analyzer::CaptureOf(s));
       if (!verdict) {  // a decoder failed: the condition cannot be decided
         serial.Close();
         progress.Clear();
-        return fail("capture " + std::to_string(current) + ": " + verdict.Error(), kExitDecoder);
+        return Refuse(err, "capture " + std::to_string(current) + ": " + verdict.Error(),
+                      kExitDecoder);
       }
       met = std::move(verdict).Value();
       if (!met && !until->keep) {
@@ -337,27 +448,13 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
         continue;
       }
     }
-    TAnalyzerState saved = s;
-    if (request.testPattern) saved.SourceMode = 0;  // as the window is left after a test pattern
-    const auto bytes = files::BuildCaptureRecord(saved, files::SettingsOfState(saved));
-    // With a condition: the match is OUT.DAT, the captures before it (--keep) numbered.
-    const std::string path = sink.kind == TCaptureOutput::EKind::Folder
-                                 ? FolderCaptureName(sink.path, current)
-                             : sink.kind == TCaptureOutput::EKind::Stdout ? sink.path
-                             : until ? (met ? *output : NumberedPath(*output, current, 2))
-                                     : NumberedPath(*output, current, count);
-    const std::string_view record(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (sink.kind == TCaptureOutput::EKind::Stdout) {
-      out.write(record.data(), static_cast<std::streamsize>(record.size()));
-      out.flush();
-      if (!out) {
-        progress.Clear();
-        return kExitFile;  // the caller says why
-      }
-    } else if (const auto failure = WriteWholeFile(path, record)) {
+    const auto written = WriteCapture(c, s, current, count, met.has_value(), out);
+    if (!written) {
       progress.Clear();
-      return fail(*failure, kExitFile);
+      // On stdout: the caller says why.
+      return written.Error().empty() ? kExitFile : Refuse(err, written.Error(), kExitFile);
     }
+    const std::string& path = written.Value();
     progress.Done(path);
     report(path, met);
     if (met) {
@@ -371,8 +468,8 @@ int RunCapture(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   serial.Close();
   if (until)
-    return fail("the condition was not met in " + std::to_string(until->max) + " captures",
-                kExitNotMet);
+    return Refuse(err, "the condition was not met in " + std::to_string(until->max) + " captures",
+                  kExitNotMet);
   return kExitOk;
 }
 

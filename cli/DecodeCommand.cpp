@@ -27,11 +27,6 @@ namespace srd = ruva::analyzer::srd;
 
 namespace {
 
-constexpr TOptionSpec kDecodeOptions[] = {{"P", true},       {"A", true},       {"B", true},
-                                          {"cursors", true}, {"csv", false},    {"format", true},
-                                          {"rate", true},    {"timeout", true}, {"list", false},
-                                          {"show", true},    {"help", false}};
-
 constexpr const char* kUsage =
     "usage: ruva-cli decode FILE... -P DECODER[:key=value...][,STACKED[:key=value...]...]\n"
     "                       [-A DECODER[=class[:class...]]...] [-B DECODER[=class]...]\n"
@@ -558,6 +553,124 @@ srd::TStreamResult DecodeSource(std::span<const srd::TStack> stacks, TSource& so
   return srd::DecodeStream(stacks, input, sinks, limits);
 }
 
+// What the options ask for, as the table takes them.
+struct TDecodeSettings {
+  std::optional<std::pair<int, int>> cursors;
+  std::optional<std::uint64_t> rate;
+  srd::TDecodeLimits limits;
+  EFormat format = EFormat::Text;
+  std::vector<TStackSpec> specs;
+  TShown shown, binary;  // -A, -B
+};
+
+// -P, -A and -B, each in the order given; the first bad one's message.
+std::optional<std::string> TakeStacks(const TParsedArgs& a, TDecodeSettings& c) {
+  for (const auto& [name, value] : a.options) {
+    std::string message;
+    if (name == "P") {
+      auto spec = ParseStackSpec(value);
+      if (!spec)
+        message = spec.Error();
+      else
+        c.specs.push_back(std::move(spec).Value());
+    } else if (name == "A") {
+      message = AddShown(value, c.shown);
+    } else if (name == "B") {
+      message = AddBinary(value, c.binary);
+    }
+    if (!message.empty()) return message;
+  }
+  return std::nullopt;
+}
+
+// Every decoder -A and -B name is one of -P; -B goes alone.
+std::optional<std::string> CheckShown(const TParsedArgs&, TDecodeSettings& c) {
+  for (const TShown* named : {&c.shown, &c.binary})
+    for (const auto& entry : *named) {
+      const std::string& id = entry.first;
+      const bool inStacks = std::any_of(c.specs.begin(), c.specs.end(), [&](const TStackSpec& s) {
+        return std::any_of(s.stack.begin(), s.stack.end(),
+                           [&](const auto& d) { return d.id == id; });
+      });
+      if (!inStacks)
+        return std::string(named == &c.shown ? "-A" : "-B") + ": decoder \"" + id +
+               "\" is not among the -P decoders";
+    }
+  if (!c.binary.empty() && (!c.shown.empty() || c.format == EFormat::Csv))
+    return "-B writes binary data instead of annotations: it takes no -A and no csv";
+  return std::nullopt;
+}
+
+constexpr TOption<TDecodeSettings> kDecodeOptions[] = {
+    {"list", false},
+    {"show", true},
+    {"help", false},
+    {.name = "P",
+     .takesValue = true,
+     .missing = "-P names the decoders to run (ruva-cli decode --list shows them)"},
+    {"cursors", true,
+     [](const std::string& v, TDecodeSettings& c) {
+       return (c.cursors = ParseSamplePair(v)).has_value();
+     },
+     "--cursors takes two sample numbers 0..2047, as in --cursors 0,2047"},
+    {"rate", true,
+     [](const std::string& v, TDecodeSettings& c) { return (c.rate = RateOf(v)).has_value(); },
+     "--rate takes a sample rate in Hz, as in --rate 1000000 or --rate 1MHz"},
+    {"timeout", true,
+     [](const std::string& v, TDecodeSettings& c) {
+       const auto seconds = DecodeTimeoutOf(v);
+       c.limits.timeoutSeconds = seconds.value_or(0);
+       return seconds.has_value();
+     },
+     "--timeout takes seconds, more than 0 and at most 86400"},
+    {"csv", false,
+     [](const std::string&, TDecodeSettings& c) { return c.format = EFormat::Csv, true; }},
+    {"format", true,
+     [](const std::string& v, TDecodeSettings& c) {
+       const auto f = FormatOf(v);
+       c.format = f.value_or(c.format);
+       return f.has_value();
+     },
+     "--format takes text, csv, ranges or json, not \"{}\""},
+    {.name = "A", .takesValue = true, .check = TakeStacks},
+    {.name = "B", .takesValue = true, .check = CheckShown}};
+
+// Decodes one capture file or recording onto `out`: the status for it.
+int DecodeFile(const std::string& path, const TDecodeSettings& c, const TNames& names, bool several,
+               std::ostream& out, std::ostream& err) {
+  auto opened = OpenSource(path, c.cursors, c.rate);
+  if (auto* failure = std::get_if<TOpenFailure>(&opened))
+    return Refuse(err, failure->message, failure->status);
+  TSource& source = std::get<TSource>(opened);
+  std::vector<srd::TStack> stacks;
+  for (const TStackSpec& spec : c.specs) {
+    auto stack = ResolveChannels(spec, source.channelNames, source.where);
+    if (!stack) return Refuse(err, stack.Error());
+    stacks.push_back(std::move(stack).Value());
+  }
+  const EFormat format = c.format;
+  if (several && (c.binary.empty() ? format == EFormat::Text || format == EFormat::Ranges
+                                   : format == EFormat::Ranges))
+    out << "==> " << path << " <==\n";
+  const std::optional<std::uint64_t> sampleRate = source.sampleRate;
+  srd::TDecodeSinks sinks;
+  sinks.annotation = [&](const srd::TAnnotation& ann) {
+    if (!c.binary.empty() || !Shown(c.shown, ann)) return;
+    PrintAnnotation(out, format, names, ann, sampleRate, several ? &path : nullptr);
+  };
+  if (!c.binary.empty())
+    sinks.binary = [&](const srd::TBinaryChunk& chunk) {
+      const auto it = c.binary.find(chunk.decoder);
+      if (it == c.binary.end() || (!it->second.empty() && !it->second.count(chunk.binaryClass)))
+        return;
+      PrintBinary(out, format, names, chunk, sampleRate, several ? &path : nullptr);
+    };
+  const srd::TStreamResult result = DecodeSource(stacks, source, sinks, c.limits);
+  if (result.Ok()) return kExitOk;
+  out.flush();
+  return Refuse(err, path + ": " + result.error, source.readFailed ? kExitFile : kExitDecoder);
+}
+
 }  // namespace
 
 int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -566,120 +679,22 @@ int RunDecode(std::span<const std::string> args, std::ostream& out, std::ostream
   const TParsedArgs& a = std::get<TParsedArgs>(parsed);
   if (a.Has("list")) return List(out, err);
   if (const auto id = a.Last("show")) return Show(*id, out, err);
-  const auto usage = [&](const std::string& message) {
-    err << "ruva-cli: " << message << "\n";
-    return kExitUsage;
-  };
   if (a.positional.empty())
-    return usage("expected one or more capture files or recordings (see --help)");
-  if (!a.Has("P")) return usage("-P names the decoders to run (ruva-cli decode --list shows them)");
-  std::optional<std::pair<int, int>> cursors;
-  if (const auto text = a.Last("cursors")) {
-    cursors = ParseSamplePair(*text);
-    if (!cursors)
-      return usage("--cursors takes two sample numbers 0..2047, as in --cursors 0,2047");
-  }
-  std::optional<std::uint64_t> rate;
-  if (const auto text = a.Last("rate")) {
-    rate = RateOf(*text);
-    if (!rate)
-      return usage("--rate takes a sample rate in Hz, as in --rate 1000000 or --rate 1MHz");
-  }
-  srd::TDecodeLimits limits;
-  if (const auto text = a.Last("timeout")) {
-    const auto seconds = DecodeTimeoutOf(*text);
-    if (!seconds) return usage("--timeout takes seconds, more than 0 and at most 86400");
-    limits.timeoutSeconds = *seconds;
-  }
-  EFormat format = a.Has("csv") ? EFormat::Csv : EFormat::Text;
-  if (const auto text = a.Last("format")) {
-    const auto f = FormatOf(*text);
-    if (!f) return usage("--format takes text, csv, ranges or json, not \"" + *text + "\"");
-    format = *f;
-  }
-  std::vector<TStackSpec> specs;
-  TShown shown, binary;
-  for (const auto& [name, value] : a.options) {
-    std::string message;
-    if (name == "P") {
-      auto spec = ParseStackSpec(value);
-      if (!spec)
-        message = spec.Error();
-      else
-        specs.push_back(std::move(spec).Value());
-    } else if (name == "A") {
-      message = AddShown(value, shown);
-    } else if (name == "B") {
-      message = AddBinary(value, binary);
-    }
-    if (!message.empty()) return usage(message);
-  }
-  for (const TShown* named : {&shown, &binary})
-    for (const auto& [id, classes] : *named) {
-      const bool inStacks = std::any_of(specs.begin(), specs.end(), [&](const TStackSpec& s) {
-        return std::any_of(s.stack.begin(), s.stack.end(),
-                           [&](const auto& d) { return d.id == id; });
-      });
-      if (!inStacks)
-        return usage(std::string(named == &shown ? "-A" : "-B") + ": decoder \"" + id +
-                     "\" is not among the -P decoders");
-    }
-  if (!binary.empty() && (!shown.empty() || format == EFormat::Csv))
-    return usage("-B writes binary data instead of annotations: it takes no -A and no csv");
+    return Refuse(err, "expected one or more capture files or recordings (see --help)");
+  TDecodeSettings c;
+  if (const auto refusal = TakeOptions(a, kDecodeOptions, c)) return Refuse(err, *refusal);
   TNames names;
-  for (const TStackSpec& spec : specs)
+  for (const TStackSpec& spec : c.specs)
     for (const srd::TDecoderSetup& d : spec.stack)
       if (auto info = DescribeOrHint(d.id); info) names.decoders.emplace(d.id, info.Value());
 
   const bool several = a.positional.size() > 1;
   int status = kExitOk;
-  if (format == EFormat::Csv) out << "start_sample,end_sample,start_time,decoder,row,class,text\n";
-  for (const std::string& path : a.positional) {
-    auto opened = OpenSource(path, cursors, rate);
-    if (auto* failure = std::get_if<TOpenFailure>(&opened)) {
-      err << "ruva-cli: " << failure->message << "\n";
-      status = failure->status;
-      continue;
-    }
-    TSource& source = std::get<TSource>(opened);
-    std::vector<srd::TStack> stacks;
-    std::string message;
-    for (const TStackSpec& spec : specs) {
-      auto stack = ResolveChannels(spec, source.channelNames, source.where);
-      if (!stack) {
-        message = stack.Error();
-        break;
-      }
-      stacks.push_back(std::move(stack).Value());
-    }
-    if (!message.empty()) {
-      err << "ruva-cli: " << message << "\n";
-      status = kExitUsage;
-      continue;
-    }
-    if (several && (binary.empty() ? format == EFormat::Text || format == EFormat::Ranges
-                                   : format == EFormat::Ranges))
-      out << "==> " << path << " <==\n";
-    const std::optional<std::uint64_t> sampleRate = source.sampleRate;
-    srd::TDecodeSinks sinks;
-    sinks.annotation = [&](const srd::TAnnotation& ann) {
-      if (!binary.empty() || !Shown(shown, ann)) return;
-      PrintAnnotation(out, format, names, ann, sampleRate, several ? &path : nullptr);
-    };
-    if (!binary.empty())
-      sinks.binary = [&](const srd::TBinaryChunk& chunk) {
-        const auto it = binary.find(chunk.decoder);
-        if (it == binary.end() || (!it->second.empty() && !it->second.count(chunk.binaryClass)))
-          return;
-        PrintBinary(out, format, names, chunk, sampleRate, several ? &path : nullptr);
-      };
-    const srd::TStreamResult result = DecodeSource(stacks, source, sinks, limits);
-    if (!result.Ok()) {
-      out.flush();
-      err << "ruva-cli: " << path << ": " << result.error << "\n";
-      status = source.readFailed ? kExitFile : kExitDecoder;
-    }
-  }
+  if (c.format == EFormat::Csv)
+    out << "start_sample,end_sample,start_time,decoder,row,class,text\n";
+  for (const std::string& path : a.positional)
+    if (const int fileStatus = DecodeFile(path, c, names, several, out, err); fileStatus != kExitOk)
+      status = fileStatus;
   out.flush();
   return out ? status : kExitFile;
 }

@@ -106,6 +106,22 @@ std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> arg
   return std::get<TParsedArgs>(std::move(parsed));
 }
 
+int Refuse(std::ostream& err, std::string_view message, int status) {
+  err << "ruva-cli: " << message << "\n";
+  return status;
+}
+
+std::optional<std::string> RefusedIf(bool refused, std::string_view message) {
+  if (!refused) return std::nullopt;
+  return std::string(message);
+}
+
+std::string RefusalOf(std::string_view refusal, std::string_view value) {
+  std::string text(refusal);
+  if (const auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
 std::optional<int> IntegerIn(std::string_view text, int low, int high) {
   int v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);

@@ -8,9 +8,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "common/Result.h"
 
 namespace ruva::cli {
 
@@ -53,6 +56,79 @@ std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> arg
                                                 std::span<const TOptionSpec> specs,
                                                 std::string_view usage, std::ostream& out,
                                                 std::ostream& err);
+
+// "ruva-cli: MESSAGE" on `err`; the status, for `return Refuse(...)`.
+int Refuse(std::ostream& err, std::string_view message, int status = kExitUsage);
+
+// One row of a subcommand's table of options: how it is spelled and what it
+// checks. The rows run in the table's order, so that of two faults the
+// first row's is named. A row's option given: `take` reads its last value
+// into the command's settings, and false refuses the command with
+// `refusal` ("{}" stands for the value given). Not given: `missing`, when
+// set, refuses it. Then `check`, when set, sees the whole command line and
+// the settings so far (options that go together, repeated ones); a message
+// refuses the command. A row without a name is a check of options
+// together, at its place in the order.
+template <typename TSettings>
+struct TOption {
+  std::string_view name;  // without the leading "--"; "" for a check alone
+  bool takesValue = false;
+  bool (*take)(const std::string& value, TSettings& settings) = nullptr;
+  std::string_view refusal = {};
+  std::string_view missing = {};
+  std::optional<std::string> (*check)(const TParsedArgs& args, TSettings& settings) = nullptr;
+};
+
+// For a `check`: the message when `refused`, else nothing.
+std::optional<std::string> RefusedIf(bool refused, std::string_view message);
+
+// ParseCommandArgs with a table's spellings.
+template <typename TSettings, std::size_t N>
+std::variant<TParsedArgs, int> ParseCommandArgs(std::span<const std::string> args,
+                                                const TOption<TSettings> (&table)[N],
+                                                std::string_view usage, std::ostream& out,
+                                                std::ostream& err) {
+  std::vector<TOptionSpec> specs;
+  for (const TOption<TSettings>& row : table)
+    if (!row.name.empty()) specs.push_back({row.name, row.takesValue});
+  return ParseCommandArgs(args, specs, usage, out, err);
+}
+
+// `refusal` with "{}" replaced by the value.
+std::string RefusalOf(std::string_view refusal, std::string_view value);
+
+// The table's rows on the parsed command line, into `settings`: the first
+// refusal, or nothing when every row takes its option.
+template <typename TSettings>
+std::optional<std::string> TakeOptions(
+    const TParsedArgs& args, std::type_identity_t<std::span<const TOption<TSettings>>> table,
+    TSettings& settings) {
+  for (const TOption<TSettings>& row : table) {
+    if (const auto value = row.name.empty() ? std::nullopt : args.Last(row.name)) {
+      if (row.take && !row.take(*value, settings)) return RefusalOf(row.refusal, *value);
+    } else if (!row.missing.empty()) {
+      return std::string(row.missing);
+    }
+    if (row.check)
+      if (auto message = row.check(args, settings)) return message;
+  }
+  return std::nullopt;
+}
+
+// For a `check`: a parser's value or message, the value into `field`; the
+// message, or nothing.
+template <typename T>
+std::optional<std::string> Into(std::variant<T, std::string> result, T& field) {
+  if (auto* message = std::get_if<std::string>(&result)) return std::move(*message);
+  field = std::get<T>(std::move(result));
+  return std::nullopt;
+}
+template <typename T>
+std::optional<std::string> Into(ruva::TResult<T> result, T& field) {
+  if (!result) return result.Error();
+  field = std::move(result).Value();
+  return std::nullopt;
+}
 
 // The whole text as a decimal integer in low..high: no "+", blank or unit.
 std::optional<int> IntegerIn(std::string_view text, int low, int high);

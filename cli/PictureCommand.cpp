@@ -16,12 +16,6 @@ namespace {
 
 namespace view = ruva::analyzer::view;
 
-constexpr TOptionSpec kPictureOptions[] = {
-    {"output", true}, {"view", true},          {"cursors", true},
-    {"P", true},      {"all-channels", false}, {"width", true},
-    {"help", false},  {"all-rows", false},     {"hide-row", true},
-    {"names", true}};
-
 constexpr const char* kUsage =
     "usage: ruva-cli picture FILE.DAT -o OUT.png|OUT.svg [--view A,B] [--cursors A,B]\n"
     "                        [-P DECODER[:key=value...][,STACKED...]]... [--all-channels]\n"
@@ -46,101 +40,97 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
   return SameWord(std::string_view(text).substr(text.size() - suffix.size()), suffix);
 }
 
+// What the options ask for, as the table takes them.
+struct TPictureSettings {
+  std::string output;
+  std::optional<std::pair<int, int>> range, cursors;
+  int width = view::kPictureWidth;
+  ruva::analyzer::files::TChannelNames names;
+  std::vector<ruva::analyzer::srd::TStack> stacks;
+};
+
+std::optional<std::string> TakeNames(const TParsedArgs& a, TPictureSettings& p) {
+  return Into(ChannelNamesOfOption(a.Last("names").value_or("")), p.names);
+}
+
+std::optional<std::string> TakeStacks(const TParsedArgs& a, TPictureSettings& p) {
+  return Into(ParseDecoderStacks(a), p.stacks);
+}
+
+constexpr TOption<TPictureSettings> kPictureOptions[] = {
+    {"output", true,
+     [](const std::string& v, TPictureSettings& p) {
+       p.output = v;
+       return EndsWith(v, ".png") || EndsWith(v, ".svg");
+     },
+     "picture needs -o OUT.png or -o OUT.svg", "picture needs -o OUT.png or -o OUT.svg"},
+    {"view", true,
+     [](const std::string& v, TPictureSettings& p) {
+       p.range = ParseSamplePair(v);
+       return p.range && p.range->first <= p.range->second;
+     },
+     "--view takes two sample numbers 0..2047, the first not above the second, as in --view "
+     "0,2047"},
+    {"cursors", true,
+     [](const std::string& v, TPictureSettings& p) {
+       return (p.cursors = ParseSamplePair(v)).has_value();
+     },
+     "--cursors takes two sample numbers 0..2047, as in --cursors 0,2047"},
+    {"width", true,
+     [](const std::string& v, TPictureSettings& p) {
+       const auto pixels = IntegerIn(v, 400, 8000);
+       p.width = pixels.value_or(p.width);
+       return pixels.has_value();
+     },
+     "--width takes a number of pixels 400..8000"},
+    {.name = "names", .takesValue = true, .check = TakeNames},
+    // Only with -P does the decoder library start.
+    {.name = "P", .takesValue = true, .check = TakeStacks},
+    {"all-channels"},
+    {"help"},
+    {"all-rows"},
+    {"hide-row", true}};
+
 }  // namespace
 
 int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   const auto parsed = ParseCommandArgs(args, kPictureOptions, kUsage, out, err);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const TParsedArgs& a = std::get<TParsedArgs>(parsed);
-  if (a.positional.size() != 1) {
-    err << "ruva-cli: expected one capture file (see --help)\n";
-    return kExitUsage;
-  }
-  const auto output = a.Last("output");
-  if (!output || !(EndsWith(*output, ".png") || EndsWith(*output, ".svg"))) {
-    err << "ruva-cli: picture needs -o OUT.png or -o OUT.svg\n";
-    return kExitUsage;
-  }
-  std::optional<std::pair<int, int>> range, cursors;
-  if (const auto v = a.Last("view")) {
-    range = ParseSamplePair(*v);
-    if (!range || range->first > range->second) {
-      err << "ruva-cli: --view takes two sample numbers 0..2047, the first not above the second, "
-             "as in --view 0,2047\n";
-      return kExitUsage;
-    }
-  }
-  if (const auto c = a.Last("cursors")) {
-    cursors = ParseSamplePair(*c);
-    if (!cursors) {
-      err << "ruva-cli: --cursors takes two sample numbers 0..2047, as in --cursors 0,2047\n";
-      return kExitUsage;
-    }
-  }
-  int width = view::kPictureWidth;
-  if (const auto w = a.Last("width")) {
-    const auto pixels = IntegerIn(*w, 400, 8000);
-    if (!pixels) {
-      err << "ruva-cli: --width takes a number of pixels 400..8000\n";
-      return kExitUsage;
-    }
-    width = *pixels;
-  }
-  auto names = ChannelNamesOfOption(a.Last("names").value_or(""));
-  if (auto* message = std::get_if<std::string>(&names)) {
-    err << "ruva-cli: " << *message << "\n";
-    return kExitUsage;
-  }
-  // Only with -P does the decoder library start.
-  auto stacksOr = ParseDecoderStacks(a);
-  if (!stacksOr) {
-    err << "ruva-cli: " << stacksOr.Error() << "\n";
-    return kExitUsage;
-  }
-  const auto& stacks = stacksOr.Value();
+  if (a.positional.size() != 1) return Refuse(err, "expected one capture file (see --help)");
+  TPictureSettings p;
+  if (const auto refusal = TakeOptions(a, kPictureOptions, p)) return Refuse(err, *refusal);
 
   auto loaded = LoadCaptureFile(a.positional[0]);
-  if (auto* message = std::get_if<std::string>(&loaded)) {
-    err << "ruva-cli: " << *message << "\n";
-    return kExitFile;
-  }
+  if (auto* message = std::get_if<std::string>(&loaded)) return Refuse(err, *message, kExitFile);
   ruva::analyzer::TAnalyzerState& s = std::get<TLoadedCapture>(loaded).state;
-  if (range) {
-    s.ViewFirst = static_cast<std::int16_t>(range->first);
-    s.ViewLast = static_cast<std::int16_t>(range->second);
+  if (p.range) {
+    s.ViewFirst = static_cast<std::int16_t>(p.range->first);
+    s.ViewLast = static_cast<std::int16_t>(p.range->second);
   }
-  if (cursors) {
-    s.Cursor1 = static_cast<std::int16_t>(cursors->first);
-    s.Cursor2 = static_cast<std::int16_t>(cursors->second);
+  if (p.cursors) {
+    s.Cursor1 = static_cast<std::int16_t>(p.cursors->first);
+    s.Cursor2 = static_cast<std::int16_t>(p.cursors->second);
   }
   // Without -P the native analyzers' rows, as the window once showed them.
-  const bool native = stacks.empty();
+  const bool native = p.stacks.empty();
   auto built =
-      ruva::analyzer::tracks::BuildTracks(ruva::analyzer::CaptureOf(s), {native, native, stacks});
-  if (!built.error.empty()) {
-    err << "ruva-cli: " << built.error << "\n";
-    return kExitDecoder;
-  }
+      ruva::analyzer::tracks::BuildTracks(ruva::analyzer::CaptureOf(s), {native, native, p.stacks});
+  if (!built.error.empty()) return Refuse(err, built.error, kExitDecoder);
   const view::TAnnotationModel& model = built.model;
   view::TDecoderViewStyle style;
   style.allChannels = a.Has("all-channels");
   style.allRows = a.Has("all-rows");
   for (const auto& [name, value] : a.options)
     if (name == "hide-row") style.hiddenRows.push_back(value);
-  const auto& given = std::get<ruva::analyzer::files::TChannelNames>(names);
-  style.channelNames.assign(given.begin(), given.end());
+  style.channelNames.assign(p.names.begin(), p.names.end());
   const ruva::TResult<std::string> bytes =
-      EndsWith(*output, ".svg")
-          ? ruva::TResult<std::string>(view::DecoderViewSvg(s, model, style, width))
-          : view::DecoderViewPng(s, model, style, width);
-  if (!bytes) {
-    err << "ruva-cli: " << *output << ": " << bytes.Error() << "\n";
-    return kExitFile;
-  }
-  if (const auto failure = WriteWholeFile(*output, bytes.Value())) {
-    err << "ruva-cli: " << *failure << "\n";
-    return kExitFile;
-  }
+      EndsWith(p.output, ".svg")
+          ? ruva::TResult<std::string>(view::DecoderViewSvg(s, model, style, p.width))
+          : view::DecoderViewPng(s, model, style, p.width);
+  if (!bytes) return Refuse(err, p.output + ": " + bytes.Error(), kExitFile);
+  if (const auto failure = WriteWholeFile(p.output, bytes.Value()))
+    return Refuse(err, *failure, kExitFile);
   return kExitOk;
 }
 

@@ -22,11 +22,6 @@ using EF = pg::EValueField;
 
 namespace {
 
-constexpr TOptionSpec kOptions[] = {{"lock", true},  {"ti", true},    {"tp", true},
-                                    {"pw", true},    {"per", true},   {"frq", true},
-                                    {"burst", true}, {"port", true},  {"start", false},
-                                    {"stop", false}, {"wait", false}, {"help", false}};
-
 constexpr const char* kUsage =
     "usage: ruva-cli pulse [--lock ti|tp|pw|per] [--ti T] [--tp T] [--pw P] [--per T]\n"
     "                      [--frq F] [--burst N] [--port COMn|DEVICE --start [--wait]]\n"
@@ -174,6 +169,105 @@ std::optional<pg::ELock> LockOfName(std::string_view name) {
   return std::nullopt;
 }
 
+// What the options ask for, as the table takes them; the fields' entries
+// are made in the order given (EnterFields).
+struct TPulseSettings {
+  bool start = false, stop = false, wait = false;
+  std::string port;
+};
+
+// The checks of options that go together.
+std::optional<std::string> CheckStart(const TParsedArgs& a, TPulseSettings& c) {
+  c.start = a.Has("start"), c.stop = a.Has("stop"), c.wait = a.Has("wait");
+  return RefusedIf(c.start && c.stop, "--start and --stop exclude each other");
+}
+
+std::optional<std::string> CheckPort(const TParsedArgs& a, TPulseSettings& c) {
+  return RefusedIf((c.start || c.stop) != a.Has("port"), "--port goes with --start or --stop");
+}
+
+std::optional<std::string> CheckWait(const TParsedArgs&, TPulseSettings& c) {
+  return RefusedIf(c.wait && !c.start, "--wait goes with --start");
+}
+
+std::optional<std::string> CheckStop(const TParsedArgs& a, TPulseSettings& c) {
+  if (c.stop)
+    for (const auto& [name, value] : a.options)
+      if (name != "port" && name != "stop") return "--stop takes only --port, not --" + name;
+  return std::nullopt;
+}
+
+// --lock, --burst and the fields are entered in the order given (EnterFields).
+constexpr TOption<TPulseSettings> kOptions[] = {
+    {"lock", true},
+    {"ti", true},
+    {"tp", true},
+    {"pw", true},
+    {"per", true},
+    {"frq", true},
+    {"burst", true},
+    {.name = "start", .check = CheckStart},
+    {.name = "port",
+     .takesValue = true,
+     .take = [](const std::string& v, TPulseSettings& c) { return c.port = v, true; },
+     .check = CheckPort},
+    {.name = "wait", .check = CheckWait},
+    {.name = "stop", .check = CheckStop},
+    {"help", false}};
+
+// --lock, --burst and the fields' values into the session, in the order given,
+// as typed into the window one after the other; the first refused one's message.
+std::optional<std::string> EnterFields(const TParsedArgs& a, TPulseSession& p, bool& burst) {
+  for (const auto& [name, value] : a.options) {
+    if (name == "lock") {
+      const auto lock = LockOfName(value);
+      if (!lock) return "--lock takes ti, tp, pw or per";
+      p.Lock(*lock);
+    } else if (name == "burst") {
+      burst = true;
+      if (p.EnterBurstCount(value) != pg::EFieldColor::Window)
+        return "--burst takes a count 1..65535";
+    } else {
+      for (const TFieldRow& row : kFields) {
+        if (name != row.option) continue;
+        const bool isFrequency = row.field == EF::FRQ;
+        std::optional<std::string> text = row.field == EF::PW
+                                              ? std::optional<std::string>(value)
+                                              : FieldText(value, isFrequency, UnitOf(p, row.field));
+        if (!text || !pg::ParseValueText(*text))
+          return "--" + name + " " + value + ": not a " +
+                 (isFrequency           ? "frequency"
+                  : row.field == EF::PW ? "number"
+                                        : "time");
+        // A value the generator cannot make ends the command: the window
+        // would mark the field and refuse START.
+        const auto outcome = p.Enter(row.field, *text);
+        if (outcome != TPulseSession::EOutcome::Taken)
+          return "--" + name + " " + value + ": " + p.RefusalText(row.field, outcome) +
+                 "; nothing sent";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The fields as the generator's window shows them, and what START would send.
+void PrintFields(std::ostream& out, const TPulseSession& p, bool burst,
+                 const std::optional<ruva::link::TCommandBytes>& command) {
+  for (const TFieldRow& row : kFields) {
+    std::string unit = UnitOf(p, row.field);
+    out << row.label << "  " << p.Text(row.field) << " " << unit << ColorName(p.Color(row.field))
+        << "\n";
+  }
+  out << "range  " << int(p.State.TimerRange)
+      << (p.State.TimerRange == 2 ? " (125 us steps)" : " (0.25 us steps)") << "\n";
+  out << "counts Ti " << p.State.CountTi << ", Tp " << p.State.CountTp << ", burst "
+      << p.State.BurstCount << (burst ? " (burst mode)" : " (continuous)") << "\n";
+  out << "START  " << (command ? "allowed" : "refused: a time has no count in the range") << "\n";
+  out << "start command  " << (command ? Hex(*command) : "none") << "\n";
+  out.flush();
+}
+
 }  // namespace
 
 std::optional<std::string> FieldText(std::string_view value, bool isFrequency,
@@ -207,96 +301,40 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
   const auto parsedOr = ParseCommandArgs(args, kOptions, kUsage, out, err);
   if (const int* status = std::get_if<int>(&parsedOr)) return *status;
   const TParsedArgs& a = std::get<TParsedArgs>(parsedOr);
-  auto fail = [&err](const std::string& message, int status) {
-    err << "ruva-cli: " << message << "\n";
-    return status;
-  };
-  if (!a.positional.empty()) return fail("pulse takes no file argument", kExitUsage);
-  const bool start = a.Has("start"), stop = a.Has("stop"), wait = a.Has("wait");
-  if (start && stop) return fail("--start and --stop exclude each other", kExitUsage);
-  if ((start || stop) != a.Has("port"))
-    return fail("--port goes with --start or --stop", kExitUsage);
-  if (wait && !start) return fail("--wait goes with --start", kExitUsage);
-  if (stop) {
-    for (const auto& [name, value] : a.options)
-      if (name != "port" && name != "stop")
-        return fail("--stop takes only --port, not --" + name, kExitUsage);
-    return StopPulses(DeviceOfPortArgument(*a.Last("port"), err), out, err);
-  }
+  if (!a.positional.empty()) return Refuse(err, "pulse takes no file argument");
+  TPulseSettings c;
+  if (const auto refusal = TakeOptions(a, kOptions, c)) return Refuse(err, *refusal);
+  if (c.stop) return StopPulses(DeviceOfPortArgument(c.port, err), out, err);
 
   TPulseSession p;
   bool burst = false;
-  for (const auto& [name, value] : a.options) {
-    if (name == "lock") {
-      const auto lock = LockOfName(value);
-      if (!lock) return fail("--lock takes ti, tp, pw or per", kExitUsage);
-      p.Lock(*lock);
-    } else if (name == "burst") {
-      burst = true;
-      if (p.EnterBurstCount(value) != pg::EFieldColor::Window)
-        return fail("--burst takes a count 1..65535", kExitUsage);
-    } else {
-      for (const TFieldRow& row : kFields) {
-        if (name != row.option) continue;
-        const bool isFrequency = row.field == EF::FRQ;
-        std::optional<std::string> text = row.field == EF::PW
-                                              ? std::optional<std::string>(value)
-                                              : FieldText(value, isFrequency, UnitOf(p, row.field));
-        if (!text || !pg::ParseValueText(*text))
-          return fail("--" + name + " " + value + ": not a " +
-                          (isFrequency           ? "frequency"
-                           : row.field == EF::PW ? "number"
-                                                 : "time"),
-                      kExitUsage);
-        // A value the generator cannot make ends the command: the window
-        // would mark the field and refuse START.
-        const auto outcome = p.Enter(row.field, *text);
-        if (outcome != TPulseSession::EOutcome::Taken)
-          return fail("--" + name + " " + value + ": " + p.RefusalText(row.field, outcome) +
-                          "; nothing sent",
-                      kExitUsage);
-      }
-    }
-  }
-
+  if (const auto refusal = EnterFields(a, p, burst)) return Refuse(err, *refusal);
   const auto command = p.StartCommand(burst);
   TGeneratorLink link;
   std::string device;
-  if (start) {
-    if (!command) return fail("START is refused; nothing sent", kExitUsage);
-    device = DeviceOfPortArgument(*a.Last("port"), err);
+  if (c.start) {
+    if (!command) return Refuse(err, "START is refused; nothing sent");
+    device = DeviceOfPortArgument(c.port, err);
     if (!link.serial.Open(device, ruva::link::kPulseGenSerialSettings))
-      return fail("cannot open " + device + ": " + link.serial.OpenFailure(), kExitNoPort);
+      return Refuse(err, "cannot open " + device + ": " + link.serial.OpenFailure(), kExitNoPort);
   }
+  PrintFields(out, p, burst, command);
 
-  for (const TFieldRow& row : kFields) {
-    std::string unit = UnitOf(p, row.field);
-    out << row.label << "  " << p.Text(row.field) << " " << unit << ColorName(p.Color(row.field))
-        << "\n";
-  }
-  out << "range  " << int(p.State.TimerRange)
-      << (p.State.TimerRange == 2 ? " (125 us steps)" : " (0.25 us steps)") << "\n";
-  out << "counts Ti " << p.State.CountTi << ", Tp " << p.State.CountTp << ", burst "
-      << p.State.BurstCount << (burst ? " (burst mode)" : " (continuous)") << "\n";
-  out << "START  " << (command ? "allowed" : "refused: a time has no count in the range") << "\n";
-  out << "start command  " << (command ? Hex(*command) : "none") << "\n";
-  out.flush();
-
-  if (!start) return kExitOk;
+  if (!c.start) return kExitOk;
   if (!out) return kExitFile;  // nothing sent; the caller says why
   // Taken before the command goes out, so that no signal can end the program
   // with the output running unseen.
   std::optional<TStopSignals> signals;
-  if (wait) signals.emplace();
+  if (c.wait) signals.emplace();
   link.serial.Flush();
   for (std::uint8_t b : *command) link.SendByte(b);
   link.serial.WriteOut();
-  if (!wait) return kExitOk;
+  if (!c.wait) return kExitOk;
 
   // As the generator's START: wait, with no limit, for the instrument's
   // answer at the end of the output.
   link.ticks.Wait([&] { return link.byteReceived || link.lost || TStopSignals::Caught() != 0; });
-  if (link.lost) return fail(device + " went away during the output", kExitNoPort);
+  if (link.lost) return Refuse(err, device + " went away during the output", kExitNoPort);
   if (!link.byteReceived) {
     const int signo = TStopSignals::Caught();  // read once: another signal may follow
     const bool stopped = link.Stop();
@@ -305,8 +343,8 @@ int RunPulse(std::span<const std::string> args, std::ostream& out, std::ostream&
     return 128 + signo;
   }
   if (link.statusByte != ruva::link::StatusDone)
-    return fail("the instrument answered " + HexByte(link.statusByte) + " instead of \"D\"",
-                kExitNoPort);
+    return Refuse(err, "the instrument answered " + HexByte(link.statusByte) + " instead of \"D\"",
+                  kExitNoPort);
   out << (burst ? "burst done: " + std::to_string(p.State.BurstCount) + " pulses\n"
                 : std::string("output stopped\n"));
   return kExitOk;

@@ -38,7 +38,7 @@ struct TRecordedChannel {
   std::int64_t firstChangePs = -1;
   std::int64_t lastChangePs = -1;
   // The shortest time between two of its changes; nullopt below two changes.
-  std::optional<std::int64_t> shortestPulsePs;
+  std::optional<std::int64_t> shortestPulsePs = std::nullopt;
   unsigned bit = 0;  // its logic index in the stream's samples
 };
 

@@ -14,8 +14,9 @@
 
 #include "analyzer/srd/SrdLibrary.h"
 #include "analyzer/srd/WorkerProtocol.h"
+#include "common/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef RUVA_ASAN
 // A decoder's crash is the decoder's: it ends this process by its signal, as
 // without the sanitizer, so that the program names it alike.
 extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_sigbus=0"; }

@@ -13,13 +13,7 @@
 #include <map>
 #include <mutex>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RUVA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RUVA_ASAN 1
-#endif
-#endif
+#include "common/Sanitizers.h"
 #ifdef RUVA_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif

@@ -518,7 +518,7 @@ void TProtocolDecoderDialog::ShowSelected() {
       if (info) box->setToolTip(Q(info->desc));
       const std::string field = "channel " + id;
       mark(box, field);
-      connect(box, &QComboBox::currentIndexChanged, this, [this, box, field, unmark, s, l, id] {
+      connect(box, &QComboBox::currentIndexChanged, this, [this, box, field, unmark, s, l, id = id] {
         if (TEdit* edit = EditAt(s, l))
           for (auto& [cid, mapped] : edit->channels)
             if (cid == id) mapped = box->currentData().toInt();
@@ -536,7 +536,7 @@ void TProtocolDecoderDialog::ShowSelected() {
     const std::string field = "option " + id;
     // The edit goes into the decoder's options at once: another decoder
     // shown, a fault, a removal elsewhere keep it.
-    auto changed = [this, s, l, id, field, unmark](QWidget* widget, const QString& t) {
+    auto changed = [this, s, l, id = id, field, unmark](QWidget* widget, const QString& t) {
       if (TEdit* edit = EditAt(s, l))
         for (auto& [oid, kept] : edit->options)
           if (oid == id) kept = t;

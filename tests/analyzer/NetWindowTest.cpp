@@ -295,7 +295,9 @@ TEST_P(NetWindowStorm, IsCutOffWhileTheWindowAnswers) {
   EXPECT_FALSE(f.Link().IsOpen());
   const long growthKb = test::ResidentKb().peak - before;
   RecordProperty("PeakGrowthKb", static_cast<int>(growthKb));
-  if (!test::kUnderSanitizers) EXPECT_LT(growthKb, 8 * 1024) << "kB more at the peak";
+  if (!test::kUnderSanitizers) {
+    EXPECT_LT(growthKb, 8 * 1024) << "kB more at the peak";
+  }
 }
 
 // A server that negotiates well and then storms: cut off mid-capture, and

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <tuple>
 
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/decoders/BusWriter.h"
@@ -316,6 +318,85 @@ TEST(CliOptions, ShortAndLongSpellingsShareOneLastValue) {
       std::holds_alternative<std::string>(ParseArgs(std::vector<std::string>{"-h=1"}, specs)));
   EXPECT_TRUE(SameWord("Ti", "tI"));
   EXPECT_FALSE(SameWord("ti", "tip"));
+}
+
+// A table of two options and a check of both: what a command's table does.
+struct TTableSettings {
+  int digit = -1;
+  int checks = 0;  // times the nameless row ran
+};
+
+bool TakeDigit(const std::string& v, TTableSettings& s) {
+  const auto d = IntegerIn(v, 0, 9);
+  s.digit = d.value_or(s.digit);
+  return d.has_value();
+}
+
+std::optional<std::string> CheckLoud(const TParsedArgs& a, TTableSettings& s) {
+  return RefusedIf(a.Has("loud") && s.digit == 0, "--loud goes with a digit 1..9");
+}
+
+std::optional<std::string> CountCheck(const TParsedArgs&, TTableSettings& s) {
+  ++s.checks;
+  return RefusedIf(s.digit == 7, "7 is refused by the check of both");
+}
+
+constexpr TOption<TTableSettings> kTable[] = {
+    {"digit", true, TakeDigit, "--digit takes 0..9, not \"{}\"", "needs --digit"},
+    {.name = "loud", .check = CheckLoud},
+    {.name = "", .check = CountCheck},
+    {"help", false}};
+
+TEST(CliOptions, TheTableRefusesWithItsFirstRowsMessageAndTakesTheLastValue) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* refusal;  // nullptr: taken
+    int digit;
+  };
+  for (const Case& c : {
+           Case{{}, "needs --digit", -1},
+           Case{{"--loud"}, "needs --digit", -1},  // the first row's fault first
+           Case{{"--digit", "x"}, "--digit takes 0..9, not \"x\"", -1},
+           Case{{"--digit", "12", "--loud"}, "--digit takes 0..9, not \"12\"", -1},
+           Case{{"--digit=0", "--loud"}, "--loud goes with a digit 1..9", 0},
+           Case{{"--digit", "7"}, "7 is refused by the check of both", 7},
+           Case{{"--digit", "x", "--digit", "3", "--loud"}, nullptr, 3},
+           Case{{"--digit", "3", "--digit=0"}, nullptr, 0},
+       }) {
+    std::ostringstream out, err;
+    const auto parsed = ParseCommandArgs(c.args, kTable, "usage\n", out, err);
+    ASSERT_TRUE(std::holds_alternative<TParsedArgs>(parsed)) << err.str();
+    TTableSettings s;
+    const auto refusal = TakeOptions(std::get<TParsedArgs>(parsed), kTable, s);
+    EXPECT_EQ(refusal.value_or("taken"), c.refusal ? c.refusal : "taken");
+    EXPECT_EQ(s.digit, c.digit);
+    // The nameless row runs once, in its place: not after a refusal above it.
+    EXPECT_EQ(s.checks, refusal && s.digit != 7 ? 0 : 1) << refusal.value_or("");
+  }
+  // A nameless row is no spelling; help and parse errors end as before.
+  for (const auto& [args, status, text] :
+       {std::tuple{std::vector<std::string>{"--=1"}, kExitUsage, "ruva-cli: unknown option --\n"},
+        std::tuple{std::vector<std::string>{"-h", "--digit", "x"}, kExitOk, "usage\n"}}) {
+    std::ostringstream out, err;
+    const auto parsed = ParseCommandArgs(args, kTable, "usage\n", out, err);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed));
+    EXPECT_EQ(std::get<int>(parsed), status);
+    EXPECT_EQ(out.str() + err.str(), text);
+  }
+  std::ostringstream err;
+  EXPECT_EQ(Refuse(err, "no"), kExitUsage);
+  EXPECT_EQ(Refuse(err, "file", kExitFile), kExitFile);
+  EXPECT_EQ(err.str(), "ruva-cli: no\nruva-cli: file\n");
+  // A parser's value goes into the settings; its message is the refusal.
+  int number = 1;
+  EXPECT_EQ(Into(std::variant<int, std::string>("bad"), number), "bad");
+  EXPECT_EQ(Into(std::variant<int, std::string>(2), number), std::nullopt);
+  EXPECT_EQ(number, 2);
+  std::string field = "kept";
+  EXPECT_EQ(Into(ruva::TResult<std::string>(ruva::Fail("worse")), field), "worse");
+  EXPECT_EQ(field, "kept");
+  EXPECT_EQ(Into(ruva::TResult<std::string>(std::string("v")), field), std::nullopt);
+  EXPECT_EQ(field, "v");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cli/CliFixture.h"
 #include "cli/FileCommands.h"
 #include "cli/Spawn.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 namespace ruva::cli {
@@ -30,6 +31,13 @@ class CliUntil : public ::testing::TestWithParam<TVaryingCase> {};
 
 TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   const TVaryingCase& c = GetParam();
+  // The case needs the captures to fall at spread phases of CH7's 7 ms
+  // halves. One capture and the work after it take 20.3 ms in the release
+  // build, but 21.0 ms in the clang sanitizer build: three halves to 0.1 ms,
+  // so there every capture sees the first one's phase, and either the first
+  // meets the condition or none of the 40 does.
+  if (ruva::test::kUnderSanitizers && std::string_view(c.name) == "DeadLineInAShortCapture")
+    GTEST_SKIP() << "the captures' phases do not spread under the sanitizers";
   TSimChild sim({"--scene", "varying", "--no-pacing"});
   ruva::test::TTempDir dir;
   std::vector<std::string> args{"capture", "--port", sim.Device(), "--max", std::to_string(c.max)};

@@ -110,12 +110,16 @@ inline std::vector<THostileFile> HostileRecordings(
         << "$timescale 1 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0\n0!\n";
     fs::resize_file(p, 3ull << 30);  // the rest reads as zeros, and takes no disk
   });
-  once("huge-times.csv", [](const std::string& p) {
-    std::ofstream(p) << "Time [s],A,B\n-9000000.0,0,1\n0.5,1,0\n9000000.0,0,0\n";
-  });
-  once("far-times.csv", [](const std::string& p) {
-    std::ofstream(p) << "Time [s],A,B\n0,0,1\n0.000001,1,0\n9000000.0,0,0\n";
-  });
+  // Written again each time, but whole under the passing name: the folder is
+  // shared by every test process of the user, and one reading the file must
+  // never see another's truncated copy.
+  auto fresh = [&](const char* n, const char* text) {
+    std::ofstream(at(n) + passing) << text;
+    std::error_code ec;
+    fs::rename(at(n) + passing, at(n), ec);
+  };
+  fresh("huge-times.csv", "Time [s],A,B\n-9000000.0,0,1\n0.5,1,0\n9000000.0,0,0\n");
+  fresh("far-times.csv", "Time [s],A,B\n0,0,1\n0.000001,1,0\n9000000.0,0,0\n");
   fs::create_directories(at("folder.sr"));
   if (!fs::exists(at("fifo.vcd"))) ::mkfifo(at("fifo.vcd").c_str(), 0600);
   return {{"Bomb64MiB", at("bomb-64MiB.sr")},

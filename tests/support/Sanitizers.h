@@ -3,16 +3,12 @@
 // UBSan together). Their runtime needs files and address space of its own, so
 // limits of either mean nothing there.
 
+#include "common/Sanitizers.h"
+
 namespace ruva::test {
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef RUVA_ASAN
 inline constexpr bool kUnderSanitizers = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kUnderSanitizers = true;
-#else
-inline constexpr bool kUnderSanitizers = false;
-#endif
 #else
 inline constexpr bool kUnderSanitizers = false;
 #endif

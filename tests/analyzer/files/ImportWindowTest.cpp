@@ -134,7 +134,9 @@ TEST_F(ImportWindow, HostileFilesGiveAMessageOrACaptureAndTheWindowLives) {
     const bool applied = f.State.Samples[100] != 0x5A || f.State.Remarks.Str().starts_with("imported from");
     // Either the import says why, or it made a capture (the bombs: samples of 0x00 and 0xFF).
     EXPECT_NE(boxes.shown.empty(), !applied);
-    if (!boxes.shown.empty()) EXPECT_FALSE(boxes.shown[0].text.isEmpty());
+    if (!boxes.shown.empty()) {
+      EXPECT_FALSE(boxes.shown[0].text.isEmpty());
+    }
   }
   // Still answering: a good recording imports after them all.
   boxes.shown.clear();

@@ -192,8 +192,9 @@ TEST_P(DecodeHostile, OneLineInBoundedTimeAndMemory) {
   EXPECT_EQ(ruva.Err().find('\n'), ruva.Err().size() - 1) << ruva.Err();
   rusage children{};
   ::getrusage(RUSAGE_CHILDREN, &children);
-  if (!ruva::test::kUnderSanitizers)
+  if (!ruva::test::kUnderSanitizers) {
     EXPECT_LT(children.ru_maxrss, 64 * 1024) << "kB at the peak";  // a bomb inflates to 1000 MiB
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -186,7 +186,9 @@ TEST_F(DecoderDialog, EachRefusalKeepsTheDialogOpenWithTheFieldMarked) {
       EXPECT_TRUE(d->OptionFields.at(c.field.substr(7))->property("problem").toBool());
     }
     for (const auto& [id, field] : d->OptionFields)
-      if (c.field != "option " + id) EXPECT_FALSE(field->property("problem").toBool()) << id;
+      if (c.field != "option " + id) {
+        EXPECT_FALSE(field->property("problem").toBool()) << id;
+      }
   }
 }
 
@@ -488,8 +490,9 @@ TEST_F(DecoderWindow, AThreeLevelStackWithOptionsOnEveryLevel) {
   EXPECT_TRUE(pane.contains("eeprom24xx-1: Page write (addr=10, 2 bytes): 42 43"))
       << pane.toStdString();
   for (const QString& line : pane.split('\n'))
-    if (line.contains("eeprom24xx-1:"))
+    if (line.contains("eeprom24xx-1:")) {
       EXPECT_FALSE(line.contains("read", Qt::CaseInsensitive)) << line.toStdString();
+    }
   // Every level's options after a restart.
   Make();
   OpenDialog([](TProtocolDecoderDialog& d) {
