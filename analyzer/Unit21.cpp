@@ -78,11 +78,11 @@ TForm1::TForm1(TForm1Deps deps, QWidget* parent) : QMainWindow(parent) {
       [this] { State.TimerTicks = 0; });
   Timer1->setInterval(deps.tickIntervalMs);
   Timer1->setTimerType(Qt::PreciseTimer);  // the reset pulse and BREAK count their ticks
-  m_session = std::make_unique<TCaptureSession>(
-      State, *m_port, *m_ticks,
-      TCaptureHooks{.onPass = [this] { CaptureWaitPass(*this); },
-                    .onBreakSent = [this] { BreakSent(*this); },
-                    .reset = [this] { ResetInstrument(*this); }});
+  m_session =
+      std::make_unique<TCaptureSession>(State, *m_port, *m_ticks,
+                                        TCaptureHooks{.onPass = [this] { CaptureWaitPass(*this); },
+                                                      .onBreakSent = [this] { BreakSent(*this); },
+                                                      .reset = [this] { ResetInstrument(*this); }});
   m_replyStall.setSingleShot(true);
   m_replyStall.setInterval(deps.replyStallMs);
   connect(&m_replyStall, &QTimer::timeout, this, &TForm1::OnReplyStalled);
@@ -322,8 +322,7 @@ void TForm1::CommPortDriver1ReceiveData(const std::uint8_t* data, int count) {
 
 void TForm1::OnReplyStalled() {
   if (State.Acquiring == 1 && m_session->ShortReply())
-    SetCaptureNote(m_session->ReplyNote() +
-                   "; choose the port in the Interface menu to reset it");
+    SetCaptureNote(m_session->ReplyNote() + "; choose the port in the Interface menu to reset it");
 }
 
 void TForm1::SetCaptureNote(const std::string& note) {

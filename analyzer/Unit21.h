@@ -51,13 +51,13 @@ inline constexpr int kClientHeight = 386;
 struct TForm1Deps {
   ruva::link::ISerialPort* port = nullptr;
   ruva::platform::IMessageBoxes* boxes = nullptr;
-  std::function<double()> hostVersion;         // major + minor / 100
-  std::string workDir;                         // where RUVA.CFG and RUVA.PORTS live
-  int tickIntervalMs = 100;                    // Timer1
-  int replyStallMs = kReplyStallMs;            // silence after "D" that the LED's hint reports
-  files::IFileDialogs* fileDialogs = nullptr;  // Load, Save
-  files::IFileWriter* fileWriter = nullptr;    // Save
-  files::IChartPrinter* printer = nullptr;     // Setup, Print
+  std::function<double()> hostVersion;             // major + minor / 100
+  std::string workDir;                             // where RUVA.CFG and RUVA.PORTS live
+  int tickIntervalMs = 100;                        // Timer1
+  int replyStallMs = kReplyStallMs;                // silence after "D" that the LED's hint reports
+  files::IFileDialogs* fileDialogs = nullptr;      // Load, Save
+  files::IFileWriter* fileWriter = nullptr;        // Save
+  files::IChartPrinter* printer = nullptr;         // Setup, Print
   files::IImportChooser* importChooser = nullptr;  // Import
 };
 
@@ -183,13 +183,13 @@ class TForm1 : public QMainWindow {
   QAction* LCD1 = nullptr;
   QAction* Dump1 = nullptr;
   QAction* Copy1 = nullptr;
-  QAction* LCDScreen1 = nullptr;  // added: the screen an LCD bus write leaves
-  QAction* Measure1 = nullptr;    // added: measurements between the cursors
+  QAction* LCDScreen1 = nullptr;        // added: the screen an LCD bus write leaves
+  QAction* Measure1 = nullptr;          // added: measurements between the cursors
   QAction* ProtocolDecoder1 = nullptr;  // added: the decoders of libsigrokdecode
-  QAction* DecoderView1 = nullptr;    // added: the decoded data under the traces
-  QAction* ExportPicture1 = nullptr;  // added: the chart (or the decoder view) as a picture
-  QAction* ChannelNames1 = nullptr;   // added: the channels' names
-  QAction* History1 = nullptr;        // added: the captures kept (Unit21History.cpp)
+  QAction* DecoderView1 = nullptr;      // added: the decoded data under the traces
+  QAction* ExportPicture1 = nullptr;    // added: the chart (or the decoder view) as a picture
+  QAction* ChannelNames1 = nullptr;     // added: the channels' names
+  QAction* History1 = nullptr;          // added: the captures kept (Unit21History.cpp)
   QAction* Help1 = nullptr;
   QAction* ComItems[4] = {};
 
@@ -333,7 +333,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<ruva::link::TInstrumentLink> m_link;
   std::unique_ptr<ruva::link::TTickCounter> m_ticks;
   std::unique_ptr<TCaptureSession> m_session;
-  QTimer m_replyStall;   // restarted by every chunk of a reply after its "D"
+  QTimer m_replyStall;  // restarted by every chunk of a reply after its "D"
   std::string m_captureNote;
   std::unique_ptr<TChartHost> m_chartHost;
   QPoint m_wheelRest;                          // what the wheel turned short of a whole notch
@@ -357,7 +357,7 @@ class TForm1 : public QMainWindow {
     std::array<std::string, 8> channelNames;
   } m_import;
   EBusNames m_lastBus = EBusNames::None;
-  THistoryKeeper* m_history = nullptr;        // a child of the window
+  THistoryKeeper* m_history = nullptr;              // a child of the window
   TDecoderChoiceStore* m_decoderChoices = nullptr;  // a child of the window
   TChannelNaming* m_channelNaming = nullptr;        // a child of the window
   void ShowChannelNames();

@@ -48,9 +48,10 @@ void TForm1::ExportPicture1Click() {
     const int width = window.isVisible() ? window.Canvas->width() : view::kPictureWidth;
     view::TDecoderViewStyle style = window.Style(1);
     style.marked.reset();
-    WriteOrComplain(*this, this, path,
-                    svg ? TResult<std::string>(view::DecoderViewSvg(State, window.Model(), style, width))
-                        : view::DecoderViewPng(State, window.Model(), style, width));
+    WriteOrComplain(
+        *this, this, path,
+        svg ? TResult<std::string>(view::DecoderViewSvg(State, window.Model(), style, width))
+            : view::DecoderViewPng(State, window.Model(), style, width));
     return;
   }
   WriteOrComplain(*this, this, path, ChartPicturePng(*this));  // with the names and the ruler

@@ -11,14 +11,14 @@
 #include <QTextCursor>
 
 #include "analyzer/Unit21.h"
-#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Cp1252.h"
 #include "analyzer/files/Dump.h"
-#include "analyzer/window/FileSeams.h"
 #include "analyzer/files/PrintChart.h"
-#include "analyzer/window/ReportPane.h"
+#include "analyzer/window/CaptureSettings.h"
+#include "analyzer/window/FileSeams.h"
 #include "analyzer/window/HistoryKeeper.h"
+#include "analyzer/window/ReportPane.h"
 
 namespace ruva::analyzer {
 
@@ -66,7 +66,8 @@ void TForm1::ConnectFileHandlers() {
 }
 
 void TForm1::SetCaptureFileName(const QString& path) {
-  State.CaptureFileName = Utf8Prefix(path.toStdString(), decltype(State.CaptureFileName)::kCapacity);
+  State.CaptureFileName =
+      Utf8Prefix(path.toStdString(), decltype(State.CaptureFileName)::kCapacity);
   m_files.captureName = path;
   setWindowTitle(QString(kAnalyzerCaption) + "  " + path);
 }

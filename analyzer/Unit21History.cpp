@@ -14,7 +14,8 @@ void TForm1::ConnectHistoryHandlers() {
 }
 
 std::string TForm1::DecoderChoicePath() const {
-  return (std::filesystem::path(m_link->ConfigPath()).parent_path() / srd::kChoiceFileName).string();
+  return (std::filesystem::path(m_link->ConfigPath()).parent_path() / srd::kChoiceFileName)
+      .string();
 }
 
 void TForm1::History1Click() {

@@ -21,9 +21,9 @@ namespace ruva::analyzer {
 
 namespace {
 
-const QString kRecordingFilter =
-    QStringLiteral("Recordings (*.sr *.vcd *.csv);;sigrok sessions (*.sr);;Value Change Dumps (*.vcd);;"
-                   "Saleae Logic CSV (*.csv);;All files (*)");
+const QString kRecordingFilter = QStringLiteral(
+    "Recordings (*.sr *.vcd *.csv);;sigrok sessions (*.sr);;Value Change Dumps (*.vcd);;"
+    "Saleae Logic CSV (*.csv);;All files (*)");
 const QString kSessionFilter = QStringLiteral("sigrok sessions (*.sr)");
 
 }  // namespace
@@ -103,8 +103,9 @@ void TForm1::ExportSR1Click() {
   }
   if (SamplePeriodUs(capture) == 0)
     Boxes().Show(this,
-                 QStringLiteral("The session holds no sample rate: with an external clock or in STATE mode a "
-                                "sample has no time."),
+                 QStringLiteral(
+                     "The session holds no sample rate: with an external clock or in STATE mode a "
+                     "sample has no time."),
                  QStringLiteral("Export sigrok session"), ruva::platform::TBoxIcon::Information);
 }
 

@@ -36,7 +36,8 @@ void BM_DecideCondition(benchmark::State& st) {
       history::TStopRule::Make({kinds[st.range(0)], "NACK|Address write: 51", 1, 2}).Value();
   const auto before = ruva::analyzer::decoders::I2cReportLines(s);
   for (auto _ : st) {
-    const auto report = ruva::analyzer::decoders::I2cReportLines(s);  // the report is part of the decision
+    const auto report =
+        ruva::analyzer::decoders::I2cReportLines(s);  // the report is part of the decision
     const history::TCaptureFacts now{&s.Samples, &report}, prev{&s.Samples, &before};
     benchmark::DoNotOptimize(rule.Met(now, &prev));
   }
@@ -80,7 +81,8 @@ void BM_KeepCaptureWithDecoderCondition(benchmark::State& st) {
     st.SkipWithError("the decode failed");  // the worker started before timing
   for (auto _ : st) {
     benchmark::DoNotOptimize(watch.Next(CaptureOf(s)).Ok());
-    h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1, watch.LastExtra()));
+    h.Add(history::EntryOfState(s, history::ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1,
+                                watch.LastExtra()));
   }
 }
 BENCHMARK(BM_KeepCaptureWithDecoderCondition)->Unit(benchmark::kMicrosecond);

@@ -26,7 +26,8 @@ void BM_ImportSigrokSession10MB(benchmark::State& st) {
   for (auto _ : st) {
     auto read = files::ReadRecording(bytes);
     const auto& rec = read.Value();
-    files::TImportSpan span{0, files::DefaultImportClock(rec).clockIndex, {0, 1, 2, 3, 4, 5, -1, -1}};
+    files::TImportSpan span{
+        0, files::DefaultImportClock(rec).clockIndex, {0, 1, 2, 3, 4, 5, -1, -1}};
     benchmark::DoNotOptimize(files::ImportSamples(rec, span));
   }
 }
@@ -45,7 +46,8 @@ std::string AsText(bool vcd) {
     for (std::uint8_t v : chunk.Value()) {
       if (index > 0)
         for (std::size_t c = 0; c < rec.channels.size(); ++c)
-          if (((v ^ previous) >> rec.channels[c].bit) & 1) changes.emplace_back(files::SampleTimePs(rec, index), c);
+          if (((v ^ previous) >> rec.channels[c].bit) & 1)
+            changes.emplace_back(files::SampleTimePs(rec, index), c);
       previous = v;
       ++index;
     }
@@ -54,10 +56,12 @@ std::string AsText(bool vcd) {
   for (const auto& c : rec.channels) level.push_back(c.initial);
   if (vcd) {
     out << "$timescale 1 ns $end\n";
-    for (std::size_t c = 0; c < level.size(); ++c) out << "$var wire 1 " << char('!' + c) << " " << rec.channels[c].name << " $end\n";
+    for (std::size_t c = 0; c < level.size(); ++c)
+      out << "$var wire 1 " << char('!' + c) << " " << rec.channels[c].name << " $end\n";
     out << "$enddefinitions $end\n#0\n";
     for (std::size_t c = 0; c < level.size(); ++c) out << level[c] << char('!' + c) << "\n";
-    for (const auto& [t, c] : changes) out << "#" << t / 1000 << "\n" << !level[c] << char('!' + c) << "\n", level[c] = !level[c];
+    for (const auto& [t, c] : changes)
+      out << "#" << t / 1000 << "\n" << !level[c] << char('!' + c) << "\n", level[c] = !level[c];
   } else {
     out << "Time [s]";
     for (const auto& c : rec.channels) out << "," << c.name;
@@ -77,7 +81,8 @@ std::string AsText(bool vcd) {
 
 void BM_ImportVcd(benchmark::State& st) {
   const std::string text = AsText(true);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
   for (auto _ : st) benchmark::DoNotOptimize(files::ReadRecording(bytes));
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * text.size()));
 }
@@ -85,7 +90,8 @@ BENCHMARK(BM_ImportVcd)->Unit(benchmark::kMillisecond);
 
 void BM_ImportSaleaeCsv(benchmark::State& st) {
   const std::string text = AsText(false);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
   for (auto _ : st) benchmark::DoNotOptimize(files::ReadRecording(bytes));
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * text.size()));
 }

@@ -1,7 +1,6 @@
 #include "cli/ArmSettings.h"
 
 #include <cctype>
-
 #include <charconv>
 #include <cmath>
 
@@ -12,9 +11,9 @@ namespace ruva::cli {
 
 using ruva::analyzer::kClockTable;
 using ruva::analyzer::kPreTriggerTexts;
+using ruva::analyzer::SourceModeOf;
 using ruva::analyzer::TAnalyzerState;
 using ruva::analyzer::TShownSettings;
-using ruva::analyzer::SourceModeOf;
 using ruva::analyzer::TSourceMode;
 
 namespace {

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,18 +14,18 @@
 #include "analyzer/acquisition/CaptureSession.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/Cp1252.h"
+#include "analyzer/srd/DecoderLines.h"
 #include "cli/ArmSettings.h"
 #include "cli/CaptureJson.h"
 #include "cli/ChannelNames.h"
+#include "cli/DecodeCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/FileOutput.h"
 #include "cli/Options.h"
 #include "cli/PollPump.h"
 #include "cli/PosixSerialPort.h"
-#include "cli/DecodeCommand.h"
 #include "cli/StopSignals.h"
 #include "cli/UntilOptions.h"
-#include "analyzer/srd/DecoderLines.h"
 #include "link/TickCounter.h"
 
 namespace ruva::cli {
@@ -95,7 +95,8 @@ std::optional<int> TimeoutTicks(std::string text) {
 // The -P decoders' lines of a capture, by the rule the window's AUTO-REPT
 // reads them with; a decode that fails or is stopped by its limit is the
 // condition's error.
-ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks, srd::TDecodeLimits limits) {
+ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> stacks,
+                                                    srd::TDecodeLimits limits) {
   return [stacks = std::move(stacks), limits](
              const ruva::analyzer::TCapture& c,
              ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {

@@ -207,8 +207,10 @@ std::vector<std::string> RemarkLines(const files::TCaptureRecord& r) {
 std::vector<std::string> InfoLines(const TLoadedCapture& c) {
   const files::TCaptureRecord& r = c.record;
   std::vector<std::string> lines;
-  lines.push_back("source mode:  " + std::to_string(r.SourceMode) + " (" + std::string(ruva::analyzer::SourceModeName(ruva::analyzer::SourceModeOf(r.SourceMode))) +
-                  ")");
+  lines.push_back(
+      "source mode:  " + std::to_string(r.SourceMode) + " (" +
+      std::string(ruva::analyzer::SourceModeName(ruva::analyzer::SourceModeOf(r.SourceMode))) +
+      ")");
   lines.push_back("trigger word: " + Printable(r.TriggerText.Str()));
   lines.push_back("sample clock: " + Trimmed(ruva::analyzer::kClockTable[r.ClockIndex].text));
   lines.push_back("pre-trigger:  " + Trimmed(ruva::analyzer::kPreTriggerTexts[r.PreTriggerIndex]) +
@@ -378,7 +380,8 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
   int status = kExitOk;
   const auto request = ParseFileRequest(
       args, kExportOptions,
-      "usage: ruva-cli export FILE.DAT [--vcd OUT.vcd] [--csv OUT.csv] [--sr OUT.sr [--names NAMES]]\n"
+      "usage: ruva-cli export FILE.DAT [--vcd OUT.vcd] [--csv OUT.csv] [--sr OUT.sr [--names "
+      "NAMES]]\n"
       "  The 2048 samples as a value change dump (one wire per channel CH0..CH7,\n"
       "  the time unit the sample period), as CSV (sample, time in us, CH0..CH7)\n"
       "  or as a sigrok session that PulseView and sigrok-cli open, or all three.\n"
@@ -404,7 +407,8 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
         err << "ruva-cli: two exports to - would mix on stdout; write all but one to a file\n";
         return kExitUsage;
       }
-      if (outputs[i].first == outputs[j].first || std::filesystem::equivalent(outputs[i].first, outputs[j].first, ec)) {
+      if (outputs[i].first == outputs[j].first ||
+          std::filesystem::equivalent(outputs[i].first, outputs[j].first, ec)) {
         err << "ruva-cli: two exports name the same file " << outputs[i].first << "\n";
         return kExitUsage;
       }

@@ -159,7 +159,8 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
   auto read = files::ReadRecordingFile(in, c.options);
   if (!read) {
     err << "ruva-cli: " << in << ": " << read.Error();
-    if (read.Error().find("long at its rate") != std::string::npos) err << " (--rate HZ sets the rate)";
+    if (read.Error().find("long at its rate") != std::string::npos)
+      err << " (--rate HZ sets the rate)";
     err << "\n";
     return kExitFile;
   }
@@ -169,7 +170,8 @@ int RunImport(std::span<const std::string> args, std::ostream& out, std::ostream
   if (const std::string warning = files::RateWarning(rec); !warning.empty())
     err << "ruva-cli: " << in << ": " << warning << " (--rate HZ)\n";
 
-  const std::string remark = files::ImportRemark(std::filesystem::path(in).filename().string(), span);
+  const std::string remark =
+      files::ImportRemark(std::filesystem::path(in).filename().string(), span);
   const auto record = files::ImportedCaptureRecord(rec, span, remark);
   if (!record) return Refuse(err, in + ": " + record.Error(), kExitFile);
   const auto encoded = files::EncodeCaptureRecord(record.Value());

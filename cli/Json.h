@@ -79,5 +79,4 @@ class TJsonObject {
   std::string m_text = "{";
 };
 
-
 }  // namespace ruva::cli

@@ -19,12 +19,12 @@ namespace ruva::cli {
 
 // Exit statuses of every subcommand, the same for all (listed in --help and
 // the man page): a script tells the cases apart by these alone.
-inline constexpr int kExitOk = 0;         // success, or the stop condition met
-inline constexpr int kExitNotMet = 1;     // --max or --timeout ran out before the condition
-inline constexpr int kExitUsage = 2;      // bad arguments
-inline constexpr int kExitNoPort = 3;     // no instrument or port
-inline constexpr int kExitFile = 4;       // a file that cannot be read or written
-inline constexpr int kExitDecoder = 5;    // a decoder failed, or was stopped by --timeout
+inline constexpr int kExitOk = 0;       // success, or the stop condition met
+inline constexpr int kExitNotMet = 1;   // --max or --timeout ran out before the condition
+inline constexpr int kExitUsage = 2;    // bad arguments
+inline constexpr int kExitNoPort = 3;   // no instrument or port
+inline constexpr int kExitFile = 4;     // a file that cannot be read or written
+inline constexpr int kExitDecoder = 5;  // a decoder failed, or was stopped by --timeout
 // 128 + N: ended by signal N.
 
 struct TOptionSpec {

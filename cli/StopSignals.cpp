@@ -20,7 +20,8 @@ TStopSignals::TStopSignals() {
 }
 
 TStopSignals::~TStopSignals() {
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_old[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    ::sigaction(kSignals[i], &m_old[i], nullptr);
 }
 
 int TStopSignals::Caught() { return g_signal; }

@@ -21,7 +21,7 @@ class TStopSignals {
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction m_old[std::size(kSignals)] {};
+  struct sigaction m_old[std::size(kSignals)]{};
 };
 
 // How a stop by the signal is told: "interrupted", "stopped by SIGTERM"...

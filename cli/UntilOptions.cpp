@@ -16,15 +16,19 @@ std::optional<int> Channel(std::string text) {
 
 }  // namespace
 
-std::variant<std::optional<TUntilRequest>, std::string> UntilOfArgs(const TParsedArgs& a, hist::TExtraReport extra) {
+std::variant<std::optional<TUntilRequest>, std::string> UntilOfArgs(const TParsedArgs& a,
+                                                                    hist::TExtraReport extra) {
   int conditions = 0;
-  for (const char* name : {"until", "until-change", "glitch", "dead-line"}) conditions += a.Has(name);
+  for (const char* name : {"until", "until-change", "glitch", "dead-line"})
+    conditions += a.Has(name);
   if (conditions == 0) {
     for (const char* name : {"report", "max", "keep"})
-      if (a.Has(name)) return "--" + std::string(name) + " needs --until, --until-change, --glitch or --dead-line";
+      if (a.Has(name))
+        return "--" + std::string(name) + " needs --until, --until-change, --glitch or --dead-line";
     return std::optional<TUntilRequest>();
   }
-  if (conditions > 1) return std::string("give one of --until, --until-change, --glitch and --dead-line");
+  if (conditions > 1)
+    return std::string("give one of --until, --until-change, --glitch and --dead-line");
 
   hist::TStopCondition c;
   if (const auto regex = a.Last("until")) {
@@ -36,8 +40,10 @@ std::variant<std::optional<TUntilRequest>, std::string> UntilOfArgs(const TParse
     c.kind = hist::EStopKind::Glitch;
     const auto colon = g->find(':');
     const auto ch = colon == std::string::npos ? std::nullopt : Channel(g->substr(0, colon));
-    const auto n = colon == std::string::npos ? std::nullopt : IntegerIn(g->substr(colon + 1), 2, 2048);
-    if (!ch || !n) return std::string("--glitch takes CH:N, a channel 0..7 and a length of 2..2048 samples");
+    const auto n =
+        colon == std::string::npos ? std::nullopt : IntegerIn(g->substr(colon + 1), 2, 2048);
+    if (!ch || !n)
+      return std::string("--glitch takes CH:N, a channel 0..7 and a length of 2..2048 samples");
     c.channel = *ch;
     c.minSamples = *n;
   } else {

@@ -1,10 +1,10 @@
 // ruva-cli: capture, decode, dump, export and pulse set-up from a shell.
 
-#include "cli/Cli.h"
-
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "cli/Cli.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a C++ source differs from what clang-format makes of it with the
 # project's .clang-format, naming the files; so the tree stays formatted.
 #   -DROOT=<source root>  -DDIRS=<folders under ROOT, "|"-separated>
-#   or -DFILES=<files, "|"-separated> (each read as C++)
+#   or -DFILES=<files, "|"-separated> (a name ending in .in is read as the name without it)
 #   -DCLANG_FORMAT=<the program>
 set(files "")
 if(DEFINED FILES)
@@ -20,7 +20,9 @@ if(n EQUAL 0)
 endif()
 set(bad "")
 foreach(f ${files})
-  execute_process(COMMAND ${CLANG_FORMAT} --style=file:${ROOT}/.clang-format --assume-filename=x.cpp
+  # Its own name, so that its main header is told apart; a fixture ends in .in.
+  string(REGEX REPLACE "\\.in$" "" name "${f}")
+  execute_process(COMMAND ${CLANG_FORMAT} --style=file:${ROOT}/.clang-format --assume-filename=${name}
                   INPUT_FILE ${f} OUTPUT_VARIABLE formatted RESULT_VARIABLE rc)
   file(READ ${f} original)
   if(NOT rc EQUAL 0 OR NOT formatted STREQUAL original)

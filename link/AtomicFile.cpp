@@ -111,8 +111,8 @@ TStatus WriteFileAtomically(const std::string& path, std::string_view bytes,
   int error = 0;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     side = InFolder(folder, options.sideName ? options.sideName() : RandomSideName());
-    fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                0666);
+    fd =
+        ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
       error = errno;
       if (error != EEXIST && error != EINTR) break;

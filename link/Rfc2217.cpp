@@ -32,8 +32,8 @@ void AppendEscaped(std::vector<std::uint8_t>& out, const std::uint8_t* data, int
 }
 
 // IAC SB COM-PORT-OPTION code value... IAC SE
-void AppendComPortCommand(std::vector<std::uint8_t>& out, std::uint8_t code, const std::uint8_t* value,
-                          int count) {
+void AppendComPortCommand(std::vector<std::uint8_t>& out, std::uint8_t code,
+                          const std::uint8_t* value, int count) {
   using namespace telnet;
   out.insert(out.end(), {kIac, kSb, kOptComPort, code});
   AppendEscaped(out, value, count);
@@ -172,8 +172,9 @@ void TRfc2217Client::Start(std::uint32_t baud, std::uint8_t dataBits) {
   Put(kIac, kDo, kOptBinary);
   Put(kIac, kWill, kOptComPort);
   m_weWill[kOptBinary] = m_weDo[kOptBinary] = m_weWill[kOptComPort] = true;
-  const std::uint8_t rate[4] = {static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
-                                static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)};
+  const std::uint8_t rate[4] = {
+      static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
+      static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)};
   // Sent at once: a server that has not agreed yet keeps or drops them, and
   // the acknowledged baud rate is what Negotiated() waits for.
   Command(kSetBaudRate, rate, 4);
@@ -183,7 +184,9 @@ void TRfc2217Client::Start(std::uint32_t baud, std::uint8_t dataBits) {
   Command(kSetControl, kControlNoFlow);
 }
 
-void TRfc2217Client::SendData(const std::uint8_t* data, int count) { AppendEscaped(m_out, data, count); }
+void TRfc2217Client::SendData(const std::uint8_t* data, int count) {
+  AppendEscaped(m_out, data, count);
+}
 
 std::vector<std::uint8_t> TRfc2217Client::TakeOutput() { return std::exchange(m_out, {}); }
 
@@ -201,7 +204,8 @@ void TRfc2217Client::Command(std::uint8_t code, const std::uint8_t* value, int c
 
 void TRfc2217Client::OptionRequest(std::uint8_t verb, std::uint8_t option) {
   using namespace telnet;
-  const bool weSupport = option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
+  const bool weSupport =
+      option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
   const bool theySupport = option == kOptBinary || option == kOptSuppressGoAhead;
   ++m_optionRequests;
   switch (verb) {
@@ -257,8 +261,12 @@ std::vector<std::uint8_t> TRfc2217Client::Receive(const std::uint8_t* data, int 
     std::vector<std::uint8_t> out;
     explicit TCollect(TRfc2217Client& c) : self(c) {}
     void Data(std::uint8_t byte) override { out.push_back(byte); }
-    void Option(std::uint8_t verb, std::uint8_t option) override { self.OptionRequest(verb, option); }
-    void Subnegotiation(const std::vector<std::uint8_t>& sub) override { self.SubnegotiationDone(sub); }
+    void Option(std::uint8_t verb, std::uint8_t option) override {
+      self.OptionRequest(verb, option);
+    }
+    void Subnegotiation(const std::vector<std::uint8_t>& sub) override {
+      self.SubnegotiationDone(sub);
+    }
   } collect(*this);
   collect.out.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   m_reader.Feed(data, count, collect);
@@ -267,16 +275,20 @@ std::vector<std::uint8_t> TRfc2217Client::Receive(const std::uint8_t* data, int 
 
 void TRfc2217Server::Start() {
   using namespace telnet;
-  const std::uint8_t offer[] = {kIac, kWill, kOptBinary, kIac, kDo, kOptBinary, kIac, kDo, kOptComPort};
+  const std::uint8_t offer[] = {kIac,       kWill, kOptBinary, kIac,       kDo,
+                                kOptBinary, kIac,  kDo,        kOptComPort};
   m_out.insert(m_out.end(), std::begin(offer), std::end(offer));
   m_answered[0][kOptBinary] = m_answered[2][kOptBinary] = m_answered[2][kOptComPort] = true;
 }
 
-void TRfc2217Server::SendData(const std::uint8_t* data, int count) { AppendEscaped(m_out, data, count); }
+void TRfc2217Server::SendData(const std::uint8_t* data, int count) {
+  AppendEscaped(m_out, data, count);
+}
 
 std::vector<std::uint8_t> TRfc2217Server::TakeOutput() { return std::exchange(m_out, {}); }
 
-void TRfc2217Server::SubnegotiationDone(const std::vector<std::uint8_t>& sub, std::vector<TItem>& items) {
+void TRfc2217Server::SubnegotiationDone(const std::vector<std::uint8_t>& sub,
+                                        std::vector<TItem>& items) {
   using namespace telnet;
   if (sub.size() < 2 || sub[0] != kOptComPort || sub[1] >= kServerOffset) return;
   const std::uint8_t code = sub[1];
@@ -284,7 +296,8 @@ void TRfc2217Server::SubnegotiationDone(const std::vector<std::uint8_t>& sub, st
   AppendComPortCommand(m_out, static_cast<std::uint8_t>(code + kServerOffset), sub.data() + 2,
                        static_cast<int>(sub.size() - 2));
   if (code == kSetBaudRate && sub.size() >= 6)
-    m_baud = (static_cast<std::uint32_t>(sub[2]) << 24) | (static_cast<std::uint32_t>(sub[3]) << 16) |
+    m_baud = (static_cast<std::uint32_t>(sub[2]) << 24) |
+             (static_cast<std::uint32_t>(sub[3]) << 16) |
              (static_cast<std::uint32_t>(sub[4]) << 8) | sub[5];
   if (sub.size() < 3) return;
   const std::uint8_t v = sub[2];
@@ -315,8 +328,12 @@ std::vector<TRfc2217Server::TItem> TRfc2217Server::Receive(const std::uint8_t* d
     std::vector<TItem> items;
     explicit TCollect(TRfc2217Server& s) : self(s) {}
     void Data(std::uint8_t byte) override { items.push_back({EEvent::Data, byte}); }
-    void Option(std::uint8_t verb, std::uint8_t option) override { self.OptionRequest(verb, option); }
-    void Subnegotiation(const std::vector<std::uint8_t>& sub) override { self.SubnegotiationDone(sub, items); }
+    void Option(std::uint8_t verb, std::uint8_t option) override {
+      self.OptionRequest(verb, option);
+    }
+    void Subnegotiation(const std::vector<std::uint8_t>& sub) override {
+      self.SubnegotiationDone(sub, items);
+    }
   } collect(*this);
   m_reader.Feed(data, count, collect);
   return std::move(collect.items);

@@ -43,8 +43,8 @@ inline constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, k
                               kSb = 250, kSe = 240;
 inline constexpr std::uint8_t kOptBinary = 0, kOptSuppressGoAhead = 3, kOptComPort = 44;
 // Client-to-server command codes; the server answers with code + 100.
-inline constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3,
-                              kSetStopSize = 4, kSetControl = 5, kPurgeData = 12;
+inline constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4,
+                              kSetControl = 5, kPurgeData = 12;
 inline constexpr std::uint8_t kServerOffset = 100;
 // SET-CONTROL values.
 inline constexpr std::uint8_t kControlNoFlow = 1, kControlDtrOn = 8, kControlDtrOff = 9,
@@ -104,8 +104,12 @@ class TRfc2217Client {
   std::vector<std::uint8_t> Receive(const std::uint8_t* data, int count);
 
   void SendData(const std::uint8_t* data, int count);
-  void SetDtr(bool on) { Command(telnet::kSetControl, on ? telnet::kControlDtrOn : telnet::kControlDtrOff); }
-  void SetRts(bool on) { Command(telnet::kSetControl, on ? telnet::kControlRtsOn : telnet::kControlRtsOff); }
+  void SetDtr(bool on) {
+    Command(telnet::kSetControl, on ? telnet::kControlDtrOn : telnet::kControlDtrOff);
+  }
+  void SetRts(bool on) {
+    Command(telnet::kSetControl, on ? telnet::kControlRtsOn : telnet::kControlRtsOff);
+  }
   void Purge() { Command(telnet::kPurgeData, telnet::kPurgeBoth); }
 
   std::vector<std::uint8_t> TakeOutput();

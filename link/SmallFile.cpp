@@ -9,7 +9,8 @@
 
 namespace ruva::link {
 
-TResult<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes, EMissingFile missing) {
+TResult<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes,
+                                   EMissingFile missing) {
   // Non-blocking, so that opening a FIFO returns at once; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
@@ -23,8 +24,8 @@ TResult<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Fail("cannot read " + path + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return Fail(path + " is not a regular file; it is not read");
-  const std::string tooLarge =
-      path + " is too large to be a settings file (more than " + std::to_string(maxBytes) + " bytes); it is not read";
+  const std::string tooLarge = path + " is too large to be a settings file (more than " +
+                               std::to_string(maxBytes) + " bytes); it is not read";
   if (static_cast<unsigned long long>(st.st_size) > maxBytes) return Fail(tooLarge);
   // The size may change while reading: never more than maxBytes + 1.
   std::string bytes(maxBytes + 1, '\0');

@@ -23,7 +23,8 @@ std::string VersionText() { return "ruva-sim " RUVA_VERSION "\n"; }
 std::string UsageText() {
   return "usage: ruva-sim [--ports-file PATH] [--com N] [--scene i2c|lcd|counter|varying|board]\n"
          "                [--fault none|silent|late-break|junk|short] [--no-pacing]\n"
-         "                [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help] [--version]\n"
+         "                [--listen rfc2217://HOST:PORT | socket://HOST:PORT] [--help] "
+         "[--version]\n"
          "Simulates the instrument on a pseudo-terminal and prints its device path.\n"
          "  --ports-file PATH  write the device path as line N of this port map\n"
          "  --com N            the line of the port map, 1..4 (default 2)\n"
@@ -78,7 +79,8 @@ std::variant<TSimOptions, std::string> ParseOptions(std::span<const std::string_
       options.com = n;
     } else if (name == "--scene") {
       const auto scene = SceneKindFromName(Lower(*value));
-      if (!scene) return "unknown scene '" + std::string(*value) + "' (i2c, lcd, counter, varying, board)";
+      if (!scene)
+        return "unknown scene '" + std::string(*value) + "' (i2c, lcd, counter, varying, board)";
       options.scene = *scene;
     } else {
       const auto fault = FaultFromName(Lower(*value));

@@ -166,7 +166,8 @@ int ServeNetwork(const ruva::sim::TSimOptions& options, const sigset_t& waitMask
   sim.SetSceneSequence(ruva::sim::SceneSequence(options.scene));
   int rc = ruva::sim::ServeListener(listener, sim, waitMask, parent, g_stop);
   if (!options.portsFile.empty()) {
-    if (const auto error = ruva::sim::RestorePortsFile(options.portsFile, options.com, name, replaced)) {
+    if (const auto error =
+            ruva::sim::RestorePortsFile(options.portsFile, options.com, name, replaced)) {
       std::fprintf(stderr, "ruva-sim: %s\n", error->c_str());
       rc = 1;
     }

@@ -49,13 +49,13 @@ struct TI2cSpan {
 
 struct TI2cEvent {
   EI2cEvent kind = EI2cEvent::Start;
-  std::int16_t sample = 0;  // Start, Restart, Stop: the event's sample number
-  std::int16_t count = 0;   // Start: start count; Stop: stop count (both from 1)
-  std::int16_t frame = 0;   // Byte: 0 = address frame, then data bytes 1, 2, ...
-  std::uint8_t value = 0;   // Byte: the eight data bits
-  bool nack = false;        // Byte: the acknowledge bit was 1
-  bool read = false;        // Byte: the message's address byte had bit 0 set
-  TI2cSpan span;            // the samples the event covers (see above)
+  std::int16_t sample = 0;         // Start, Restart, Stop: the event's sample number
+  std::int16_t count = 0;          // Start: start count; Stop: stop count (both from 1)
+  std::int16_t frame = 0;          // Byte: 0 = address frame, then data bytes 1, 2, ...
+  std::uint8_t value = 0;          // Byte: the eight data bits
+  bool nack = false;               // Byte: the acknowledge bit was 1
+  bool read = false;               // Byte: the message's address byte had bit 0 set
+  TI2cSpan span;                   // the samples the event covers (see above)
   std::array<TI2cSpan, 9> bits{};  // Byte: bits 7..0, then the acknowledge bit
   // Equal by what the report shows; span and bits are not compared.
   bool operator==(const TI2cEvent& o) const {

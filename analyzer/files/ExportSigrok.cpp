@@ -112,11 +112,10 @@ TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> sam
   metadata += "unitsize=1\n";
   static const char kVersion[] = "2";
 
-  if (!ZipLibrary())
-    return Fail(std::string("cannot write the sigrok session: ") + kNoZipLibrary);
+  if (!ZipLibrary()) return Fail(std::string("cannot write the sigrok session: ") + kNoZipLibrary);
   TZipBuffer buffer;
-  zlib_filefunc64_def io{BufferOpen, BufferRead, BufferWrite, BufferTell, BufferSeek, BufferClose, BufferError,
-                         &buffer};
+  zlib_filefunc64_def io{BufferOpen, BufferRead,  BufferWrite, BufferTell,
+                         BufferSeek, BufferClose, BufferError, &buffer};
   zipFile zip = Zip().zipOpen2_64("session", APPEND_STATUS_CREATE, nullptr, &io);
   if (!zip) return Fail("cannot write the sigrok session");
   const bool added = AddMember(zip, "version", kVersion, 1) &&

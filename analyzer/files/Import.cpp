@@ -26,21 +26,26 @@ constexpr std::int64_t kSpanSamples = ruva::link::kSampleCount;
 
 // The index of the file's sample that holds at time t (>= 0).
 std::uint64_t IndexAt(const TRecording& recording, std::int64_t t) {
-  return static_cast<std::uint64_t>(static_cast<__int128>(t) * recording.rateMilliHz / kPsTimesMilliHz);
+  return static_cast<std::uint64_t>(static_cast<__int128>(t) * recording.rateMilliHz /
+                                    kPsTimesMilliHz);
 }
 
 // The end of a span, start + 2048 periods, held to the int64 range.
 std::int64_t SpanEnd(const TImportSpan& span) {
-  const __int128 end = static_cast<__int128>(span.startPs) + static_cast<__int128>(ClockPeriodPs(span.clockIndex)) * kSpanSamples;
+  const __int128 end = static_cast<__int128>(span.startPs) +
+                       static_cast<__int128>(ClockPeriodPs(span.clockIndex)) * kSpanSamples;
   return end > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
                                                         : static_cast<std::int64_t>(end);
 }
 
 // "625 kHz", "62.5 Hz", "1 GHz".
 std::string RateText(std::uint64_t milliHz) {
-  const std::string exact = text::ExactInUnit(
-      static_cast<std::int64_t>(milliHz),
-      {{1'000'000'000'000, "GHz"}, {1'000'000'000, "MHz"}, {1'000'000, "kHz"}, {1'000, "Hz"}, {1, "mHz"}});
+  const std::string exact =
+      text::ExactInUnit(static_cast<std::int64_t>(milliHz), {{1'000'000'000'000, "GHz"},
+                                                             {1'000'000'000, "MHz"},
+                                                             {1'000'000, "kHz"},
+                                                             {1'000, "Hz"},
+                                                             {1, "mHz"}});
   return exact.empty() ? std::to_string(milliHz) + " mHz" : exact;
 }
 
@@ -80,7 +85,8 @@ bool PeriodResolves(const TRecording& recording, std::uint8_t clockIndex, const 
 TPeriodChoice DefaultImportClock(const TRecording& recording, const TChannelMap* map) {
   // (a) the file's own step, when the whole file fits at it.
   for (std::uint8_t i = kFirstInternalClock; i <= kLastInternalClock; ++i)
-    if (ClockPeriodPs(i) == recording.gridPs && recording.lengthPs <= ClockPeriodPs(i) * kSpanSamples)
+    if (ClockPeriodPs(i) == recording.gridPs &&
+        recording.lengthPs <= ClockPeriodPs(i) * kSpanSamples)
       return {i, true};
   // Never finer than the file's own step.
   std::uint8_t finest = kFirstInternalClock;
@@ -104,13 +110,10 @@ TChannelMap DefaultImportChannels(const TRecording& recording) {
     std::vector<const char*> names;
   };
   static const std::vector<TWiring> kI2c{{0, {"scl", "sck", "sclk"}}, {1, {"sda", "sdat"}}};
-  static const std::vector<TWiring> kLcd{{0, {"e", "en", "enable"}},
-                                         {1, {"rs"}},
-                                         {2, {"rw", "r/w", "wr", "r/w#", "rnw"}},
-                                         {4, {"d4", "db4"}},
-                                         {5, {"d5", "db5"}},
-                                         {6, {"d6", "db6"}},
-                                         {7, {"d7", "db7"}}};
+  static const std::vector<TWiring> kLcd{
+      {0, {"e", "en", "enable"}}, {1, {"rs"}},        {2, {"rw", "r/w", "wr", "r/w#", "rnw"}},
+      {4, {"d4", "db4"}},         {5, {"d5", "db5"}}, {6, {"d6", "db6"}},
+      {7, {"d7", "db7"}}};
   auto find = [&](const std::vector<const char*>& names) {
     for (std::size_t i = 0; i < recording.channels.size(); ++i) {
       const std::string lower = Lower(Trim(recording.channels[i].name));
@@ -119,7 +122,8 @@ TChannelMap DefaultImportChannels(const TRecording& recording) {
     }
     return -1;
   };
-  auto wire = [&](const std::vector<TWiring>& wiring, std::size_t required) -> std::optional<TChannelMap> {
+  auto wire = [&](const std::vector<TWiring>& wiring,
+                  std::size_t required) -> std::optional<TChannelMap> {
     TChannelMap map{-1, -1, -1, -1, -1, -1, -1, -1};
     std::size_t found = 0;
     for (const TWiring& w : wiring)
@@ -143,7 +147,8 @@ TChannelMap DefaultImportChannels(const TRecording& recording) {
   // E, RS and at least one data line make a display bus.
   if (auto lcd = wire(kLcd, 3); lcd && (*lcd)[0] >= 0 && (*lcd)[1] >= 0) return fill(*lcd, {3});
   TChannelMap map{-1, -1, -1, -1, -1, -1, -1, -1};
-  for (std::size_t i = 0; i < map.size() && i < recording.channels.size(); ++i) map[i] = static_cast<int>(i);
+  for (std::size_t i = 0; i < map.size() && i < recording.channels.size(); ++i)
+    map[i] = static_cast<int>(i);
   return map;
 }
 
@@ -151,7 +156,8 @@ std::string ChannelMapText(const TRecording& recording, const TChannelMap& map) 
   std::string out;
   for (std::size_t ch = 0; ch < map.size(); ++ch)
     if (map[ch] >= 0 && static_cast<std::size_t>(map[ch]) < recording.channels.size())
-      out += (out.empty() ? "CH" : " CH") + std::to_string(ch) + "=" + recording.channels[static_cast<std::size_t>(map[ch])].name;
+      out += (out.empty() ? "CH" : " CH") + std::to_string(ch) + "=" +
+             recording.channels[static_cast<std::size_t>(map[ch])].name;
   return out.empty() ? "no channel taken" : out;
 }
 
@@ -173,7 +179,8 @@ TResult<TChannelMap> MapImportChannels(const TRecording& recording,
       if (Lower(recording.channels[i].name) == wanted) found = static_cast<int>(i);
     if (found < 0) {
       std::string known;
-      for (const TRecordedChannel& c : recording.channels) known += (known.empty() ? "" : ", ") + c.name;
+      for (const TRecordedChannel& c : recording.channels)
+        known += (known.empty() ? "" : ", ") + c.name;
       return Fail("the file has no channel \"" + names[n] + "\" (it has " + known + ")");
     }
     map[n] = found;
@@ -202,10 +209,12 @@ std::int64_t FirstBusyChangePs(const TRecording& recording, const TImportSpan& s
     if (Taken(&span.channels, n)) bits.push_back(recording.channels[n].bit);
   if (bits.empty()) return -1;
   const __int128 spanPs = static_cast<__int128>(ClockPeriodPs(span.clockIndex)) * kSpanSamples;
-  const std::uint64_t window = static_cast<std::uint64_t>(spanPs * recording.rateMilliHz / kPsTimesMilliHz);
+  const std::uint64_t window =
+      static_cast<std::uint64_t>(spanPs * recording.rateMilliHz / kPsTimesMilliHz);
   auto level = [&](const std::uint8_t* p) {
     std::uint64_t v = 0;
-    for (std::size_t j = 0; j < bits.size() && j < 64; ++j) v |= std::uint64_t((p[bits[j] / 8] >> (bits[j] % 8)) & 1) << j;
+    for (std::size_t j = 0; j < bits.size() && j < 64; ++j)
+      v |= std::uint64_t((p[bits[j] / 8] >> (bits[j] % 8)) & 1) << j;
     return v;
   };
   std::array<std::uint64_t, kBusyChanges> ring{};
@@ -277,10 +286,11 @@ TResult<TImportedSamples> ImportSamples(const TRecording& recording, const TImpo
   const std::int64_t period = ClockPeriodPs(span.clockIndex);
   std::array<std::uint64_t, kSampleCount> at{};
   for (int k = 0; k < kSampleCount; ++k) {
-    const __int128 t = static_cast<__int128>(span.startPs) + static_cast<__int128>(period) * k + period / 2;
-    at[static_cast<std::size_t>(k)] =
-        t > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
-                                                     : IndexAt(recording, static_cast<std::int64_t>(t));
+    const __int128 t =
+        static_cast<__int128>(span.startPs) + static_cast<__int128>(period) * k + period / 2;
+    at[static_cast<std::size_t>(k)] = t > std::numeric_limits<std::int64_t>::max()
+                                          ? std::numeric_limits<std::uint64_t>::max()
+                                          : IndexAt(recording, static_cast<std::int64_t>(t));
   }
   std::vector<unsigned> bits(8, 0);
   std::uint8_t used = 0;
@@ -293,7 +303,8 @@ TResult<TImportedSamples> ImportSamples(const TRecording& recording, const TImpo
   auto take = [&](const std::uint8_t* p) {
     std::uint8_t v = 0;
     for (unsigned ch = 0; ch < 8; ++ch)
-      if ((used >> ch) & 1 && (p[bits[ch] / 8] >> (bits[ch] % 8)) & 1) v |= static_cast<std::uint8_t>(1u << ch);
+      if ((used >> ch) & 1 && (p[bits[ch] / 8] >> (bits[ch] % 8)) & 1)
+        v |= static_cast<std::uint8_t>(1u << ch);
     return v;
   };
   std::size_t k = 0;
@@ -305,12 +316,14 @@ TResult<TImportedSamples> ImportSamples(const TRecording& recording, const TImpo
     const auto data = chunk.Value();
     if (data.empty()) break;
     const std::uint64_t n = data.size() / u;
-    for (; k < samples.size() && at[k] < base + n; ++k) samples[k] = take(data.data() + (at[k] - base) * u);
+    for (; k < samples.size() && at[k] < base + n; ++k)
+      samples[k] = take(data.data() + (at[k] - base) * u);
     last = take(data.data() + (n - 1) * u);
     base += n;
     // The samples to come that equal this chunk's last: those taken are its value.
     const std::uint64_t want = k < samples.size() ? at[k] - base : 0;
-    const std::uint64_t skipped = k < samples.size() ? stream.SkipRepeats(want == kNoIndex ? want : want + 1) : 0;
+    const std::uint64_t skipped =
+        k < samples.size() ? stream.SkipRepeats(want == kNoIndex ? want : want + 1) : 0;
     for (; k < samples.size() && at[k] < base + skipped; ++k) samples[k] = last;
     base += skipped;
   }
@@ -331,8 +344,8 @@ std::string RateWarning(const TRecording& recording) {
   // analyzer records at; a recorder that wrote 1 Hz for 1 MHz.
   if (recording.sampleCount < 1'000'000 || recording.rateMilliHz > 100'000) return {};
   return "the file's rate of " + RateText(recording.rateMilliHz) + " looks wrong: its " +
-         std::to_string(recording.sampleCount) + " samples would last " + FormatTimePs(recording.lengthPs) +
-         "; give the rate it was recorded at";
+         std::to_string(recording.sampleCount) + " samples would last " +
+         FormatTimePs(recording.lengthPs) + "; give the rate it was recorded at";
 }
 
 double ImportCoverage(const TRecording& recording, const TImportSpan& span) {
@@ -366,12 +379,18 @@ std::optional<std::int64_t> ParseTimePs(std::string_view text) {
   if (!digits) return std::nullopt;
   const std::string unit = Lower(Trim(text.substr(i)));
   std::int64_t scale = 0;
-  if (unit.empty() || unit == "s") scale = 1'000'000'000'000;
-  else if (unit == "ms") scale = 1'000'000'000;
-  else if (unit == "us" || unit == "\xc2\xb5s") scale = 1'000'000;
-  else if (unit == "ns") scale = 1'000;
-  else if (unit == "ps") scale = 1;
-  else return std::nullopt;
+  if (unit.empty() || unit == "s")
+    scale = 1'000'000'000'000;
+  else if (unit == "ms")
+    scale = 1'000'000'000;
+  else if (unit == "us" || unit == "\xc2\xb5s")
+    scale = 1'000'000;
+  else if (unit == "ns")
+    scale = 1'000;
+  else if (unit == "ps")
+    scale = 1;
+  else
+    return std::nullopt;
   if (whole > std::numeric_limits<std::int64_t>::max() / scale) return std::nullopt;
   const __int128 frac = static_cast<__int128>(fraction) * scale / fractionScale;
   return whole * scale + static_cast<std::int64_t>(frac);
@@ -379,18 +398,20 @@ std::optional<std::int64_t> ParseTimePs(std::string_view text) {
 
 std::string FormatTimePs(std::int64_t ps) {
   if (ps == 0) return "0 s";
-  const std::string exact = text::ExactInUnit(
-      ps < 0 ? -ps : ps,
-      {{1'000'000'000'000, "s"}, {1'000'000'000, "ms"}, {1'000'000, "us"}, {1'000, "ns"}, {1, "ps"}});
+  const std::string exact = text::ExactInUnit(ps < 0 ? -ps : ps, {{1'000'000'000'000, "s"},
+                                                                  {1'000'000'000, "ms"},
+                                                                  {1'000'000, "us"},
+                                                                  {1'000, "ns"},
+                                                                  {1, "ps"}});
   if (exact.empty()) return std::to_string(ps) + " ps";
   return (ps < 0 ? "-" : "") + exact;
 }
 
 std::string ImportRemark(std::string_view fileName, const TImportSpan& span) {
-  const std::string tail = ", start " + FormatTimePs(span.startPs) + ", period " +
-                           std::string(Trim(kClockTable[std::clamp(span.clockIndex, kFirstInternalClock,
-                                                                   kLastInternalClock)]
-                                                .text));
+  const std::string tail =
+      ", start " + FormatTimePs(span.startPs) + ", period " +
+      std::string(Trim(
+          kClockTable[std::clamp(span.clockIndex, kFirstInternalClock, kLastInternalClock)].text));
   const std::string head = "imported from ";
   constexpr std::size_t kCapacity = 255;
   std::string name(fileName);
@@ -406,10 +427,12 @@ std::string ImportRemark(std::string_view fileName, const TImportSpan& span) {
 TImportSummary SummarizeImport(const TRecording& recording, const TImportSpan& span) {
   TImportSummary out;
   std::string names;
-  for (const TRecordedChannel& c : recording.channels) names += (names.empty() ? "" : ", ") + c.name;
-  out.file = FormatTimePs(recording.lengthPs) + " long, " + std::to_string(recording.channels.size()) +
-             (recording.channels.size() == 1 ? " channel: " : " channels: ") + names + "; " +
-             std::to_string(recording.sampleCount) + " samples at " + RateText(recording.rateMilliHz);
+  for (const TRecordedChannel& c : recording.channels)
+    names += (names.empty() ? "" : ", ") + c.name;
+  out.file =
+      FormatTimePs(recording.lengthPs) + " long, " + std::to_string(recording.channels.size()) +
+      (recording.channels.size() == 1 ? " channel: " : " channels: ") + names + "; " +
+      std::to_string(recording.sampleCount) + " samples at " + RateText(recording.rateMilliHz);
   std::int64_t first = -1, last = -1;
   for (std::size_t n = 0; n < recording.channels.size(); ++n) {
     const TRecordedChannel& c = recording.channels[n];
@@ -418,14 +441,17 @@ TImportSummary SummarizeImport(const TRecording& recording, const TImportSpan& s
     last = std::max(last, c.lastChangePs);
   }
   out.activity = first < 0 ? "the channels taken never change"
-                           : "the channels taken change from " + FormatTimePs(first) + " to " + FormatTimePs(last);
+                           : "the channels taken change from " + FormatTimePs(first) + " to " +
+                                 FormatTimePs(last);
   const std::int64_t period = ClockPeriodPs(span.clockIndex);
   char coverage[32];
   std::snprintf(coverage, sizeof coverage, "%.3g", ImportCoverage(recording, span) * 100.0);
-  out.span = "period " + FormatTimePs(period) + ": samples from " + FormatTimePs(span.startPs) + " to " +
-             FormatTimePs(SpanEnd(span)) + ", " + coverage + " % of the file; " + ChannelMapText(recording, span.channels);
+  out.span = "period " + FormatTimePs(period) + ": samples from " + FormatTimePs(span.startPs) +
+             " to " + FormatTimePs(SpanEnd(span)) + ", " + coverage + " % of the file; " +
+             ChannelMapText(recording, span.channels);
   if (!PeriodResolves(recording, span.clockIndex, &span.channels))
-    out.warning = "the shortest pulse, " + FormatTimePs(*ShortestPulsePs(recording, &span.channels)) +
+    out.warning = "the shortest pulse, " +
+                  FormatTimePs(*ShortestPulsePs(recording, &span.channels)) +
                   ", is shorter than the period and may be missed";
   if (const std::string rateWarning = RateWarning(recording); !rateWarning.empty())
     out.warning += (out.warning.empty() ? "" : "; ") + rateWarning;
@@ -433,12 +459,14 @@ TImportSummary SummarizeImport(const TRecording& recording, const TImportSpan& s
 }
 
 TImportSpan StepImportSpan(const TRecording& recording, TImportSpan span, int buffers) {
-  const __int128 moved = static_cast<__int128>(span.startPs) +
-                         static_cast<__int128>(ClockPeriodPs(span.clockIndex)) * kSpanSamples * buffers;
+  const __int128 moved =
+      static_cast<__int128>(span.startPs) +
+      static_cast<__int128>(ClockPeriodPs(span.clockIndex)) * kSpanSamples * buffers;
   if (moved < 0)
     span.startPs = 0;
   else if (moved < recording.lengthPs)
-    span.startPs = static_cast<std::int64_t>(moved);  // a buffer that would begin past the end: stay
+    span.startPs =
+        static_cast<std::int64_t>(moved);  // a buffer that would begin past the end: stay
   return span;
 }
 

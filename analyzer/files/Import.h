@@ -67,8 +67,10 @@ struct TRecording {
 // and scans it. On failure a message for the user: "not a sigrok session, VCD
 // or Saleae CSV file", "the session holds no logic data", "the VCD holds no
 // 1-bit signal", "... is a folder, not a recording file"...
-TResult<TRecording> ReadRecordingFile(const std::string& path, const TRecordingOptions& options = {});
-TResult<TRecording> ReadRecording(std::span<const std::uint8_t> bytes, const TRecordingOptions& options = {});
+TResult<TRecording> ReadRecordingFile(const std::string& path,
+                                      const TRecordingOptions& options = {});
+TResult<TRecording> ReadRecording(std::span<const std::uint8_t> bytes,
+                                  const TRecordingOptions& options = {});
 
 // The time of the file's sample of that index, from its first (held at the
 // int64 range; the scan refuses files longer than that).
@@ -79,7 +81,8 @@ using TChannelMap = std::array<int, 8>;
 
 // The shortest time between two changes of one channel (of the mapped ones
 // only, when a map is given); nullopt when none changes twice.
-std::optional<std::int64_t> ShortestPulsePs(const TRecording& recording, const TChannelMap* map = nullptr);
+std::optional<std::int64_t> ShortestPulsePs(const TRecording& recording,
+                                            const TChannelMap* map = nullptr);
 
 // The period of a clock list position (1..13), in picoseconds.
 std::int64_t ClockPeriodPs(std::uint8_t clockIndex);
@@ -101,7 +104,8 @@ struct TPeriodChoice {
 TPeriodChoice DefaultImportClock(const TRecording& recording, const TChannelMap* map = nullptr);
 
 // Whether a period resolves the shortest pulse (is no longer than it).
-bool PeriodResolves(const TRecording& recording, std::uint8_t clockIndex, const TChannelMap* map = nullptr);
+bool PeriodResolves(const TRecording& recording, std::uint8_t clockIndex,
+                    const TChannelMap* map = nullptr);
 
 // The channels an import takes by default: by name where the file's names
 // are those of a native analyzer's inputs (case does not matter): SCL and SDA

@@ -24,7 +24,8 @@ const TZipLibrary* Open() {
                   Find(lib, z.zipOpen2_64, "zipOpen2_64") &&
                   Find(lib, z.zipOpenNewFileInZip64, "zipOpenNewFileInZip64") &&
                   Find(lib, z.zipWriteInFileInZip, "zipWriteInFileInZip") &&
-                  Find(lib, z.zipCloseFileInZip, "zipCloseFileInZip") && Find(lib, z.zipClose, "zipClose");
+                  Find(lib, z.zipCloseFileInZip, "zipCloseFileInZip") &&
+                  Find(lib, z.zipClose, "zipClose");
   return ok ? &z : nullptr;
 }
 

@@ -6,10 +6,14 @@ namespace ruva::analyzer::history {
 
 const char* SourceName(ECaptureSource source) {
   switch (source) {
-    case ECaptureSource::Start: return "START";
-    case ECaptureSource::AutoRepeat: return "AUTO-REPT";
-    case ECaptureSource::Load: return "Load";
-    case ECaptureSource::Import: return "Import";
+    case ECaptureSource::Start:
+      return "START";
+    case ECaptureSource::AutoRepeat:
+      return "AUTO-REPT";
+    case ECaptureSource::Load:
+      return "Load";
+    case ECaptureSource::Import:
+      return "Import";
   }
   return "?";
 }
@@ -40,7 +44,8 @@ std::optional<std::size_t> TCaptureHistory::IndexOf(std::uint64_t number) const 
   return static_cast<std::size_t>(number - m_entries.front().number);
 }
 
-std::array<int, 8> EdgesPerChannel(const std::array<std::uint8_t, ruva::link::kSampleCount>& samples) {
+std::array<int, 8> EdgesPerChannel(
+    const std::array<std::uint8_t, ruva::link::kSampleCount>& samples) {
   std::array<int, 8> edges{};
   for (std::size_t i = 1; i < samples.size(); ++i) {
     const std::uint8_t changed = samples[i] ^ samples[i - 1];

@@ -26,8 +26,8 @@ enum class ECaptureSource : std::uint8_t { Start, AutoRepeat, Load, Import };
 const char* SourceName(ECaptureSource source);
 
 struct TCaptureEntry {
-  std::uint64_t number = 0;     // from 1, in order of arrival
-  std::int64_t arrivalMs = 0;   // wall clock, ms since 1970
+  std::uint64_t number = 0;    // from 1, in order of arrival
+  std::int64_t arrivalMs = 0;  // wall clock, ms since 1970
   ECaptureSource source = ECaptureSource::Start;
   std::uint8_t sourceMode = 0;  // as stored in a capture file
   std::uint8_t clockIndex = 0;
@@ -35,9 +35,9 @@ struct TCaptureEntry {
   char triggerText[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::array<std::uint8_t, ruva::link::kSampleCount> samples{};
   std::string condition;  // the condition AUTO-REPT ran until, in words ("" without one)
-  std::string met;      // the stop condition this capture met, if any
-  std::string summary;  // EntrySummary, made when the entry is added
-  std::string remarks;  // the remark it was kept with (code page 1252, CR LF)
+  std::string met;        // the stop condition this capture met, if any
+  std::string summary;    // EntrySummary, made when the entry is added
+  std::string remarks;    // the remark it was kept with (code page 1252, CR LF)
 
   std::string TriggerText() const { return std::string(triggerText, 8); }
   void SetTriggerText(const std::string& text);
@@ -79,6 +79,7 @@ class TCaptureHistory {
 std::string EntrySummary(const TCaptureEntry& entry, const std::string& firstDecodedLine);
 
 // Edges (level changes between neighbouring samples) of each channel.
-std::array<int, 8> EdgesPerChannel(const std::array<std::uint8_t, ruva::link::kSampleCount>& samples);
+std::array<int, 8> EdgesPerChannel(
+    const std::array<std::uint8_t, ruva::link::kSampleCount>& samples);
 
 }  // namespace ruva::analyzer::history

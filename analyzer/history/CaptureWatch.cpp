@@ -4,9 +4,9 @@
 
 #include "analyzer/acquisition/SettingsTables.h"
 #include "analyzer/acquisition/SourceMode.h"
-#include "analyzer/files/Cp1252.h"
 #include "analyzer/decoders/I2cDecoder.h"
 #include "analyzer/decoders/LcdDecoder.h"
+#include "analyzer/files/Cp1252.h"
 
 namespace ruva::analyzer::history {
 
@@ -39,7 +39,8 @@ std::vector<std::string> NativeReport(const TCapture& c, const std::vector<ERepo
   for (EReportKind kind : kinds) {
     auto part = kind == EReportKind::I2c ? decoders::I2cReportLines(c, kWholeBuffer)
                                          : decoders::LcdReportLines(c, kWholeBuffer);
-    lines.insert(lines.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    lines.insert(lines.end(), std::make_move_iterator(part.begin()),
+                 std::make_move_iterator(part.end()));
   }
   return lines;
 }
@@ -71,7 +72,8 @@ TCaptureWatch::TCaptureWatch(TStopRule rule, std::vector<EReportKind> kinds, TEx
 
 bool TCaptureWatch::ReadsReport() const {
   const EStopKind kind = m_rule.Condition().kind;
-  return (kind == EStopKind::ReportMatch || kind == EStopKind::Change) && (!m_kinds.empty() || m_extra);
+  return (kind == EStopKind::ReportMatch || kind == EStopKind::Change) &&
+         (!m_kinds.empty() || m_extra);
 }
 
 TResult<std::optional<std::string>> TCaptureWatch::Next(const TCapture& c) {
@@ -100,12 +102,14 @@ TResult<std::optional<std::string>> TCaptureWatch::Next(const TCapture& c) {
 std::string TCaptureWatch::Describe() const {
   const TStopCondition& c = m_rule.Condition();
   std::string reports;
-  for (EReportKind k : m_kinds) reports += std::string(reports.empty() ? "" : ", ") + (k == EReportKind::I2c ? "I2C" : "LCD");
+  for (EReportKind k : m_kinds)
+    reports += std::string(reports.empty() ? "" : ", ") + (k == EReportKind::I2c ? "I2C" : "LCD");
   if (m_extra) reports += std::string(reports.empty() ? "" : ", ") + "decoders";
   const std::string ch = "CH" + std::to_string(c.channel);
   switch (c.kind) {
     case EStopKind::Change:
-      return reports.empty() ? "a change in the samples" : "a change in the samples or the report (" + reports + ")";
+      return reports.empty() ? "a change in the samples"
+                             : "a change in the samples or the report (" + reports + ")";
     case EStopKind::ReportMatch:
       return "a report line matching " + c.pattern + " (" + reports + ")";
     case EStopKind::Glitch:
@@ -117,13 +121,15 @@ std::string TCaptureWatch::Describe() const {
 }
 
 TCaptureEntry EntryOfState(const TAnalyzerState& s, ECaptureSource source, std::int64_t arrivalMs,
-                           const std::string& triggerText, std::uint8_t clockIndex, std::uint8_t preTriggerIndex,
+                           const std::string& triggerText, std::uint8_t clockIndex,
+                           std::uint8_t preTriggerIndex,
                            const std::vector<std::string>& decoderLines) {
   TCaptureEntry e;
   e.arrivalMs = arrivalMs;
   e.source = source;
   // A file holds modes 0..5 only; after a test pattern the window is in mode 0.
-  e.sourceMode = IsCaptureMode(SourceModeOf(s.SourceMode)) ? s.SourceMode : ModeByte(TSourceMode::InternalClock);
+  e.sourceMode = IsCaptureMode(SourceModeOf(s.SourceMode)) ? s.SourceMode
+                                                           : ModeByte(TSourceMode::InternalClock);
   e.clockIndex = clockIndex;
   e.preTriggerIndex = preTriggerIndex;
   e.SetTriggerText(triggerText);

@@ -76,13 +76,15 @@ class TCaptureWatch {
 // what tells it apart: the frames of the whole buffer's I2C report, else the
 // first line of the decoders' (decoderLines, when given).
 TCaptureEntry EntryOfState(const TAnalyzerState& s, ECaptureSource source, std::int64_t arrivalMs,
-                           const std::string& triggerText, std::uint8_t clockIndex, std::uint8_t preTriggerIndex,
+                           const std::string& triggerText, std::uint8_t clockIndex,
+                           std::uint8_t preTriggerIndex,
                            const std::vector<std::string>& decoderLines = {});
 
 // The entry as the record of a capture file, with the cursors and view
 // given (by default the whole buffer).
-files::TCaptureRecord RecordOfEntry(const TCaptureEntry& e, int cursor1 = 0, int cursor2 = kSampleCount - 1,
-                                    int viewFirst = 0, int viewLast = kSampleCount - 1);
+files::TCaptureRecord RecordOfEntry(const TCaptureEntry& e, int cursor1 = 0,
+                                    int cursor2 = kSampleCount - 1, int viewFirst = 0,
+                                    int viewLast = kSampleCount - 1);
 // The state that shows an entry as loading its record would: settings
 // derived from the stored positions and text, cursors 0 and 2047.
 TAnalyzerState StateOfEntry(const TCaptureEntry& e);

@@ -34,8 +34,8 @@ struct TStopCondition {
   // by a user never hangs: the ECMAScript syntax as far as RE2 has it (no
   // backreferences, lookahead or lookbehind; those are refused by name).
   std::string pattern;
-  int channel = 0;      // Glitch, DeadLine: 0..7
-  int minSamples = 2;   // Glitch: a pulse shorter than this many samples is one (>= 2)
+  int channel = 0;     // Glitch, DeadLine: 0..7
+  int minSamples = 2;  // Glitch: a pulse shorter than this many samples is one (>= 2)
 };
 
 // One capture as a condition sees it: its samples and its report lines
@@ -78,7 +78,8 @@ std::vector<int> DifferingSamples(const TSampleBuffer& a, const TSampleBuffer& b
 // word (bits of mask: don't care) comes to match after a sample that did
 // not. Nothing for a free-running capture (every bit don't care) or when the
 // word never comes to match.
-std::optional<int> TriggerSample(const TSampleBuffer& samples, std::uint8_t value, std::uint8_t mask);
+std::optional<int> TriggerSample(const TSampleBuffer& samples, std::uint8_t value,
+                                 std::uint8_t mask);
 
 // For free-running captures, which have no trigger to align on: the shift of
 // b against a (b's sample number minus a's), at most half the buffer, at
@@ -97,6 +98,7 @@ struct TAlignedDiff {
 TAlignedDiff AlignedDifferences(const TSampleBuffer& a, int atA, const TSampleBuffer& b, int atB);
 
 // A line diff from a to b: "  " kept, "- " only in a, "+ " only in b, in order.
-std::vector<std::string> LineDiff(const std::vector<std::string>& a, const std::vector<std::string>& b);
+std::vector<std::string> LineDiff(const std::vector<std::string>& a,
+                                  const std::vector<std::string>& b);
 
 }  // namespace ruva::analyzer::history

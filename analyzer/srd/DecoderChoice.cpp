@@ -258,12 +258,14 @@ TStatus WriteChoiceFile(const std::string& path, const TDecoderChoice& c) {
 }
 
 std::string ReadChoiceText(const std::string& path) {
-  auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile, ruva::link::EMissingFile::Empty);
+  auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile,
+                                        ruva::link::EMissingFile::Empty);
   return text ? std::move(text).Value() : std::string();
 }
 
 TResult<TDecoderChoice> ReadChoiceFile(const std::string& path) {
-  auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile, ruva::link::EMissingFile::Empty);
+  auto text = ruva::link::ReadSmallFile(path, ruva::link::kMaxSettingsFile,
+                                        ruva::link::EMissingFile::Empty);
   if (!text) return Fail(text.Error());
   return ParseChoice(text.Value());
 }
@@ -289,7 +291,8 @@ TResult<std::vector<std::string>> DecoderReportLines(const TCapture& capture, TS
   for (const TDecoderLine& l : decoded.Value()) {
     // The time as the decoder view gives it: from the capture's sample time.
     const std::string time = view::SampleTimeText(capture, static_cast<long long>(l.start));
-    lines.push_back("  " + std::to_string(l.start) + (time.empty() ? "" : "\t" + time) + "\t" + l.text);
+    lines.push_back("  " + std::to_string(l.start) + (time.empty() ? "" : "\t" + time) + "\t" +
+                    l.text);
   }
   lines.push_back("");
   lines.push_back("* END");

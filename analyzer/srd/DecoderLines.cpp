@@ -9,7 +9,8 @@ std::string DecoderLineText(const TAnnotation& a) {
   return a.instance + ": " + (a.texts.empty() ? std::string() : a.texts[0]);
 }
 
-std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations, const std::vector<TShownRow>& shown) {
+std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations,
+                                       const std::vector<TShownRow>& shown) {
   std::stable_sort(annotations.begin(), annotations.end(),
                    [](const TAnnotation& a, const TAnnotation& b) { return a.start < b.start; });
   // The shown rows as classes per decoder.
@@ -20,7 +21,8 @@ std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations, con
     const TDecoderInfo* d = &info.Value();
     for (const TAnnotationRowInfo& ri : d->rows)
       if (ri.id == row.row) {
-        auto it = std::find_if(classes.begin(), classes.end(), [&](const auto& p) { return p.first == row.decoder; });
+        auto it = std::find_if(classes.begin(), classes.end(),
+                               [&](const auto& p) { return p.first == row.decoder; });
         if (it == classes.end()) it = classes.insert(classes.end(), {row.decoder, {}});
         it->second.insert(it->second.end(), ri.classes.begin(), ri.classes.end());
       }
@@ -29,7 +31,8 @@ std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations, con
   lines.reserve(annotations.size());
   for (const TAnnotation& a : annotations) {
     if (!classes.empty()) {
-      auto it = std::find_if(classes.begin(), classes.end(), [&](const auto& p) { return p.first == a.decoder; });
+      auto it = std::find_if(classes.begin(), classes.end(),
+                             [&](const auto& p) { return p.first == a.decoder; });
       if (it == classes.end() ||
           std::find(it->second.begin(), it->second.end(), a.annotationClass) == it->second.end())
         continue;

@@ -33,7 +33,8 @@ std::string DecoderLineText(const TAnnotation& a);
 
 // The annotations as lines, in the order above; only the shown rows' classes
 // when shown names any of a decoder's rows (a decoder without any shows all).
-std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations, const std::vector<TShownRow>& shown = {});
+std::vector<TDecoderLine> DecoderLines(std::vector<TAnnotation> annotations,
+                                       const std::vector<TShownRow>& shown = {});
 
 // The texts of the lines alone, as a condition reads them.
 std::vector<std::string> LineTexts(const std::vector<TDecoderLine>& lines);

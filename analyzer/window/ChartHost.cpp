@@ -32,7 +32,9 @@ void TChartHost::HideReportPaneNow() { m_form.Memo1->hide(); }
 
 bool TChartHost::ShowTriggerEvents() const { return m_form.CheckBox2->isChecked(); }
 
-std::span<const int> TChartHost::MarkedSamples() const { return m_form.History().MarksFor(m_form.State.Samples); }
+std::span<const int> TChartHost::MarkedSamples() const {
+  return m_form.History().MarksFor(m_form.State.Samples);
+}
 
 void TChartHost::SetReadout(EReadout which, const std::string& text) {
   // In the order of EReadout.

@@ -58,7 +58,8 @@ TLines DecodeWhileServingEvents(const std::string& what, TDecodeWork work, doubl
   // The decode's own limit ends it first; this one is for work that does not return.
   using TClock = std::chrono::steady_clock;
   auto after = [](double seconds) {
-    return TClock::now() + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(seconds));
+    return TClock::now() +
+           std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(seconds));
   };
   TClock::time_point deadline = after(limitSeconds + kStopGraceSeconds);
   auto finished = [&job] {
@@ -95,7 +96,8 @@ TLines DecodeWhileServingEvents(const std::string& what, TDecodeWork work, doubl
   if (job->result) return std::move(*job->result);
   // Left to finish by itself; what it gives is dropped with its job.
   job->cancel = true;
-  return Fail("the decoder " + what + " did not finish within " + Seconds(limitSeconds) + " s and was given up");
+  return Fail("the decoder " + what + " did not finish within " + Seconds(limitSeconds) +
+              " s and was given up");
 }
 
 bool CancelWindowDecodes() {

@@ -21,15 +21,15 @@ namespace ruva::analyzer {
 inline constexpr double kWindowDecodeLimitSeconds = 5.0;
 
 // cancel: set when the decode is to stop; limitSeconds: the decode's own limit.
-using TDecodeWork =
-    std::function<TResult<std::vector<std::string>>(const std::atomic<bool>& cancel, double limitSeconds)>;
+using TDecodeWork = std::function<TResult<std::vector<std::string>>(const std::atomic<bool>& cancel,
+                                                                    double limitSeconds)>;
 
 // Runs work off the window's thread and waits, serving events. what names the
 // decoders ("uart", "i2c > eeprom24xx") for the message when it is stopped.
 // stop: polled while waiting (quitting); true ends the wait as BREAK does.
-TResult<std::vector<std::string>> DecodeWhileServingEvents(const std::string& what, TDecodeWork work,
-                                                           double limitSeconds = kWindowDecodeLimitSeconds,
-                                                           const std::function<bool()>& stop = {});
+TResult<std::vector<std::string>> DecodeWhileServingEvents(
+    const std::string& what, TDecodeWork work, double limitSeconds = kWindowDecodeLimitSeconds,
+    const std::function<bool()>& stop = {});
 
 // BREAK: every decode being waited for is stopped. True when there was one.
 bool CancelWindowDecodes();

@@ -1,7 +1,7 @@
 #include "analyzer/window/HistoryKeeper.h"
 
-#include <QDateTime>
 #include <QComboBox>
+#include <QDateTime>
 #include <QPushButton>
 
 #include "analyzer/Unit21.h"
@@ -25,7 +25,9 @@ int THistoryModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_history.Size());
 }
 
-int THistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int THistoryModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant THistoryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -56,7 +58,8 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const {
 
 QVariant THistoryModel::headerData(int section, Qt::Orientation o, int role) const {
   if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const kNames[ColumnCount] = {"No.", "Time", "Source", "Trigger", "Clock", "Summary", "Stopped at"};
+  static const char* const kNames[ColumnCount] = {"No.",   "Time",    "Source",    "Trigger",
+                                                  "Clock", "Summary", "Stopped at"};
   return section >= 0 && section < ColumnCount ? QString::fromLatin1(kNames[section]) : QVariant();
 }
 
@@ -118,8 +121,9 @@ history::TExtraReport THistoryKeeper::DecoderReport() const {
   };
 }
 
-TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
-                                                  bool report, double limitSeconds) {
+TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c,
+                                                  const TAnalyzerState& s, bool report,
+                                                  double limitSeconds) {
   return DecodeForWindow(f, c, CaptureOf(s), report ? CursorRange(s) : kWholeBuffer, report,
                          limitSeconds);
 }
@@ -170,7 +174,8 @@ void THistoryKeeper::Keep(hist::ECaptureSource source) {
   std::string failure;
   std::string condition;
   std::vector<std::string> decoderLines;
-  const bool captured = source == hist::ECaptureSource::Start || source == hist::ECaptureSource::AutoRepeat;
+  const bool captured =
+      source == hist::ECaptureSource::Start || source == hist::ECaptureSource::AutoRepeat;
   // Decided before anything else is done with the capture.
   if (captured && s.AutoRepeat == 1 && m_watch) {
     m_deciding = true;
@@ -188,7 +193,8 @@ void THistoryKeeper::Keep(hist::ECaptureSource source) {
       m_havePending = false;
     }
   }
-  hist::TCaptureEntry entry = hist::EntryOfState(s, source, arrival, trigger, clock, preTrigger, decoderLines);
+  hist::TCaptureEntry entry =
+      hist::EntryOfState(s, source, arrival, trigger, clock, preTrigger, decoderLines);
   entry.condition = condition;
   if (met) entry.met = *met;
   const std::uint64_t number = m_model.Add(std::move(entry)).number;
@@ -212,7 +218,8 @@ void THistoryKeeper::Keep(hist::ECaptureSource source) {
 void THistoryKeeper::Show(int row) {
   if (row < 0 || row >= m_model.rowCount()) return;
   const TAnalyzerState& s = m_f.State;
-  m_f.ShowCaptureRecord(hist::RecordOfEntry(m_model.Entry(row), s.Cursor1, s.Cursor2, s.ViewFirst, s.ViewLast));
+  m_f.ShowCaptureRecord(
+      hist::RecordOfEntry(m_model.Entry(row), s.Cursor1, s.Cursor2, s.ViewFirst, s.ViewLast));
 }
 
 void THistoryKeeper::Compare(int rowA, int rowB) {
@@ -240,16 +247,18 @@ void THistoryKeeper::Compare(int rowA, int rowB) {
   const auto ta = hist::TriggerSample(a.samples, sa.TriggerValue, sa.TriggerMask);
   const auto tb = hist::TriggerSample(b.samples, sb.TriggerValue, sb.TriggerMask);
   if (freeRunning || (ta && tb)) {
-    const int atA = freeRunning ? 0 : *ta, atB = freeRunning ? hist::BestShift(a.samples, b.samples) : *tb;
+    const int atA = freeRunning ? 0 : *ta,
+              atB = freeRunning ? hist::BestShift(a.samples, b.samples) : *tb;
     const auto aligned = hist::AlignedDifferences(a.samples, atA, b.samples, atB);
     std::string on = freeRunning ? "* aligned where they match best" : "* aligned on the trigger";
-    on += " (" + nb + " shifted by " + std::to_string(aligned.shift) + ", " + std::to_string(aligned.overlap) +
-          " samples)";
+    on += " (" + nb + " shifted by " + std::to_string(aligned.shift) + ", " +
+          std::to_string(aligned.overlap) + " samples)";
     if (aligned.differing.empty())
       lines.push_back(on + ": the samples are the same");
     else
-      lines.push_back(on + ": " + std::to_string(aligned.differing.size()) + " samples differ, the first at " + nb +
-                      "'s " + std::to_string(aligned.differing.front()));
+      lines.push_back(on + ": " + std::to_string(aligned.differing.size()) +
+                      " samples differ, the first at " + nb + "'s " +
+                      std::to_string(aligned.differing.front()));
   }
   lines.push_back("* - only in " + na + ", + only in " + nb);
   for (const auto kind : {hist::EReportKind::I2c, hist::EReportKind::Lcd}) {

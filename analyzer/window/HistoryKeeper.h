@@ -23,8 +23,9 @@ class TForm1;
 // limit; BREAK stops it. report: the report pane's lines (between the
 // cursors, with header, sample and time); otherwise the lines a condition
 // reads (of the buffer given).
-TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c, const TAnalyzerState& s,
-                                                  bool report, double limitSeconds = kWindowDecodeLimitSeconds);
+TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c,
+                                                  const TAnalyzerState& s, bool report,
+                                                  double limitSeconds = kWindowDecodeLimitSeconds);
 // The same of the capture's range (the report's header names it).
 TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoderChoice& c,
                                                   const TCapture& capture, TSampleRange range,
@@ -44,7 +45,9 @@ class THistoryModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
   const history::TCaptureHistory& Entries() const { return m_history; }
-  const history::TCaptureEntry& Entry(int row) const { return m_history.At(static_cast<std::size_t>(row)); }
+  const history::TCaptureEntry& Entry(int row) const {
+    return m_history.At(static_cast<std::size_t>(row));
+  }
   // The row of the entry with this number, -1 when it has gone.
   int RowOf(std::uint64_t number) const;
   // Adds the entry (numbered here), dropping the oldest beyond the capacity.

@@ -37,7 +37,8 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   List->setColumnWidth(THistoryModel::Number, 50);
   List->setColumnWidth(THistoryModel::Time, 90);
   // Wide enough for its longest entry, AUTO-REPT, whatever the font.
-  List->setColumnWidth(THistoryModel::Source, List->fontMetrics().horizontalAdvance(QStringLiteral("AUTO-REPT")) + 16);
+  List->setColumnWidth(THistoryModel::Source,
+                       List->fontMetrics().horizontalAdvance(QStringLiteral("AUTO-REPT")) + 16);
   List->setColumnWidth(THistoryModel::Trigger, 75);
   List->setColumnWidth(THistoryModel::Clock, 55);
   List->setColumnWidth(THistoryModel::Summary, 260);
@@ -56,7 +57,8 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   SaveAll->setObjectName("SaveAll");
   Compare = new QPushButton("Compare", this);
   Compare->setObjectName("Compare");
-  Compare->setToolTip("Select two entries: the samples where they differ are marked, their reports diffed");
+  Compare->setToolTip(
+      "Select two entries: the samples where they differ are marked, their reports diffed");
   Status = new QLabel(this);
   Status->setObjectName("Status");
   // A long message is cut (whole in its tooltip) rather than widening the window.
@@ -70,8 +72,8 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
   auto* until = new QLabel("AUTO-REPT until", this);
   UntilKind = new QComboBox(this);
   UntilKind->setObjectName("UntilKind");
-  UntilKind->addItems({"switched off", "a change", "a report line matching", "a glitch on",
-                       "no edge on"});
+  UntilKind->addItems(
+      {"switched off", "a change", "a report line matching", "a glitch on", "no edge on"});
   Pattern = new QLineEdit(this);
   Pattern->setObjectName("Pattern");
   Pattern->setPlaceholderText("regular expression, e.g. NACK");
@@ -122,7 +124,8 @@ THistoryWindow::THistoryWindow(TForm1& f, THistoryKeeper& keeper)
           &THistoryWindow::SelectionChanged);
   connect(&keeper, &THistoryKeeper::conditionMet, this, [this](int row) {
     const auto& e = m_keeper.Model().Entry(row);
-    SetStatus(QString::fromStdString("AUTO-REPT stopped at " + std::to_string(e.number) + ": " + e.met));
+    SetStatus(
+        QString::fromStdString("AUTO-REPT stopped at " + std::to_string(e.number) + ": " + e.met));
     SelectRow(row);
     List->scrollTo(m_keeper.Model().index(row, 0));
   });
@@ -149,9 +152,10 @@ void THistoryWindow::ApplyCondition() {
     return;
   }
   static constexpr hist::EStopKind kKinds[] = {hist::EStopKind::Change, hist::EStopKind::Change,
-                                               hist::EStopKind::ReportMatch, hist::EStopKind::Glitch,
-                                               hist::EStopKind::DeadLine};
-  const hist::TStopCondition c{kKinds[kind], Pattern->text().toStdString(), Channel->value(), MinSamples->value()};
+                                               hist::EStopKind::ReportMatch,
+                                               hist::EStopKind::Glitch, hist::EStopKind::DeadLine};
+  const hist::TStopCondition c{kKinds[kind], Pattern->text().toStdString(), Channel->value(),
+                               MinSamples->value()};
   auto rule = hist::TStopRule::Make(c);
   if (!rule) {
     // No condition rather than an old one the controls no longer show.
@@ -224,8 +228,8 @@ void THistoryWindow::SaveAllClick() {
     SetStatus("Nothing to save");
     return;
   }
-  const QString path =
-      m_f.FileDialogs().SaveFileName(this, QStringLiteral("RuVA-DataFiles|*.DAT"), QStringLiteral("CAPTURE.DAT"));
+  const QString path = m_f.FileDialogs().SaveFileName(this, QStringLiteral("RuVA-DataFiles|*.DAT"),
+                                                      QStringLiteral("CAPTURE.DAT"));
   if (path.isEmpty()) return;
   int written = 0;
   const QString why = m_keeper.SaveAll(path, &written);

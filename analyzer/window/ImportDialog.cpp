@@ -80,7 +80,8 @@ TImportDialog::TImportDialog(TRecording recording, const QString& fileName, QWid
   Defaults();
 
   connect(PeriodBox, &QComboBox::activated, this, [this] { TakeControls(); });
-  for (QComboBox* box : ChannelBoxes) connect(box, &QComboBox::activated, this, [this] { TakeControls(); });
+  for (QComboBox* box : ChannelBoxes)
+    connect(box, &QComboBox::activated, this, [this] { TakeControls(); });
   connect(StartEdit, &QLineEdit::editingFinished, this, [this] { TakeControls(); });
   connect(RateEdit, &QLineEdit::editingFinished, this, [this] { TakeRate(); });
   connect(PreviousButton, &QPushButton::clicked, this, [this] { Step(-1); });
@@ -94,7 +95,8 @@ TImportDialog::TImportDialog(TRecording recording, const QString& fileName, QWid
 
 void TImportDialog::Defaults() {
   m_span = DefaultImportSpan(m_recording);
-  for (int ch = 0; ch < 8; ++ch) ChannelBoxes[static_cast<std::size_t>(ch)]->setCurrentIndex(m_span.channels[ch] + 1);
+  for (int ch = 0; ch < 8; ++ch)
+    ChannelBoxes[static_cast<std::size_t>(ch)]->setCurrentIndex(m_span.channels[ch] + 1);
   Show();
 }
 
@@ -127,7 +129,8 @@ void TImportDialog::TakeRate() {
 
 void TImportDialog::TakeControls() {
   m_span.clockIndex = static_cast<std::uint8_t>(PeriodBox->currentIndex() + 1);
-  for (int ch = 0; ch < 8; ++ch) m_span.channels[ch] = ChannelBoxes[static_cast<std::size_t>(ch)]->currentIndex() - 1;
+  for (int ch = 0; ch < 8; ++ch)
+    m_span.channels[ch] = ChannelBoxes[static_cast<std::size_t>(ch)]->currentIndex() - 1;
   // A start that is not a time, or lies past the end, keeps the last good
   // one, and the dialog says why.
   m_startProblem.clear();

@@ -518,13 +518,14 @@ void TProtocolDecoderDialog::ShowSelected() {
       if (info) box->setToolTip(Q(info->desc));
       const std::string field = "channel " + id;
       mark(box, field);
-      connect(box, &QComboBox::currentIndexChanged, this, [this, box, field, unmark, s, l, id = id] {
-        if (TEdit* edit = EditAt(s, l))
-          for (auto& [cid, mapped] : edit->channels)
-            if (cid == id) mapped = box->currentData().toInt();
-        unmark(box, field);
-        ShowWarnings();
-      });
+      connect(box, &QComboBox::currentIndexChanged, this,
+              [this, box, field, unmark, s, l, id = id] {
+                if (TEdit* edit = EditAt(s, l))
+                  for (auto& [cid, mapped] : edit->channels)
+                    if (cid == id) mapped = box->currentData().toInt();
+                unmark(box, field);
+                ShowWarnings();
+              });
       m_channels->addRow(Q((info ? info->name : id) + (required ? " *" : "")), box);
       ChannelBoxes[id] = box;
     }

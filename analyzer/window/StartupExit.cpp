@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "analyzer/Unit21.h"
+#include "analyzer/acquisition/ModeRules.h"
 #include "analyzer/window/CaptureSettings.h"
 #include "analyzer/window/LinkWiring.h"
-#include "analyzer/acquisition/ModeRules.h"
 
 namespace ruva::analyzer {
 

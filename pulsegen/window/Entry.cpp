@@ -4,10 +4,10 @@
 #include <QPainter>
 
 #include "pulsegen/DisplayModel.h"
-#include "pulsegen/window/Look.h"
 #include "pulsegen/NumberSyntax.h"
-#include "pulsegen/window/Takt_u01.h"
 #include "pulsegen/TimingModel.h"
+#include "pulsegen/window/Look.h"
+#include "pulsegen/window/Takt_u01.h"
 
 namespace ruva::pulsegen {
 

@@ -1,11 +1,11 @@
 #include "pulsegen/window/Startup.h"
 
+#include "pulsegen/StartupState.h"
+#include "pulsegen/TimingModel.h"
 #include "pulsegen/window/DeviceCommands.h"
 #include "pulsegen/window/Entry.h"
 #include "pulsegen/window/Look.h"
-#include "pulsegen/StartupState.h"
 #include "pulsegen/window/Takt_u01.h"
-#include "pulsegen/TimingModel.h"
 
 namespace ruva::pulsegen {
 

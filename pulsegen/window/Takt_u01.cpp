@@ -11,12 +11,12 @@
 
 #include "platform/GivenOrOwn.h"
 #include "platform/QtSerialPort.h"
+#include "pulsegen/TimingModel.h"
 #include "pulsegen/window/DeviceCommands.h"
 #include "pulsegen/window/Entry.h"
 #include "pulsegen/window/FormView.h"
 #include "pulsegen/window/Look.h"
 #include "pulsegen/window/Startup.h"
-#include "pulsegen/TimingModel.h"
 
 namespace ruva::pulsegen {
 

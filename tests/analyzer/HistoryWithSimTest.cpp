@@ -59,10 +59,12 @@ class HistoryWithSim : public ::testing::TestWithParam<TVaryingCase> {
   // The user switches AUTO-REPT off once this many captures have come.
   void SwitchOffAfter(int captures) {
     QObject::disconnect(m_switchOff);
-    m_switchOff = QObject::connect(&form->History().Model(), &QAbstractItemModel::rowsInserted, form.get(), [this, captures] {
-      if (form->History().Model().Entries().Newest().number >= static_cast<std::uint64_t>(captures))
-        SetAutoRepeat(*form, false);
-    });
+    m_switchOff = QObject::connect(&form->History().Model(), &QAbstractItemModel::rowsInserted,
+                                   form.get(), [this, captures] {
+                                     if (form->History().Model().Entries().Newest().number >=
+                                         static_cast<std::uint64_t>(captures))
+                                       SetAutoRepeat(*form, false);
+                                   });
   }
   void RunAutoRepeat() {
     form->Panel1Rept->clicked();
@@ -81,12 +83,15 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
   w.Channel->setValue(c.condition.channel);
   w.MinSamples->setValue(c.condition.minSamples);
   const bool reportMatch = c.condition.kind == hist::EStopKind::ReportMatch;
-  auto has = [&](hist::EReportKind k) { return std::find(c.reports.begin(), c.reports.end(), k) != c.reports.end(); };
-  w.ReportI2c->setChecked(has(hist::EReportKind::I2c) || (reportMatch && c.reports.empty() && !*c.choice));
+  auto has = [&](hist::EReportKind k) {
+    return std::find(c.reports.begin(), c.reports.end(), k) != c.reports.end();
+  };
+  w.ReportI2c->setChecked(has(hist::EReportKind::I2c) ||
+                          (reportMatch && c.reports.empty() && !*c.choice));
   w.ReportLcd->setChecked(has(hist::EReportKind::Lcd));
   w.ReportDecoders->setChecked(*c.choice != 0);
-  static constexpr int kIndex[] = {THistoryWindow::Change, THistoryWindow::ReportMatch, THistoryWindow::Glitch,
-                                   THistoryWindow::DeadLine};
+  static constexpr int kIndex[] = {THistoryWindow::Change, THistoryWindow::ReportMatch,
+                                   THistoryWindow::Glitch, THistoryWindow::DeadLine};
   w.UntilKind->setCurrentIndex(kIndex[static_cast<int>(c.condition.kind)]);
   ASSERT_TRUE(f.History().Condition()) << w.UntilProblem->text().toStdString();
   SwitchOffAfter(c.max);
@@ -105,7 +110,8 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
   if (*c.failure) {  // the decoder's message, shown; the capture is kept
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_TRUE(e.met.empty()) << e.met;
-    EXPECT_TRUE(hint.contains("could not be decided") && hint.contains(c.failure)) << hint.toStdString();
+    EXPECT_TRUE(hint.contains("could not be decided") && hint.contains(c.failure))
+        << hint.toStdString();
     EXPECT_TRUE(w.Status->text().contains(c.failure)) << w.Status->text().toStdString();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(f.State.Samples, e.samples);
@@ -122,11 +128,12 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
     }
     EXPECT_NE(e.met.find(c.met), std::string::npos) << e.met;
     EXPECT_EQ(model.index(last, THistoryModel::Met).data().toString().toStdString(), e.met);
-    EXPECT_TRUE(hint.contains(QString::fromStdString("AUTO-REPT stopped at capture " + std::to_string(e.number) +
-                                                     ": " + e.met)))
+    EXPECT_TRUE(hint.contains(QString::fromStdString("AUTO-REPT stopped at capture " +
+                                                     std::to_string(e.number) + ": " + e.met)))
         << hint.toStdString();
     for (int row = 0; row < last; ++row) EXPECT_TRUE(model.Entry(row).met.empty()) << row;
-    EXPECT_TRUE(w.Status->text().startsWith(QString::fromStdString("AUTO-REPT stopped at " + std::to_string(e.number))));
+    EXPECT_TRUE(w.Status->text().startsWith(
+        QString::fromStdString("AUTO-REPT stopped at " + std::to_string(e.number))));
     // The matching capture is the one shown, and selected in the list.
     EXPECT_EQ(f.State.Samples, e.samples);
     EXPECT_EQ(w.CurrentRow(), last);
@@ -135,7 +142,8 @@ TEST_P(HistoryWithSim, AutoRepeatStopsAtTheCaptureThatMeetsTheCondition) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Conditions, HistoryWithSim, ::testing::ValuesIn(test::VaryingCases()), test::CaseName);
+INSTANTIATE_TEST_SUITE_P(Conditions, HistoryWithSim, ::testing::ValuesIn(test::VaryingCases()),
+                         test::CaseName);
 
 // The decoders chosen under "Protocol Decoder..." (RUVA.DEC at start-up) are
 // decoded when their box is ticked, and only then; Compare diffs their lines too.
@@ -153,14 +161,16 @@ TEST_F(HistoryWithSim, AReportLineOfTheChosenDecoders) {
   EXPECT_TRUE(model.Entry(1).met.empty());
 
   w.ReportDecoders->setChecked(true);
-  EXPECT_EQ(f.History().Condition()->Describe(), "a report line matching Address read: 50 (decoders)");
+  EXPECT_EQ(f.History().Condition()->Describe(),
+            "a report line matching Address read: 50 (decoders)");
   SwitchOffAfter(5);
   RunAutoRepeat();
   ASSERT_EQ(model.rowCount(), 3);
   EXPECT_NE(model.Entry(2).met.find("Address read: 50"), std::string::npos) << model.Entry(2).met;
 
   auto* selection = w.List->selectionModel();
-  selection->select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  selection->select(model.index(0, 0),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   selection->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   w.Compare->click();
   const QString pane = f.Memo1->toPlainText();

@@ -2,8 +2,8 @@
 // poll pump, captures written as files the window loads, AUTO-REPT numbering
 // and Ctrl+C as BREAK.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -280,8 +280,8 @@ TEST(CliCapture, OnATerminalTheWaitSaysThatCtrlCEndsIt) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, slave, 2);
-  std::vector<std::string> args{RUVA_CLI_PATH, "capture", "--port", sim.Device(), "--trigger",
-                                "11111100", "-o", dir.File("never.DAT")};
+  std::vector<std::string> args{RUVA_CLI_PATH, "capture",  "--port", sim.Device(),
+                                "--trigger",   "11111100", "-o",     dir.File("never.DAT")};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

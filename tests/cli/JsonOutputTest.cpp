@@ -3,9 +3,8 @@
 // holds the figures the text output shows; the capture's line per capture
 // against ruva-sim; and the writer's escaping.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -323,11 +322,13 @@ TEST(CliJsonWriter, EscapesWhatJsonNeedsAndKeepsUtf8) {
   EXPECT_EQ(w.Text(),
             "{\"q\\\"b\\\\\":\"tab\\tcr\\rlf\\nbell\\u0007 "
             "del\\u007f\",\"utf8\":\"\xC3\xA4\xE2\x82\xAC\","
-            "\"bad\":\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\",\"n\":[-3,0.1,null,null,true,null,{}]}");
+            "\"bad\":\"a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\",\"n\":[-3,0.1,null,null,true,null,{}]}");
   const QJsonObject doc = Parsed(w.Text());
   EXPECT_EQ(doc["utf8"].toString(), QString::fromUtf8("\xC3\xA4\xE2\x82\xAC"));
   EXPECT_EQ(doc["q\"b\\"].toString(), QString("tab\tcr\rlf\nbell\x07 del\x7F"));
-  EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"") << "a surrogate is no UTF-8";
+  EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"")
+      << "a surrogate is no UTF-8";
 }
 
 // ---- capture, against the simulator ---------------------------------------

@@ -79,16 +79,15 @@ TEST_P(MeasureModes, CountSamplesWhereASampleHasNoTime) {
   EXPECT_EQ(cli.out, ruva::test::Printed(core));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EverySourceMode, MeasureModes,
-    ::testing::Values(TModeCase{"internalClock", 0, 4, kInUs},
-                      TModeCase{"internalClockMs", 0, 10, kInMs},
-                      TModeCase{"extClockRising", 1, 4, kInSamples},
-                      TModeCase{"extClockFalling", 2, 4, kInSamples},
-                      TModeCase{"extTriggerRising", 3, 4, kInUs},
-                      TModeCase{"extTriggerFalling", 4, 10, kInMs},
-                      TModeCase{"state", 5, 4, kInSamples}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EverySourceMode, MeasureModes,
+                         ::testing::Values(TModeCase{"internalClock", 0, 4, kInUs},
+                                           TModeCase{"internalClockMs", 0, 10, kInMs},
+                                           TModeCase{"extClockRising", 1, 4, kInSamples},
+                                           TModeCase{"extClockFalling", 2, 4, kInSamples},
+                                           TModeCase{"extTriggerRising", 3, 4, kInUs},
+                                           TModeCase{"extTriggerFalling", 4, 10, kInMs},
+                                           TModeCase{"state", 5, 4, kInSamples}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ruva::cli

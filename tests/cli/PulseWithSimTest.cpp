@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "cli/StopSignals.h"
 #include "cli/CliFixture.h"
 #include "cli/Spawn.h"
+#include "cli/StopSignals.h"
 
 namespace ruva::cli {
 namespace {
@@ -60,7 +60,8 @@ TEST(CliPulse, ASignalDuringTheWaitStopsTheOutput) {
     EXPECT_EQ(cli.Wait(400), -1) << "continuous output: the wait goes on";
     ::kill(cli.Pid(), signal);
     EXPECT_EQ(cli.Wait(5000), 128 + signal) << signal;
-    EXPECT_NE(cli.Err().find(StoppedBy(signal) + "; the output stopped"), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find(StoppedBy(signal) + "; the output stopped"), std::string::npos)
+        << cli.Err();
   }
 }
 

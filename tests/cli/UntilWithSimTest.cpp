@@ -23,7 +23,8 @@ ruva::analyzer::TAnalyzerState LoadedState(const std::string& path) {
   auto l = LoadCaptureFile(path);
   ruva::analyzer::TAnalyzerState s;
   EXPECT_TRUE(std::holds_alternative<TLoadedCapture>(l)) << std::get<std::string>(l);
-  if (auto* c = std::get_if<TLoadedCapture>(&l)) ruva::analyzer::files::ApplyCaptureRecordToState(c->record, s);
+  if (auto* c = std::get_if<TLoadedCapture>(&l))
+    ruva::analyzer::files::ApplyCaptureRecordToState(c->record, s);
   return s;
 }
 
@@ -54,13 +55,15 @@ TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   }
   if (c.metAt == 0) {
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.err.find("not met in " + std::to_string(c.max) + " captures"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not met in " + std::to_string(c.max) + " captures"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(dir.Exists("MET.DAT"));
     return;
   }
   ASSERT_EQ(r.status, 0) << r.err;
   if (c.metAt > 0) {
-    EXPECT_NE(r.out.find(": capture " + std::to_string(c.metAt) + " met "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(": capture " + std::to_string(c.metAt) + " met "), std::string::npos)
+        << r.out;
   }
   EXPECT_NE(r.out.find(c.met), std::string::npos) << r.out;
   // The file written is the capture that met it: it meets it again on its own.
@@ -72,13 +75,14 @@ TEST_P(CliUntil, StopsAtTheCaptureThatMeetsTheCondition) {
   EXPECT_FALSE(dir.Exists("MET0001.DAT"));  // without --keep only the match
 }
 
-INSTANTIATE_TEST_SUITE_P(Conditions, CliUntil, ::testing::ValuesIn(ruva::test::VaryingCases()), ruva::test::CaseName);
+INSTANTIATE_TEST_SUITE_P(Conditions, CliUntil, ::testing::ValuesIn(ruva::test::VaryingCases()),
+                         ruva::test::CaseName);
 
 TEST(CliUntilKeep, WritesEveryCaptureBeforeTheMatchNumbered) {
   TSimChild sim({"--scene", "varying", "--no-pacing"});
   ruva::test::TTempDir dir;
-  const auto r = RunCli({"capture", "--port", sim.Device(), "--until", ruva::test::kNack50, "--keep", "-o",
-                         dir.File("run.DAT")});
+  const auto r = RunCli({"capture", "--port", sim.Device(), "--until", ruva::test::kNack50,
+                         "--keep", "-o", dir.File("run.DAT")});
   ASSERT_EQ(r.status, 0) << r.err;
   for (int k = 1; k <= 6; ++k) {
     const std::string name = "run000" + std::to_string(k) + ".DAT";
@@ -99,11 +103,15 @@ TEST(CliUntilDecoders, TheDecodersLinesAreMatchedBesideTheNamedReports) {
     std::string said;  // in stdout, or in stderr when it failed
   };
   const std::vector<TCase> cases{
-      {{"-P", "i2c", "--until", "Address read: 50"}, 0, ": capture 1 met report line matches Address read: 50: i2c-1: "},
+      {{"-P", "i2c", "--until", "Address read: 50"},
+       0,
+       ": capture 1 met report line matches Address read: 50: i2c-1: "},
       {{"-P", "i2c", "--until", "Address write: 51", "--max", "3"}, 1, "not met in 3 captures"},
       // The native report alone is not read once -P is given.
       {{"-P", "i2c", "--until", ruva::test::kNack50, "--max", "8"}, 1, "not met in 8 captures"},
-      {{"-P", "i2c", "--report", "i2c", "--until", ruva::test::kNack50, "--max", "8"}, 0, ": capture 7 met "},
+      {{"-P", "i2c", "--report", "i2c", "--until", ruva::test::kNack50, "--max", "8"},
+       0,
+       ": capture 7 met "},
       {{"-P", "i2c:scl=CH0:sda=CH1", "--until-change", "--max", "3"}, 0, ": capture 2 met "},
   };
   for (const TCase& c : cases) {
@@ -125,9 +133,9 @@ TEST(CliUntilDecoders, ADecodePastItsLimitEndsTheRun) {
   TSimChild sim({"--scene", "varying", "--no-pacing"});
   ruva::test::TTempDir dir;
   ::setenv("SIGROKDECODE_DIR", RUVA_TEST_DATA "/decoders", 1);
-  ruva::test::TChild cli(RUVA_CLI_PATH,
-                         {"capture", "--port", sim.Device(), "-P", "ruva_loops:d=0", "--until",
-                          "never", "--max", "3", "--decode-timeout", "1", "-o", dir.File("M.DAT")});
+  ruva::test::TChild cli(
+      RUVA_CLI_PATH, {"capture", "--port", sim.Device(), "-P", "ruva_loops:d=0", "--until", "never",
+                      "--max", "3", "--decode-timeout", "1", "-o", dir.File("M.DAT")});
   ::unsetenv("SIGROKDECODE_DIR");
   EXPECT_EQ(cli.Wait(20000), kExitDecoder) << cli.Err();
   EXPECT_EQ(cli.Err(), "ruva-cli: capture 1: decoder ruva_loops stopped after 1.0 s\n");

@@ -64,8 +64,7 @@ std::unique_ptr<TWatchedFifo> Prepare(const TTempDir& dir, const TCase& c,
 
 // A serial port is opened without blocking (and then refused), so only a
 // FIFO in place of a file must never be opened.
-void ExpectNoFifoOpenedNothingChanged(const TCase& c, const TWatchedFifo* fifo,
-                                      const TTempDir& dir,
+void ExpectNoFifoOpenedNothingChanged(const TCase& c, const TWatchedFifo* fifo, const TTempDir& dir,
                                       const std::map<std::string, std::string>& before) {
   if (fifo && c.input != EInput::PortsNamesIt) {
     EXPECT_FALSE(fifo->Opened()) << "a FIFO was opened: without a writer that hangs";

@@ -39,9 +39,9 @@ TEST(CliFileSafety, ExportPassesOverALinkPlantedUnderTheOldSideName) {
   WriteBytes(dir.File("good.DAT"), GoodCaptureRecord());
   fs::create_symlink(victim.Path(), dir.File("out.vcd.part"));
   fs::create_symlink(victim.folder.File("created"), dir.File("out.csv.part"));
-  const TRunResult r = RunProgram(
-      Cli(), {"export", "good.DAT", "--vcd", "out.vcd", "--csv", "out.csv"}, dir.Path(),
-      scratch.Path());
+  const TRunResult r =
+      RunProgram(Cli(), {"export", "good.DAT", "--vcd", "out.vcd", "--csv", "out.csv"}, dir.Path(),
+                 scratch.Path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   victim.ExpectUntouched();
   EXPECT_NE(dir.Read("out.vcd").find("$timescale"), std::string::npos);
@@ -80,7 +80,8 @@ TEST(CliFileSafety, NamesOf251To255BytesAndAPathOf300Characters) {
   // its last value, so each output is a run of its own.
   for (int run = 0; run < 2; ++run)
     for (const auto& out : outputs) {
-      const TRunResult r = RunProgram(Cli(), {"export", "good.DAT", "--csv", out}, dir.Path(), scratch.Path());
+      const TRunResult r =
+          RunProgram(Cli(), {"export", "good.DAT", "--csv", out}, dir.Path(), scratch.Path());
       ASSERT_EQ(r.exitCode, 0) << r.err;
     }
   for (const auto& out : outputs) EXPECT_TRUE(fs::is_regular_file(out)) << out.size();

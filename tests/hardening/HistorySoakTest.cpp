@@ -12,8 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "analyzer/FormFixture.h"
 #include "analyzer/window/HistoryKeeper.h"
@@ -67,7 +67,8 @@ TEST_F(HistorySoak, TwoThousandCapturesWithAConditionKeepTheNewestThousandInFlat
 
 TEST_F(HistorySoak, TwoThousandCapturesWithADecoderConditionStayAliveInFlatMemory) {
   std::string choice = "decoder parallel\n";
-  for (int ch = 0; ch < 8; ++ch) choice += "channel d" + std::to_string(ch) + " " + std::to_string(ch) + "\n";
+  for (int ch = 0; ch < 8; ++ch)
+    choice += "channel d" + std::to_string(ch) + " " + std::to_string(ch) + "\n";
   dir.Write("RUVA.DEC", choice);
   TForm1& f = Start({"--scene", "varying", "--no-pacing"});
   ASSERT_TRUE(f.Link().IsOpen());
@@ -101,12 +102,15 @@ TEST_F(HistorySoak, TwoThousandCapturesWithADecoderConditionStayAliveInFlatMemor
 
   ASSERT_EQ(model.rowCount(), 1000);
   EXPECT_EQ(model.Entry(999).number, static_cast<std::uint64_t>(kCaptures));
-  for (int row = 0; row < model.rowCount(); ++row) ASSERT_TRUE(model.Entry(row).met.empty()) << model.Entry(row).met;
+  for (int row = 0; row < model.rowCount(); ++row)
+    ASSERT_TRUE(model.Entry(row).met.empty()) << model.Entry(row).met;
   EXPECT_TRUE(menuShown);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
   const std::int64_t rssAtEnd = test::ResidentBytes();
-  std::printf("resident memory with the parallel decoder: %lld bytes after capture 1000, %lld after capture %d\n",
-              static_cast<long long>(rssAt1000), static_cast<long long>(rssAtEnd), kCaptures);
+  std::printf(
+      "resident memory with the parallel decoder: %lld bytes after capture 1000, %lld after "
+      "capture %d\n",
+      static_cast<long long>(rssAt1000), static_cast<long long>(rssAtEnd), kCaptures);
   if (test::kRssIsMeaningful) {
     EXPECT_LE(std::llabs(rssAtEnd - rssAt1000), 1 << 20);
   }

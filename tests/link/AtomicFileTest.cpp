@@ -1,7 +1,5 @@
 // The one writer of whole files: side files that a planted link cannot turn
 // onto another file, links to the file that stay links, the longest names.
-#include "link/AtomicFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "link/AtomicFile.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -42,10 +41,18 @@ TEST(AtomicFile, SomethingPlantedUnderTheSideNameIsPassedOverAndLeftAlone) {
     dir.Write("out.DAT", "old");
     const std::string side = dir.File("side");
     switch (planted) {
-      case EPlanted::LinkToFile: fs::create_symlink(elsewhere.File("victim"), side); break;
-      case EPlanted::LinkToNothing: fs::create_symlink(elsewhere.File("new"), side); break;
-      case EPlanted::LinkToFolder: fs::create_directory_symlink(elsewhere.Path(), side); break;
-      case EPlanted::File: dir.Write("side", "theirs"); break;
+      case EPlanted::LinkToFile:
+        fs::create_symlink(elsewhere.File("victim"), side);
+        break;
+      case EPlanted::LinkToNothing:
+        fs::create_symlink(elsewhere.File("new"), side);
+        break;
+      case EPlanted::LinkToFolder:
+        fs::create_directory_symlink(elsewhere.Path(), side);
+        break;
+      case EPlanted::File:
+        dir.Write("side", "theirs");
+        break;
     }
     const int kind = static_cast<int>(planted);
     ASSERT_TRUE(WriteFileAtomically(dir.File("out.DAT"), "new bytes", Names({"side", "free"})).Ok())

@@ -40,10 +40,12 @@ TEST_P(NetPortNames, Parse) {
 INSTANTIATE_TEST_SUITE_P(
     Names, NetPortNames,
     ::testing::Values(
-        TNameCase{"rfc2217", "rfc2217://127.0.0.1:2217", true, ENetKind::Rfc2217, "127.0.0.1", 2217},
+        TNameCase{"rfc2217", "rfc2217://127.0.0.1:2217", true, ENetKind::Rfc2217, "127.0.0.1",
+                  2217},
         TNameCase{"socket", "socket://bench-pc:4000", true, ENetKind::RawTcp, "bench-pc", 4000},
         TNameCase{"scheme_any_case", "RFC2217://host:1", true, ENetKind::Rfc2217, "host", 1},
-        TNameCase{"latency", "rfc2217://h:7000?latency=300", true, ENetKind::Rfc2217, "h", 7000, 300},
+        TNameCase{"latency", "rfc2217://h:7000?latency=300", true, ENetKind::Rfc2217, "h", 7000,
+                  300},
         TNameCase{"ipv6", "socket://[::1]:5000", true, ENetKind::RawTcp, "::1", 5000},
         TNameCase{"trailing_slash", "rfc2217://h:9/", true, ENetKind::Rfc2217, "h", 9},
         TNameCase{"no_port", "rfc2217://host", false},
@@ -79,17 +81,20 @@ TBytes Cat(std::initializer_list<TBytes> parts) {
   return out;
 }
 
-TBytes Feed(TRfc2217Client& c, const TBytes& in) { return c.Receive(in.data(), static_cast<int>(in.size())); }
+TBytes Feed(TRfc2217Client& c, const TBytes& in) {
+  return c.Receive(in.data(), static_cast<int>(in.size()));
+}
 
 TEST(Rfc2217Client, StartOffersBinaryAndComPortThenSetsTheLine) {
   TRfc2217Client c;
   c.Start(38400, 8);
-  const TBytes expected = Cat({{kIac, kWill, kOptBinary, kIac, kDo, kOptBinary, kIac, kWill, kOptComPort},
-                               Sub(kSetBaudRate, {0x00, 0x00, 0x96, 0x00}),
-                               Sub(kSetDataSize, {8}),
-                               Sub(kSetParity, {kParityNone}),
-                               Sub(kSetStopSize, {kStopOne}),
-                               Sub(kSetControl, {kControlNoFlow})});
+  const TBytes expected =
+      Cat({{kIac, kWill, kOptBinary, kIac, kDo, kOptBinary, kIac, kWill, kOptComPort},
+           Sub(kSetBaudRate, {0x00, 0x00, 0x96, 0x00}),
+           Sub(kSetDataSize, {8}),
+           Sub(kSetParity, {kParityNone}),
+           Sub(kSetStopSize, {kStopOne}),
+           Sub(kSetControl, {kControlNoFlow})});
   EXPECT_EQ(c.TakeOutput(), expected);
   EXPECT_FALSE(c.Negotiated());
   EXPECT_FALSE(c.HasOutput());
@@ -100,7 +105,8 @@ TEST(Rfc2217Client, NegotiatedOnceTheServerAgreesAndAcknowledgesTheBaudRate) {
   c.Start(38400, 8);
   c.TakeOutput();
   // Agreement to what we offered needs no answer; a second request neither.
-  EXPECT_TRUE(Feed(c, {kIac, kDo, kOptBinary, kIac, kWill, kOptBinary, kIac, kDo, kOptComPort}).empty());
+  EXPECT_TRUE(
+      Feed(c, {kIac, kDo, kOptBinary, kIac, kWill, kOptBinary, kIac, kDo, kOptComPort}).empty());
   EXPECT_FALSE(c.HasOutput());
   EXPECT_FALSE(c.Negotiated());
   EXPECT_TRUE(Feed(c, Sub(kServerOffset + kSetBaudRate, {0, 0, 0x96, 0})).empty());
@@ -111,7 +117,8 @@ TEST(Rfc2217Client, NegotiatedOnceTheServerAgreesAndAcknowledgesTheBaudRate) {
 TEST(Rfc2217Client, UnknownOptionsAreRefusedOnceAndNeverLoop) {
   TRfc2217Client c;
   Feed(c, {kIac, kDo, 24, kIac, kWill, 1, kIac, kWill, kOptSuppressGoAhead});
-  EXPECT_EQ(c.TakeOutput(), (TBytes{kIac, kWont, 24, kIac, kDont, 1, kIac, kDo, kOptSuppressGoAhead}));
+  EXPECT_EQ(c.TakeOutput(),
+            (TBytes{kIac, kWont, 24, kIac, kDont, 1, kIac, kDo, kOptSuppressGoAhead}));
   Feed(c, {kIac, kDo, 24, kIac, kWill, 1, kIac, kWill, kOptSuppressGoAhead});
   EXPECT_FALSE(c.HasOutput());
 }
@@ -129,7 +136,7 @@ TEST(Rfc2217Client, ServerRefusingComPortIsSeen) {
 TEST(Rfc2217Client, DataIsUnescapedAndNotificationsBetweenItAreDropped) {
   const TBytes stream = Cat({{'D', kIac, kIac, 0x00},
                              Sub(kServerOffset + 7, {0x30}),  // modem state notification
-                             {kIac, 241},                      // NOP
+                             {kIac, 241},                     // NOP
                              {kIac, kIac, kIac, kIac, 0x12},
                              Sub(kServerOffset + 6, {kIac})});
   const TBytes data{'D', 0xFF, 0x00, 0xFF, 0xFF, 0x12};
@@ -203,7 +210,8 @@ TEST(Rfc2217Pair, ClientAndServerAgreeAndCarryDataAndModemLines) {
   for (const auto& item : server.Receive(up.data(), static_cast<int>(up.size())))
     got.emplace_back(item.event, item.event == E::Data ? item.byte : 0);
   const std::vector<std::pair<E, std::uint8_t>> expected{
-      {E::DtrOff, 0}, {E::Data, 0xFF}, {E::Data, 0x00}, {E::DtrOn, 0}, {E::Purge, 0}, {E::Data, 0xFF}, {E::Data, 0x07}};
+      {E::DtrOff, 0}, {E::Data, 0xFF}, {E::Data, 0x00}, {E::DtrOn, 0},
+      {E::Purge, 0},  {E::Data, 0xFF}, {E::Data, 0x07}};
   EXPECT_EQ(got, expected);
 
   const TBytes reply{'D', 0xFF, 0xFF, 0x01};

@@ -20,7 +20,8 @@ TEST(SmallFile, ReadsASmallRegularFileAndRefusesAnythingElseByName) {
   ASSERT_EQ(::mkfifo(dir.File("FIFO").c_str(), 0600), 0);
 
   EXPECT_EQ(ReadSmallFile(dir.File("OK")).Value(), "line 1\n/dev/ttyUSB0\n");
-  EXPECT_EQ(ReadSmallFile(dir.File("LINK")).Value(), "line 1\n/dev/ttyUSB0\n");  // a link to a file is followed
+  EXPECT_EQ(ReadSmallFile(dir.File("LINK")).Value(),
+            "line 1\n/dev/ttyUSB0\n");  // a link to a file is followed
   EXPECT_EQ(ReadSmallFile(dir.File("EXACT"), 100).Value().size(), 100u);
   EXPECT_EQ(ReadSmallFile(dir.File("NONE"), 100, EMissingFile::Empty).Value(), "");
   struct TCase {
@@ -28,10 +29,12 @@ TEST(SmallFile, ReadsASmallRegularFileAndRefusesAnythingElseByName) {
     std::size_t max;
     const char* says;
   };
-  for (const TCase& c : {TCase{"BIG", kMaxSettingsFile, "too large"}, TCase{"EXACT", 99, "too large"},
-                         TCase{"ZERO", kMaxSettingsFile, "not a regular file"},
-                         TCase{"FIFO", kMaxSettingsFile, "not a regular file"},
-                         TCase{"NONE", kMaxSettingsFile, "cannot read"}, TCase{"", kMaxSettingsFile, "not a regular"}}) {
+  for (const TCase& c :
+       {TCase{"BIG", kMaxSettingsFile, "too large"}, TCase{"EXACT", 99, "too large"},
+        TCase{"ZERO", kMaxSettingsFile, "not a regular file"},
+        TCase{"FIFO", kMaxSettingsFile, "not a regular file"},
+        TCase{"NONE", kMaxSettingsFile, "cannot read"},
+        TCase{"", kMaxSettingsFile, "not a regular"}}) {
     const auto r = ReadSmallFile(dir.File(c.name), c.max);
     ASSERT_FALSE(r) << c.name;
     EXPECT_NE(r.Error().find(dir.File(c.name)), std::string::npos) << r.Error();

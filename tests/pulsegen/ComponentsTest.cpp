@@ -5,8 +5,8 @@
 
 #include "platform/EnhancedEdit.h"
 #include "platform/LedDisplay.h"
-#include "pulsegen/window/Look.h"
 #include "pulsegen/PulseFormFixture.h"
+#include "pulsegen/window/Look.h"
 
 namespace ruva::platform {
 namespace {
@@ -17,10 +17,18 @@ TEST(LedDisplay, CellsOfAValue) {
     int decimals;
     const char* cells;
   } cases[] = {
-      {500, 3, "  500.000"},         {0.5, 3, "    0.500"},     {100, 0, "     100"},
-      {285.7142857, 3, "  285.714"}, {-2.5, 3, "   -2.500"},    {-0.0001, 3, "    0.000"},
-      {16384.5, 3, "16384.500"},     {8191875, 3, "8191875.0"}, {99999999, 3, "99999999"},
-      {100000000, 3, "--------"},    {65535, 0, "   65535"},    {-1234567, 3, "-1234567"},
+      {500, 3, "  500.000"},
+      {0.5, 3, "    0.500"},
+      {100, 0, "     100"},
+      {285.7142857, 3, "  285.714"},
+      {-2.5, 3, "   -2.500"},
+      {-0.0001, 3, "    0.000"},
+      {16384.5, 3, "16384.500"},
+      {8191875, 3, "8191875.0"},
+      {99999999, 3, "99999999"},
+      {100000000, 3, "--------"},
+      {65535, 0, "   65535"},
+      {-1234567, 3, "-1234567"},
       {std::numeric_limits<double>::infinity(), 3, "--------"},
       {-std::numeric_limits<double>::infinity(), 0, "--------"},
       {std::numeric_limits<double>::quiet_NaN(), 3, "--------"},

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "pulsegen/window/FormView.h"
-#include "pulsegen/window/Look.h"
 #include "pulsegen/PulseFormFixture.h"
 #include "pulsegen/TimingModel.h"
+#include "pulsegen/window/FormView.h"
+#include "pulsegen/window/Look.h"
 
 namespace ruva::pulsegen {
 namespace {

@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "pulsegen/PulseFormFixture.h"
 #include "pulsegen/window/Entry.h"
 #include "pulsegen/window/Look.h"
-#include "pulsegen/PulseFormFixture.h"
 
 namespace ruva::pulsegen {
 namespace {

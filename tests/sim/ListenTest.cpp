@@ -68,7 +68,8 @@ class TListeningSim {
   std::string Stderr() {
     char buf[512];
     ssize_t n;
-    while ((n = read(m_err, buf, sizeof buf)) > 0) m_errText.append(buf, static_cast<std::size_t>(n));
+    while ((n = read(m_err, buf, sizeof buf)) > 0)
+      m_errText.append(buf, static_cast<std::size_t>(n));
     return m_errText;
   }
 
@@ -119,11 +120,13 @@ class TClient {
   }
   // Reads for up to ms, or until want data bytes have come.
   void Pump(int ms, std::size_t want = SIZE_MAX) {
-    ReceiveFor(m_fd, ms, [&] { return m_data.size() >= want; }, [&](const std::uint8_t* buf, ssize_t n) {
-      const TBytes data = m_client.Receive(buf, static_cast<int>(n));
-      m_data.insert(m_data.end(), data.begin(), data.end());
-      Flush();
-    });
+    ReceiveFor(
+        m_fd, ms, [&] { return m_data.size() >= want; },
+        [&](const std::uint8_t* buf, ssize_t n) {
+          const TBytes data = m_client.Receive(buf, static_cast<int>(n));
+          m_data.insert(m_data.end(), data.begin(), data.end());
+          Flush();
+        });
   }
   TBytes& Data() { return m_data; }
 
@@ -165,7 +168,8 @@ TEST(SimListen, Rfc2217NegotiatesResetsOnDtrAndCarries0xFFBothWays) {
   client.Pump(kGuardMs, kCaptureReplyLength);
   ASSERT_EQ(client.Data().size(), static_cast<std::size_t>(kCaptureReplyLength));
   EXPECT_EQ(client.Data()[0], StatusDone);
-  for (int i = 0; i < kSampleCount; ++i) ASSERT_EQ(client.Data()[1 + i], i & 0xFF) << "sample " << i;
+  for (int i = 0; i < kSampleCount; ++i)
+    ASSERT_EQ(client.Data()[1 + i], i & 0xFF) << "sample " << i;
 }
 
 TEST(SimListen, PurgeDropsTheRepliesNotYetSent) {
@@ -244,7 +248,7 @@ TEST(SimListen, PublishesItsNameInThePortMapAndPutsTheLineBack) {
     TListeningSim sim({"--listen", "socket://127.0.0.1:0", "--ports-file", map, "--com", "2"});
     ASSERT_TRUE(ParseNetPortName(sim.Name()));
     EXPECT_EQ(read(), "/dev/ttyUSB0\n" + sim.Name() + "\n\n\n");  // the map keeps four lines
-  }  // SIGTERM
+  }                                                               // SIGTERM
   EXPECT_EQ(read(), "/dev/ttyUSB0\n/dev/ttyUSB1\n\n\n");
   unlink(map.c_str());
   rmdir(tmpl);

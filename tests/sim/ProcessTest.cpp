@@ -315,7 +315,8 @@ TEST(SimProcess, PutsBackTheLineWhenItsParentEnds) {
   std::ofstream(map) << "\n/dev/ttyUSB0\n";
   pid_t simPid = -1;
   ASSERT_NO_FATAL_FAILURE(StartOrphanSim({"--ports-file", map}, simPid));
-  const bool restored = Eventually([&] { return ruva::link::PortDevice(1, map) == "/dev/ttyUSB0"; });
+  const bool restored =
+      Eventually([&] { return ruva::link::PortDevice(1, map) == "/dev/ttyUSB0"; });
   EXPECT_TRUE(restored);
   if (!restored) kill(simPid, SIGKILL);
   std::filesystem::remove_all(dir);

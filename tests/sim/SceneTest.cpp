@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/Scene.h"
 #include "sim/Instrument.h"
+#include "sim/Scene.h"
 #include "sim/Scenes.h"
 
 namespace ruva::sim {
@@ -228,7 +228,8 @@ TEST(SimLcdScene, InitialisesIn4BitModeThenWritesTheText) {
 // The edges on CH2 over the whole table.
 int Ch2Edges(const TScene& s) {
   int edges = 0;
-  for (std::size_t q = 1; q < s.Table().size(); ++q) edges += ((s.Table()[q] ^ s.Table()[q - 1]) >> 2) & 1;
+  for (std::size_t q = 1; q < s.Table().size(); ++q)
+    edges += ((s.Table()[q] ^ s.Table()[q - 1]) >> 2) & 1;
   return edges;
 }
 

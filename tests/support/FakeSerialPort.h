@@ -13,9 +13,10 @@ namespace ruva::test {
 
 class TFakeSerialPort : public ruva::link::ISerialPort {
  public:
-  std::set<std::string> devices;   // devices that open
-  std::vector<std::string> log;    // "open DEV", "close", "flush", "drop input", "dtr 0", "rts 1", "send 44"
-  std::vector<std::uint8_t> sent;  // every byte sent
+  std::set<std::string> devices;  // devices that open
+  std::vector<std::string>
+      log;  // "open DEV", "close", "flush", "drop input", "dtr 0", "rts 1", "send 44"
+  std::vector<std::uint8_t> sent;                  // every byte sent
   std::function<void(const std::string&)> onCall;  // runs after each logged call
   std::string openDevice;
   ruva::link::TSerialSettings openedWith;

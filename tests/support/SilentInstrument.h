@@ -27,7 +27,7 @@ class TSilentInstrument {
   using Clock = std::chrono::steady_clock;
   struct TEvent {
     Clock::time_point at;
-    bool flush;          // else a byte
+    bool flush;  // else a byte
     std::uint8_t byte;
   };
 

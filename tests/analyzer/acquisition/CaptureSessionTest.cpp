@@ -133,8 +133,8 @@ TEST_F(Session, AnAnsweredBreakGoesOnToTheSamplesWithoutAReset) {
 
 TEST_F(Session, TheProgramsResetHookReplacesTheBarePulse) {
   int resets = 0;
-  session = std::make_unique<TCaptureSession>(s, port, ticks,
-                                              TCaptureHooks{.onPass = {}, .onBreakSent = {}, .reset = [&] { ++resets; }});
+  session = std::make_unique<TCaptureSession>(
+      s, port, ticks, TCaptureHooks{.onPass = {}, .onBreakSent = {}, .reset = [&] { ++resets; }});
   ASSERT_TRUE(session->Arm(0));
   EXPECT_EQ(session->Break(), EBreakEnd::Reset);
   EXPECT_EQ(resets, 1);

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "analyzer/files/FilesFixture.h"
+#include "analyzer/window/CaptureSettings.h"
 #include "support/Unprivileged.h"
 
 namespace ruva::analyzer {
@@ -518,7 +518,8 @@ TEST_F(FileCommands, InfoTwiceShowsTheSameRemarkAndALoadedOneAfterLoad) {
 TEST_F(FileCommands, RemarkCharactersOfCodePage1252AreStoredAsTheirBytes) {
   f.Info1Click();
   f.Memo1->selectAll();
-  f.Memo1->insertPlainText(QString::fromUtf8("\u20AC 5 \u201Eok\u201C \u2013 x\u2122 \u00E9 \u4E2D"));
+  f.Memo1->insertPlainText(
+      QString::fromUtf8("\u20AC 5 \u201Eok\u201C \u2013 x\u2122 \u00E9 \u4E2D"));
   const std::string bytes = "\x80 5 \x84ok\x93 \x96 x\x99 \xE9 ?";
   EXPECT_EQ(f.State.Remarks.Str(), bytes);
   SaveAs(dir.File("r.DAT"));
@@ -548,12 +549,17 @@ TEST_F(FileCommands, TheTriggerTextKeepsItsCodePageBytesThroughLoadAndSave) {
   Captured();
   SaveAs(dir.File("a.DAT"));
   std::string record = dir.Read("a.DAT");
-  record.replace(1, 9, std::string("\x08" "1\x80X0XXXX", 9));
+  record.replace(1, 9,
+                 std::string("\x08"
+                             "1\x80X0XXXX",
+                             9));
   dir.Write("b.DAT", record);
   LoadFrom(dir.File("b.DAT"));
   EXPECT_EQ(f.Edit_Triggerword->text(), QString::fromUtf8("1\u20ACX0XXXX"));
   SaveAs(dir.File("c.DAT"));
-  EXPECT_EQ(dir.Read("c.DAT").substr(1, 9), std::string("\x08" "1\x80X0XXXX", 9));
+  EXPECT_EQ(dir.Read("c.DAT").substr(1, 9), std::string("\x08"
+                                                        "1\x80X0XXXX",
+                                                        9));
 }
 
 }  // namespace

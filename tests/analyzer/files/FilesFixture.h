@@ -6,9 +6,9 @@
 #include <deque>
 
 #include "analyzer/FormFixture.h"
+#include "analyzer/view/RecordingCanvas.h"
 #include "analyzer/window/FileSeams.h"
 #include "analyzer/window/ImportDialog.h"
-#include "analyzer/view/RecordingCanvas.h"
 #include "platform/Controls.h"
 
 namespace ruva::test {
@@ -93,7 +93,7 @@ class FilesFixture : public FormFixture {
  protected:
   TQueuedDialogs dialogs;
   TRecordingPrinter printer;
-  ruva::analyzer::files::IFileWriter* writer = nullptr;  // null: the real atomic writer
+  ruva::analyzer::files::IFileWriter* writer = nullptr;            // null: the real atomic writer
   ruva::analyzer::files::IImportChooser* importChooser = nullptr;  // null: the real dialog
 
   // startup = false: the window is shown but not yet activated.

@@ -65,7 +65,8 @@ std::vector<std::int64_t> ChangesOf(std::span<const std::uint8_t> bytes, std::si
     for (std::size_t at = 0; at < chunk.Value().size(); at += h.unitSize, ++index) {
       const int level = (chunk.Value()[at + bit / 8] >> (bit % 8)) & 1;
       if (previous >= 0 && level != previous)
-        changes.push_back(static_cast<std::int64_t>(static_cast<__int128>(index) * 1'000'000'000'000'000 / *h.rateMilliHz));
+        changes.push_back(static_cast<std::int64_t>(static_cast<__int128>(index) *
+                                                    1'000'000'000'000'000 / *h.rateMilliHz));
       previous = level;
     }
   }
@@ -81,7 +82,8 @@ std::vector<std::uint8_t> FileBytes(const std::string& relative) {
 TSamples Scene() {
   TSamples s{};
   for (int i = 0; i < kSampleCount; ++i)
-    s[i] = static_cast<std::uint8_t>(((i / 3) % 2) | (((i / 7) % 2) << 1) | ((i >= 500 && i < 1500) << 7));
+    s[i] = static_cast<std::uint8_t>(((i / 3) % 2) | (((i / 7) % 2) << 1) |
+                                     ((i >= 500 && i < 1500) << 7));
   return s;
 }
 
@@ -100,7 +102,8 @@ std::string SaleaeCsv(const TSamples& samples, std::int64_t periodPs, std::int64
   std::mt19937 rng(7);
   std::uniform_int_distribution<std::int64_t> jitter(-periodPs / 4, periodPs / 4);
   std::ostringstream out;
-  out << "Time [s],Channel 0,Channel 1,Channel 2,Channel 3,Channel 4,Channel 5,Channel 6,Channel 7\n";
+  out << "Time [s],Channel 0,Channel 1,Channel 2,Channel 3,Channel 4,Channel 5,Channel 6,Channel "
+         "7\n";
   auto row = [&](std::int64_t ps, std::uint8_t v) {
     const std::int64_t t = ps + offsetPs;
     const std::int64_t mag = t < 0 ? -t : t;
@@ -169,14 +172,17 @@ TEST_P(ImportRoundTrip, OurExportsComeBackAsTheSameSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, ImportRoundTrip,
-                         ::testing::Values(TRoundTrip{"TwoMicroseconds", 1}, TRoundTrip{"TenMicroseconds", 3},
-                                           TRoundTrip{"OneMillisecond", 9}, TRoundTrip{"SixteenMilliseconds", 13}),
+                         ::testing::Values(TRoundTrip{"TwoMicroseconds", 1},
+                                           TRoundTrip{"TenMicroseconds", 3},
+                                           TRoundTrip{"OneMillisecond", 9},
+                                           TRoundTrip{"SixteenMilliseconds", 13}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportSamples, StartAndPeriodPickTheirSlice) {
   // One channel high from 100 us to 300 us.
   const std::string vcd =
-      "$timescale 1 us $end\n$var wire 1 ! pin $end\n$enddefinitions $end\n#0\n0!\n#100\n1!\n#300\n0!\n#5000\n";
+      "$timescale 1 us $end\n$var wire 1 ! pin $end\n$enddefinitions "
+      "$end\n#0\n0!\n#100\n1!\n#300\n0!\n#5000\n";
   const TRecording rec = Read(Bytes(vcd));
   EXPECT_EQ(rec.lengthPs, 5000 * kUs);
   TImportSpan span = FirstEight(3 /* 10 us */, 50 * kUs);
@@ -207,9 +213,9 @@ TEST(ImportVcd, VectorsTimescalesAndUnknownValues) {
   EXPECT_EQ(rec.stepPs, 100'000);
   EXPECT_EQ(rec.gridPs, 10 * 100'000);  // every change is on a whole 1 us
   EXPECT_EQ(rec.lengthPs, 3 * kUs);
-  EXPECT_EQ(changes(0), std::vector<std::int64_t>{kUs});           // 1 at #10, 1 at #20
+  EXPECT_EQ(changes(0), std::vector<std::int64_t>{kUs});             // 1 at #10, 1 at #20
   EXPECT_EQ(changes(2), (std::vector<std::int64_t>{kUs, 2 * kUs}));  // 1, then x = low
-  EXPECT_EQ(changes(3), std::vector<std::int64_t>{});            // x pads: low
+  EXPECT_EQ(changes(3), std::vector<std::int64_t>{});                // x pads: low
   EXPECT_EQ(changes(4), (std::vector<std::int64_t>{kUs, 2 * kUs}));
 }
 
@@ -227,13 +233,14 @@ TEST(ImportSigrok, WideUnitsSeveralChunksAndOnlyTheNamedProbes) {
   const TRecording rec = Read(real);
   ASSERT_EQ(rec.channels.size(), 3u);  // tx, rx, ch of 16 probes
   EXPECT_EQ(rec.channels[0].name, "tx");
-  EXPECT_EQ(rec.stepPs, 2 * kUs);       // 500 kHz
+  EXPECT_EQ(rec.stepPs, 2 * kUs);  // 500 kHz
   EXPECT_GT(ChangesOf(real, 0).size(), 50u);
 }
 
 TEST(ImportChannels, ByNameInOrderOrTheFirstEight) {
   TRecording rec;
-  for (const char* n : {"A0", "A1", "SDA", "SCL", "x", "y", "z", "w", "v"}) rec.channels.push_back({n});
+  for (const char* n : {"A0", "A1", "SDA", "SCL", "x", "y", "z", "w", "v"})
+    rec.channels.push_back({n});
   EXPECT_EQ(MapImportChannels(rec, {}).Value(), (TChannelMap{0, 1, 2, 3, 4, 5, 6, 7}));
   const std::vector<std::string> named{"scl", "SDA", "-", "v"};
   EXPECT_EQ(MapImportChannels(rec, named).Value(), (TChannelMap{3, 2, -1, 8, -1, -1, -1, -1}));
@@ -256,9 +263,10 @@ TEST(ImportPeriod, FourSamplesInTheShortestPulseOrTheFilesOwnStep) {
     return rec;
   };
   // (b) the longest period with four samples in the pulse.
-  EXPECT_EQ(DefaultImportClock(withPulse(10 * kUs, 1)).clockIndex, 1);      // 2 us: 5 samples
-  EXPECT_EQ(DefaultImportClock(withPulse(20 * kUs, 1)).clockIndex, 2);      // 5 us: 4
-  EXPECT_EQ(DefaultImportClock(withPulse(79 * kUs, 1)).clockIndex, 3);      // 10 us: 7; 20 us would give 3
+  EXPECT_EQ(DefaultImportClock(withPulse(10 * kUs, 1)).clockIndex, 1);  // 2 us: 5 samples
+  EXPECT_EQ(DefaultImportClock(withPulse(20 * kUs, 1)).clockIndex, 2);  // 5 us: 4
+  EXPECT_EQ(DefaultImportClock(withPulse(79 * kUs, 1)).clockIndex,
+            3);  // 10 us: 7; 20 us would give 3
   EXPECT_EQ(DefaultImportClock(withPulse(20'000 * kUs, 1)).clockIndex, 11);  // 4 ms
   EXPECT_EQ(DefaultImportClock(withPulse(80'000 * kUs, 1)).clockIndex, 13);  // 16 ms
   const TPeriodChoice tooShort = DefaultImportClock(withPulse(kUs, 1));
@@ -268,8 +276,10 @@ TEST(ImportPeriod, FourSamplesInTheShortestPulseOrTheFilesOwnStep) {
   // (a) the file's own step when the file fits in 2048 samples at it, even
   // with pulses of one sample; otherwise (b), but never finer than the step.
   EXPECT_EQ(DefaultImportClock(withPulse(10 * kUs, 2048 * 10 * kUs, 10 * kUs)).clockIndex, 3);
-  EXPECT_EQ(DefaultImportClock(withPulse(100 * kUs, 2049 * 10 * kUs, 10 * kUs)).clockIndex, 4);  // 20 us
-  const TPeriodChoice coarse = DefaultImportClock(withPulse(2000 * kUs, 1'000'000 * kUs, 1000 * kUs));
+  EXPECT_EQ(DefaultImportClock(withPulse(100 * kUs, 2049 * 10 * kUs, 10 * kUs)).clockIndex,
+            4);  // 20 us
+  const TPeriodChoice coarse =
+      DefaultImportClock(withPulse(2000 * kUs, 1'000'000 * kUs, 1000 * kUs));
   EXPECT_EQ(coarse.clockIndex, 9);  // 1 ms: 2 samples, as fine as the file goes
   EXPECT_TRUE(coarse.resolves);
   // No pulse at all: the shortest period that covers the file.
@@ -291,11 +301,13 @@ TEST(ImportDefaults, ChannelsByTheirAnalyzerNamesAndTheStartBeforeTheFirstChange
   // The display: E, RS, R/W, D4..D7 by name; CH2 stays low without a RW.
   const TRecording lcd = named({"RS", "E", "DB4", "d5", "D6", "D7", "other"});
   EXPECT_EQ(DefaultImportChannels(lcd), (TChannelMap{1, 0, -1, 6, 2, 3, 4, 5}));
-  EXPECT_EQ(ChannelMapText(lcd, DefaultImportChannels(lcd)), "CH0=E CH1=RS CH3=other CH4=DB4 CH5=d5 CH6=D6 CH7=D7");
+  EXPECT_EQ(ChannelMapText(lcd, DefaultImportChannels(lcd)),
+            "CH0=E CH1=RS CH3=other CH4=DB4 CH5=d5 CH6=D6 CH7=D7");
   const TRecording rw = named({"E", "RS", "R/W", "D7"});
   EXPECT_EQ(DefaultImportChannels(rw), (TChannelMap{0, 1, 2, -1, -1, -1, -1, 3}));
   // Names of no analyzer, or only half of a bus: the file's order.
-  EXPECT_EQ(DefaultImportChannels(named({"SDA", "TX", "RX"})), (TChannelMap{0, 1, 2, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(DefaultImportChannels(named({"SDA", "TX", "RX"})),
+            (TChannelMap{0, 1, 2, -1, -1, -1, -1, -1}));
   EXPECT_EQ(DefaultImportChannels(named({"E", "x"})), (TChannelMap{0, 1, -1, -1, -1, -1, -1, -1}));
 
   // The start: the first change of the channels taken, less 256 periods.
@@ -324,7 +336,8 @@ struct TBadFile {
 class ImportErrors : public ::testing::TestWithParam<TBadFile> {};
 
 TEST_P(ImportErrors, SayWhatIsWrong) {
-  EXPECT_NE(ReadError(GetParam().bytes).find(GetParam().message), std::string::npos) << ReadError(GetParam().bytes);
+  EXPECT_NE(ReadError(GetParam().bytes).find(GetParam().message), std::string::npos)
+      << ReadError(GetParam().bytes);
 }
 
 std::string ZipWith(const std::string& metadata, bool logic) {
@@ -336,7 +349,8 @@ std::string ZipWith(const std::string& metadata, bool logic) {
   // The member names are stored uncompressed in the zip's headers: renaming
   // them keeps the zip valid and hides the member.
   auto rename = [&s](const std::string& from, const std::string& to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) s.replace(at, from.size(), to);
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
+      s.replace(at, from.size(), to);
   };
   if (!metadata.empty()) rename("metadata", metadata);
   if (!logic) rename("logic-1-1", "other-1-1");
@@ -351,9 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
         TBadFile{"BrokenZip", std::string("PK\x03\x04garbage", 11), "not a sigrok session"},
         TBadFile{"ZipWithoutMetadata", ZipWith("metadatX", true), "no metadata"},
         TBadFile{"ZipWithoutLogic", ZipWith("", false), "no logic data"},
-        TBadFile{"VcdWithoutWires", "$timescale 1 us $end\n$var real 64 ! v $end\n$enddefinitions $end\n#0\n",
+        TBadFile{"VcdWithoutWires",
+                 "$timescale 1 us $end\n$var real 64 ! v $end\n$enddefinitions $end\n#0\n",
                  "no 1-bit signal"},
-        TBadFile{"VcdBackwards", "$var wire 1 ! a $end\n$enddefinitions $end\n#10\n1!\n#5\n0!\n", "backwards"},
+        TBadFile{"VcdBackwards", "$var wire 1 ! a $end\n$enddefinitions $end\n#10\n1!\n#5\n0!\n",
+                 "backwards"},
         TBadFile{"VcdBadTimescale", "$timescale 3 us $end\n$enddefinitions $end\n", "timescale"},
         TBadFile{"CsvBadValue", "Time [s],A\n0.0,1\n0.1,2\n", "line 3"},
         TBadFile{"CsvBackwards", "Time [s],A\n0.2,1\n0.1,0\n", "backwards"}),
@@ -399,7 +415,8 @@ std::int64_t FirstChange(const TRecording& rec, const std::string& name) {
 }
 
 TEST(ImportRealRecordings, I2cTransactionsOfABoard) {
-  const TRecording rec = Read(FileBytes("recordings/i2c/microchip_mcp23017/mcp23017_counter_a_write.sr"));
+  const TRecording rec =
+      Read(FileBytes("recordings/i2c/microchip_mcp23017/mcp23017_counter_a_write.sr"));
   const std::vector<std::string> names{"SCL", "SDA"};
   TImportSpan span;
   span.channels = MapImportChannels(rec, names).Value();
@@ -449,7 +466,8 @@ TEST(ImportRealRecordings, CharacterDisplayShowsItsText) {
     strobes.insert(strobes.end(), part.begin(), part.end());
     span.startPs += kSampleCount * ClockPeriodPs(span.clockIndex);
   }
-  const auto screen = decoders::ScreenText(decoders::ReplayLcd(strobes).controller, decoders::kLcdDefaultGeometry);
+  const auto screen =
+      decoders::ScreenText(decoders::ReplayLcd(strobes).controller, decoders::kLcdDefaultGeometry);
   std::string all;
   for (const auto& line : screen) all += line + "|";
   EXPECT_NE(all.find("hello, world!"), std::string::npos) << all;

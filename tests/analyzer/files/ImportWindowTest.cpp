@@ -29,7 +29,8 @@ class TFixedChooser : public files::IImportChooser {
   std::optional<files::TImportSpan> answer;
   bool defaults = false;  // answer with the import's defaults, as OK on the dialog does
   int calls = 0;
-  std::optional<files::TImportChoice> Choose(QWidget*, const files::TRecording& recording, const QString&) override {
+  std::optional<files::TImportChoice> Choose(QWidget*, const files::TRecording& recording,
+                                             const QString&) override {
     ++calls;
     if (defaults) return files::TImportChoice{recording, files::DefaultImportSpan(recording)};
     if (!answer) return std::nullopt;
@@ -101,11 +102,14 @@ TEST_F(ImportWindow, TheRemarkAndTheNamesStayWithTheImportedCaptureOnly) {
   TForm1& f = Make();
   chooser.defaults = true;
   const std::string eeprom =
-      std::string(RUVA_TEST_DATA) + "/recordings/i2c/eeprom_24xx/microchip_24lc02b/hantek_6022be_powerup.sr";
+      std::string(RUVA_TEST_DATA) +
+      "/recordings/i2c/eeprom_24xx/microchip_24lc02b/hantek_6022be_powerup.sr";
   Import(eeprom);
   ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
-  EXPECT_EQ(f.State.Remarks.Str(), "imported from hantek_6022be_powerup.sr, start 78.201375 ms, period 2 us");
-  EXPECT_EQ(f.ImportedChannelNames(), (std::array<std::string, 8>{"SCL", "SDA", "D2", "D3", "D4", "D5", "D6", "D7"}));
+  EXPECT_EQ(f.State.Remarks.Str(),
+            "imported from hantek_6022be_powerup.sr, start 78.201375 ms, period 2 us");
+  EXPECT_EQ(f.ImportedChannelNames(),
+            (std::array<std::string, 8>{"SCL", "SDA", "D2", "D3", "D4", "D5", "D6", "D7"}));
   EXPECT_FALSE(decoders::DecodeI2c(f.State).empty());  // the default capture holds the traffic
   // START: a live capture is not from the recording (BREAK ends its wait).
   auto startThenBreak = [&f] {
@@ -131,7 +135,8 @@ TEST_F(ImportWindow, HostileFilesGiveAMessageOrACaptureAndTheWindowLives) {
     f.State.Samples.fill(0x5A);
     f.State.Remarks = std::string();
     Import(file.path);
-    const bool applied = f.State.Samples[100] != 0x5A || f.State.Remarks.Str().starts_with("imported from");
+    const bool applied =
+        f.State.Samples[100] != 0x5A || f.State.Remarks.Str().starts_with("imported from");
     // Either the import says why, or it made a capture (the bombs: samples of 0x00 and 0xFF).
     EXPECT_NE(boxes.shown.empty(), !applied);
     if (!boxes.shown.empty()) {
@@ -146,7 +151,8 @@ TEST_F(ImportWindow, HostileFilesGiveAMessageOrACaptureAndTheWindowLives) {
 }
 
 TEST(ImportDialog, ARateTypedReadsTheFileAgainAndAWrongOneIsSaid) {
-  const std::string ltc = std::string(RUVA_TEST_DATA) + "/recordings/i2c/ltc2607/ltc2607_write_dac.sr";
+  const std::string ltc =
+      std::string(RUVA_TEST_DATA) + "/recordings/i2c/ltc2607/ltc2607_write_dac.sr";
   auto rec = files::ReadRecordingFile(ltc);
   ASSERT_TRUE(rec) << rec.Error();
   files::TImportDialog dialog(rec.Value(), QString::fromStdString(ltc));
@@ -168,18 +174,21 @@ TEST(ImportDialog, ARateTypedReadsTheFileAgainAndAWrongOneIsSaid) {
 TEST(ImportDialog, ShowsTheFileTheSpanAndAWarningAndSteps) {
   // One channel with a 30 us pulse in a file of 100 ms.
   const std::string vcd =
-      "$timescale 1 us $end\n$var wire 1 ! clk $end\n$var wire 1 \" data $end\n$enddefinitions $end\n"
+      "$timescale 1 us $end\n$var wire 1 ! clk $end\n$var wire 1 \" data $end\n$enddefinitions "
+      "$end\n"
       "#0\n0!\n0\"\n#1000\n1!\n#1030\n0!\n#100000\n";
   const auto rec =
       files::ReadRecording({reinterpret_cast<const std::uint8_t*>(vcd.data()), vcd.size()}).Value();
   files::TImportDialog dialog(rec, "pulse.vcd");
   EXPECT_TRUE(dialog.FileLabel->text().startsWith("100 ms long, 2 channels: clk, data"));
-  EXPECT_TRUE(dialog.FileLabel->text().endsWith("100000 samples at 1 MHz")) << dialog.FileLabel->text().toStdString();
+  EXPECT_TRUE(dialog.FileLabel->text().endsWith("100000 samples at 1 MHz"))
+      << dialog.FileLabel->text().toStdString();
   EXPECT_EQ(dialog.ActivityLabel->text(), "the channels taken change from 1 ms to 1.03 ms");
   // Four samples in 30 us would take 5 us, but every change lies on a whole
   // 10 us: finer adds nothing.
   EXPECT_EQ(dialog.PeriodBox->currentText(), "10 us");
-  EXPECT_TRUE(dialog.SpanLabel->text().endsWith("CH0=clk CH1=data")) << dialog.SpanLabel->text().toStdString();
+  EXPECT_TRUE(dialog.SpanLabel->text().endsWith("CH0=clk CH1=data"))
+      << dialog.SpanLabel->text().toStdString();
   EXPECT_TRUE(dialog.WarningLabel->isHidden());
   dialog.PeriodBox->setCurrentIndex(3);  // 20 us: still resolves
   emit dialog.PeriodBox->activated(3);
@@ -201,7 +210,8 @@ TEST(ImportDialog, ShowsTheFileTheSpanAndAWarningAndSteps) {
   EXPECT_TRUE(dialog.WarningLabel->text().contains("30 us"));
   dialog.StartEdit->setText("2 s");  // past the end: refused with a reason, the start kept
   emit dialog.StartEdit->editingFinished();
-  EXPECT_TRUE(dialog.WarningLabel->text().contains("beyond the end")) << dialog.WarningLabel->text().toStdString();
+  EXPECT_TRUE(dialog.WarningLabel->text().contains("beyond the end"))
+      << dialog.WarningLabel->text().toStdString();
   EXPECT_EQ(dialog.StartEdit->text(), "81.92 ms");
   dialog.StartEdit->setText("1 ms");
   emit dialog.StartEdit->editingFinished();
@@ -232,13 +242,16 @@ TEST_F(ImportWindow, SessionOpensInSigrokWithRateNamesAndTheSameI2cDecode) {
   const QString show = Sigrok({"-i", QString::fromStdString(dir.File("bus.sr")), "--show"});
   EXPECT_TRUE(show.contains("Samplerate: 100000")) << show.toStdString();
   EXPECT_TRUE(show.contains("- SCL: logic") && show.contains("- SDA: logic")) << show.toStdString();
-  const QString decoded = Sigrok({"-i", QString::fromStdString(dir.File("bus.sr")), "-P", "i2c:scl=SCL:sda=SDA",
-                                  "-A", "i2c=address-write:address-read:data-write:data-read"});
+  const QString decoded =
+      Sigrok({"-i", QString::fromStdString(dir.File("bus.sr")), "-P", "i2c:scl=SCL:sda=SDA", "-A",
+              "i2c=address-write:address-read:data-write:data-read"});
   // The native report's address and data bytes, in the same order.
   QStringList native;
   for (const auto& e : decoders::DecodeI2c(f.State))
     if (e.kind == decoders::EI2cEvent::Byte)
-      native << QStringLiteral("%1").arg(e.frame == 0 ? e.value >> 1 : e.value, 2, 16, QChar('0')).toUpper();
+      native << QStringLiteral("%1")
+                    .arg(e.frame == 0 ? e.value >> 1 : e.value, 2, 16, QChar('0'))
+                    .toUpper();
   QStringList fromSigrok;
   for (const QString& line : decoded.split('\n', Qt::SkipEmptyParts))
     if (line.contains("Address ") || line.contains("Data ")) fromSigrok << line.section(": ", -1);
@@ -255,7 +268,8 @@ TEST_F(ImportWindow, SessionOpensInSigrokWithRateNamesAndTheSameI2cDecode) {
   f.ExportSR1->trigger();
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_TRUE(boxes.shown[0].text.contains("no sample rate"));
-  EXPECT_FALSE(Sigrok({"-i", QString::fromStdString(dir.File("ext.sr")), "--show"}).contains("Samplerate"));
+  EXPECT_FALSE(
+      Sigrok({"-i", QString::fromStdString(dir.File("ext.sr")), "--show"}).contains("Samplerate"));
 }
 
 // The decoder's channel ids name the channels they read, whatever report ran last.
@@ -279,9 +293,10 @@ TEST_F(ImportWindow, SessionNamesTheChannelsOfTheChosenProtocolDecoder) {
 // take them away.
 TEST_F(ImportWindow, TheFilesNamesNameTheChannelsUntilChanged) {
   TForm1& f = Make();
-  dir.Write("named.vcd",
-            "$timescale 1 us $end\n$var wire 1 ! TX $end\n$var wire 1 \" SCL $end\n"
-            "$var wire 1 # SDA $end\n$enddefinitions $end\n#0\n1!\n1\"\n1#\n#100\n0!\n#200\n1!\n#300\n");
+  dir.Write(
+      "named.vcd",
+      "$timescale 1 us $end\n$var wire 1 ! TX $end\n$var wire 1 \" SCL $end\n"
+      "$var wire 1 # SDA $end\n$enddefinitions $end\n#0\n1!\n1\"\n1#\n#100\n0!\n#200\n1!\n#300\n");
   chooser.answer = files::TImportSpan{0, 3, {1, 2, 0, -1, -1, -1, -1, -1}};
   Import(dir.File("named.vcd"));
   ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
@@ -300,7 +315,8 @@ TEST_F(ImportWindow, TheFilesNamesNameTheChannelsUntilChanged) {
   QStringList names;
   for (const QString& line : show.split('\n'))
     if (line.startsWith("- ") && line.endsWith(": logic")) names << line.mid(2).section(':', 0, 0);
-  EXPECT_EQ(names, QStringList({"SCL", "SDA", "TX", "CH3", "CH4", "tx", "CH6", "CH7"})) << show.toStdString();
+  EXPECT_EQ(names, QStringList({"SCL", "SDA", "TX", "CH3", "CH4", "tx", "CH6", "CH7"}))
+      << show.toStdString();
   // A file whose channels are CH0.. brings no names: the decoder's show again.
   TAnalyzerState plain;
   plain.Samples = I2cScene(10);

@@ -17,7 +17,7 @@ class TNoChooser : public files::IImportChooser {
  public:
   int calls = 0;
   std::optional<files::TImportChoice> Choose(QWidget*, const files::TRecording&,
-                                           const QString&) override {
+                                             const QString&) override {
     ++calls;
     return std::nullopt;
   }

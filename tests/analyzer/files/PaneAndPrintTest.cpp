@@ -17,11 +17,11 @@
 #include <QTimer>
 #include <fstream>
 
-#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/files/Dump.h"
 #include "analyzer/files/FilesFixture.h"
-#include "analyzer/window/PainterCanvas.h"
 #include "analyzer/files/PrintChart.h"
+#include "analyzer/window/CaptureSettings.h"
+#include "analyzer/window/PainterCanvas.h"
 
 namespace ruva::analyzer {
 namespace {
@@ -113,11 +113,26 @@ TEST_F(PaneCommands, TheShippedHelpTextLoadsAndNamesEveryMenuItem) {
   for (QAction* a : {f.ExportVCD1, f.ExportCSV1, f.ExportSR1, f.Import1, f.LCDScreen1, f.Measure1,
                      f.ProtocolDecoder1, f.ChannelNames1})
     EXPECT_TRUE(text.contains(a->text().replace(QChar(0x2026), "..."))) << a->text().toStdString();
-  for (const char* word : {"LED", "its hint", "Mouse wheel", "Shift", "display off", "the printer",
-                           "the paper", "the total time high", "the shortest and the longest",
-                           "the duty", "counts samples", "Value Change", "spreadsheet", "PulseView",
-                           "Saleae", "shortest pulse", "rfc2217://HOST:PORT", "socket://HOST:PORT",
-                           "connecting", "Connection lost"})
+  for (const char* word : {"LED",
+                           "its hint",
+                           "Mouse wheel",
+                           "Shift",
+                           "display off",
+                           "the printer",
+                           "the paper",
+                           "the total time high",
+                           "the shortest and the longest",
+                           "the duty",
+                           "counts samples",
+                           "Value Change",
+                           "spreadsheet",
+                           "PulseView",
+                           "Saleae",
+                           "shortest pulse",
+                           "rfc2217://HOST:PORT",
+                           "socket://HOST:PORT",
+                           "connecting",
+                           "Connection lost"})
     EXPECT_TRUE(text.contains(word)) << word;
   for (const QString& line : text.split('\n'))
     EXPECT_LE(line.size(), 54) << "wider than the pane: " << line.toStdString();

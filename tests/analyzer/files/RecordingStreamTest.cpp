@@ -102,10 +102,12 @@ TEST(RecordingStream, ProbesPastTheUnitSizeCarryNothing) {
   // Old sessions list 16 probes in one-byte units, as sigrok-cli reads them.
   test::TTempDir dir;
   std::string device = "samplerate=1 MHz\ntotal probes=16\n";
-  for (int i = 1; i <= 16; ++i) device += "probe" + std::to_string(i) + "=P" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 16; ++i)
+    device += "probe" + std::to_string(i) + "=P" + std::to_string(i) + "\n";
   device += "unitsize=1\n";
-  ASSERT_TRUE(test::WriteSession(dir.File("old.sr"), device, 1, 1,
-                                 [](std::vector<char>& b, std::size_t) { std::fill(b.begin(), b.end(), 0x41); }));
+  ASSERT_TRUE(test::WriteSession(
+      dir.File("old.sr"), device, 1, 1,
+      [](std::vector<char>& b, std::size_t) { std::fill(b.begin(), b.end(), 0x41); }));
   const TRead r = ReadAll(OpenRecording(dir.File("old.sr")));
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.header.channelNames.size(), 8u);
@@ -115,19 +117,25 @@ TEST(RecordingStream, ProbesPastTheUnitSizeCarryNothing) {
 
 // Every session of the test data streams the samples sigrok-cli gives of it.
 TEST(RecordingStream, SessionsGiveWhatSigrokCliReads) {
-  if (std::system("sigrok-cli --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+  if (std::system("sigrok-cli --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sigrok-cli is not installed";
   test::TTempDir dir;
   int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(RUVA_TEST_DATA) + "/recordings")) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::string(RUVA_TEST_DATA) + "/recordings")) {
     if (entry.path().extension() != ".sr") continue;
     SCOPED_TRACE(entry.path().string());
     ++files;
     const std::string theirs = dir.File("theirs.bin");
-    ASSERT_EQ(std::system(("sigrok-cli -i '" + entry.path().string() + "' -O binary -o '" + theirs + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("sigrok-cli -i '" + entry.path().string() + "' -O binary -o '" + theirs + "'")
+                        .c_str()),
+        0);
     const TRead ours = ReadAll(OpenRecording(entry.path().string()));
     ASSERT_EQ(ours.error, "");
     const std::string bytes = dir.Read("theirs.bin");
-    EXPECT_TRUE(ours.samples.size() == bytes.size() && std::memcmp(ours.samples.data(), bytes.data(), bytes.size()) == 0)
+    EXPECT_TRUE(ours.samples.size() == bytes.size() &&
+                std::memcmp(ours.samples.data(), bytes.data(), bytes.size()) == 0)
         << ours.samples.size() << " bytes, sigrok-cli " << bytes.size();
   }
   EXPECT_GE(files, 5);

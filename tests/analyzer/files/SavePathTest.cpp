@@ -77,7 +77,8 @@ TEST_F(SavePath, SavingThroughALinkKeepsTheLink) {
   fs::create_symlink("/dev/null", dir.File("null.DAT"));
   SaveAs(dir.File("null.DAT"));
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_TRUE(boxes.shown[0].text.contains("Not a regular file")) << boxes.shown[0].text.toStdString();
+  EXPECT_TRUE(boxes.shown[0].text.contains("Not a regular file"))
+      << boxes.shown[0].text.toStdString();
   EXPECT_TRUE(fs::is_symlink(dir.File("null.DAT")));
 }
 

@@ -25,7 +25,8 @@ TAnalyzerState VaryingCapture(int n, std::uint8_t clockIndex) {
   ApplyClockRow(s, clockIndex);
   const std::int64_t stepNs = kClockTable[clockIndex].sampleTimeUs * 1000LL;
   const std::int64_t from = 3'170'000LL * n + 500;
-  for (int i = 0; i < kSampleCount; ++i) s.Samples[static_cast<std::size_t>(i)] = scene.At(from + stepNs * i);
+  for (int i = 0; i < kSampleCount; ++i)
+    s.Samples[static_cast<std::size_t>(i)] = scene.At(from + stepNs * i);
   s.Cursor1 = s.Cursor2 = 1000;  // a condition reads the whole buffer, wherever the cursors are
   return s;
 }
@@ -73,7 +74,8 @@ TEST_P(VaryingScene, StopsAtTheCaptureThatMeetsTheCondition) {
   EXPECT_NE(why.find(c.met), std::string::npos) << why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Conditions, VaryingScene, ::testing::ValuesIn(test::VaryingCases()), test::CaseName);
+INSTANTIATE_TEST_SUITE_P(Conditions, VaryingScene, ::testing::ValuesIn(test::VaryingCases()),
+                         test::CaseName);
 
 TEST(CaptureWatch, ChangeStartsAgainAfterRestartAndReadsTheChosenReports) {
   TCaptureWatch watch(TStopRule::Make({EStopKind::Change, "", 0, 2}).Value(), {EReportKind::I2c});
@@ -113,7 +115,8 @@ TEST(CaptureWatch, AnEntryShowsAgainWithTheSettingsItWasMadeWith) {
   TAnalyzerState s = VaryingCapture(3, 5);
   s.SourceMode = 8;  // a test pattern: kept as the mode the window returns to
   s.Remarks = "bench run";
-  const TCaptureEntry e = EntryOfState(s, ECaptureSource::AutoRepeat, 1'700'000'000'000, "XXXXXX01", 5, 4);
+  const TCaptureEntry e =
+      EntryOfState(s, ECaptureSource::AutoRepeat, 1'700'000'000'000, "XXXXXX01", 5, 4);
   EXPECT_EQ(e.sourceMode, 0);
   EXPECT_EQ(e.remarks, "bench run");
   EXPECT_FALSE(e.summary.empty());
@@ -139,21 +142,27 @@ TEST(CaptureWatch, AnEntryShowsAgainWithTheSettingsItWasMadeWith) {
 TEST(CaptureWatch, TheSummaryGivesTheFramesOrTheDecodersFirstLine) {
   std::set<std::string> summaries;
   for (int n = 1; n <= 7; ++n) {
-    const TCaptureEntry e = EntryOfState(VaryingCapture(n, 3), ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1);
+    const TCaptureEntry e =
+        EntryOfState(VaryingCapture(n, 3), ECaptureSource::AutoRepeat, 0, "XXXXXXXX", 3, 1);
     EXPECT_EQ(e.summary.find("START"), std::string::npos) << e.summary;
     EXPECT_LE(e.summary.size(), 124u) << e.summary;
     summaries.insert(e.summary);
     if (n == 7) {
-      EXPECT_NE(e.summary.find("A0 NACK"), std::string::npos) << "the address 0x50 was not acknowledged: " << e.summary;
+      EXPECT_NE(e.summary.find("A0 NACK"), std::string::npos)
+          << "the address 0x50 was not acknowledged: " << e.summary;
     }
   }
   EXPECT_GE(summaries.size(), 2u);
-  EXPECT_EQ(summaries.count(EntryOfState(VaryingCapture(7, 3), ECaptureSource::Start, 0, "", 3, 1).summary), 1u);
+  EXPECT_EQ(summaries.count(
+                EntryOfState(VaryingCapture(7, 3), ECaptureSource::Start, 0, "", 3, 1).summary),
+            1u);
   // No I2C: the decoders' first line when they were read, else the edges.
   TAnalyzerState quiet;
-  for (int i = 0; i < kSampleCount; ++i) quiet.Samples[static_cast<std::size_t>(i)] = (i / 100) % 2 ? 0x04 : 0;
-  EXPECT_EQ(EntryOfState(quiet, ECaptureSource::Start, 0, "", 3, 1, {"uart-1: 41", "uart-1: 42"}).summary,
-            "uart-1: 41");
+  for (int i = 0; i < kSampleCount; ++i)
+    quiet.Samples[static_cast<std::size_t>(i)] = (i / 100) % 2 ? 0x04 : 0;
+  EXPECT_EQ(
+      EntryOfState(quiet, ECaptureSource::Start, 0, "", 3, 1, {"uart-1: 41", "uart-1: 42"}).summary,
+      "uart-1: 41");
   EXPECT_EQ(EntryOfState(quiet, ECaptureSource::Start, 0, "", 3, 1).summary.rfind("edges", 0), 0u);
 }
 
@@ -164,11 +173,13 @@ TEST(CaptureWatch, SaveAllRemarksSayWhichEntryAndWhatItMet) {
   e.condition = "a pulse shorter than 5 samples on CH2";
   e.met = "glitch on CH2: low for 2 samples at sample 850";
   EXPECT_EQ(SavedRemark(e),
-            "History #12, AUTO-REPT until a pulse shorter than 5 samples on CH2: met glitch on CH2: low for 2 samples "
+            "History #12, AUTO-REPT until a pulse shorter than 5 samples on CH2: met glitch on "
+            "CH2: low for 2 samples "
             "at sample 850");
   e.remarks = "bench run";
   e.met.clear();
-  EXPECT_EQ(SavedRemark(e), "bench run\r\nHistory #12, AUTO-REPT until a pulse shorter than 5 samples on CH2");
+  EXPECT_EQ(SavedRemark(e),
+            "bench run\r\nHistory #12, AUTO-REPT until a pulse shorter than 5 samples on CH2");
   e.remarks = std::string(250, 'r');
   EXPECT_EQ(SavedRemark(e).substr(250), "\r\nHis");  // cut to what the file holds
   e.remarks = std::string(254, 'r');

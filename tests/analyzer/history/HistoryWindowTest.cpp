@@ -120,7 +120,8 @@ TEST_F(HistoryWindow, CompareMarksTheDifferingSamplesAndDiffsTheReports) {
   EXPECT_EQ(f.State.Samples, samples[1]);  // the newer one is shown
   EXPECT_TRUE(f.Memo1->isVisible());
   const QString pane = f.Memo1->toPlainText();
-  EXPECT_TRUE(pane.startsWith("* COMPARE #1 WITH #2\n* 10 samples differ, the first at 1000")) << pane.toStdString();
+  EXPECT_TRUE(pane.startsWith("* COMPARE #1 WITH #2\n* 10 samples differ, the first at 1000"))
+      << pane.toStdString();
   EXPECT_TRUE(pane.contains("* I2C REPORT\n  * I2C-ANALYZER")) << pane.toStdString();
   EXPECT_TRUE(pane.contains("* LCD REPORT")) << pane.toStdString();
 
@@ -142,7 +143,8 @@ TEST_F(HistoryWindow, CompareMarksTheDifferingSamplesAndDiffsTheReports) {
   EXPECT_EQ(red, 0);
 
   // Two equal captures: nothing marked, the reports the same.
-  selection->select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  selection->select(model.index(0, 0),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   selection->select(model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   Window().Compare->click();
   EXPECT_TRUE(f.Memo1->toPlainText().contains("* the samples are the same"));
@@ -163,7 +165,7 @@ TEST_F(HistoryWindow, SaveAllWritesNumberedFilesThatLoad) {
   EXPECT_EQ(f.State.Samples, samples[1]);
   EXPECT_EQ(f.State.SampleTime, 20);
   EXPECT_EQ(f.State.Remarks.Str(), "History #2, Load");  // which entry it was, not "(none)"
-  dialogs.answers.push_back("");  // cancelled: nothing written
+  dialogs.answers.push_back("");                         // cancelled: nothing written
   Window().SaveAll->click();
   EXPECT_EQ(Window().Status->text(), "2 of 2 files written");
 }
@@ -192,8 +194,10 @@ TEST_F(HistoryWindow, TheCapacityDropsTheOldestAndNewEntriesGoOn) {
   // Both selected; the oldest goes with the next Load, which leaves one
   // selected: the window keeps showing what was loaded.
   auto* selection = Window().List->selectionModel();
-  selection->select(f.History().Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  selection->select(f.History().Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(f.History().Model().index(0, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(f.History().Model().index(1, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
   LoadFrom(dir.File("in1.DAT"));
   ASSERT_EQ(f.History().Model().rowCount(), 2);
   EXPECT_EQ(Cell(0, THistoryModel::Number), "3");
@@ -214,7 +218,8 @@ TEST_F(HistoryWindow, CompareOfFreeRunningCapturesAlsoAlignsThemOnTheTrigger) {
   };
   for (int shift : {37, 300, 300}) {
     for (int i = 0; i < kSampleCount; ++i) wave[static_cast<std::size_t>(i)] = at(i + shift);
-    if (shift == 300 && dir.Exists("fr1.DAT")) wave[1500] ^= 0x40;  // the third differs in one sample
+    if (shift == 300 && dir.Exists("fr1.DAT"))
+      wave[1500] ^= 0x40;  // the third differs in one sample
     files::TCaptureRecord r;
     r.TriggerText = "XXXXXXXX";
     r.ClockIndex = 3;
@@ -231,14 +236,16 @@ TEST_F(HistoryWindow, CompareOfFreeRunningCapturesAlsoAlignsThemOnTheTrigger) {
   auto* selection = Window().List->selectionModel();
   auto& model = f.History().Model();
   auto compare = [&](int a, int b) {
-    selection->select(model.index(a, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(model.index(a, 0),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     selection->select(model.index(b, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Window().Compare->click();
     return f.Memo1->toPlainText().toStdString();
   };
   const std::string same = compare(0, 1);
   EXPECT_NE(same.find("* 768 samples differ, the first at 2\n"), std::string::npos) << same;
-  EXPECT_NE(same.find("* aligned where they match best (#2 shifted by -263, "), std::string::npos) << same;
+  EXPECT_NE(same.find("* aligned where they match best (#2 shifted by -263, "), std::string::npos)
+      << same;
   EXPECT_NE(same.find(": the samples are the same"), std::string::npos) << same;
   const std::string one = compare(0, 2);
   EXPECT_NE(one.find(": 1 samples differ, the first at #3's 1500"), std::string::npos) << one;
@@ -254,8 +261,10 @@ TEST_F(HistoryWindow, KeepsItsWidthAndShowsTheSourceWhole) {
   QApplication::processEvents();
   const int width = w.width();
   const int row = f.History().Model().rowCount() - 1;
-  f.History().Model().SetMet(row, "report line matches NACK:   ADDRESS[0]\t160 A0 10100000  NACK, and a good deal "
-                                  "more text than the window has room for in its status line");
+  f.History().Model().SetMet(
+      row,
+      "report line matches NACK:   ADDRESS[0]\t160 A0 10100000  NACK, and a good deal "
+      "more text than the window has room for in its status line");
   emit f.History().conditionMet(row);
   QApplication::processEvents();
   EXPECT_TRUE(w.Status->text().startsWith("AUTO-REPT stopped at 4: report line"));
@@ -265,7 +274,8 @@ TEST_F(HistoryWindow, KeepsItsWidthAndShowsTheSourceWhole) {
   QStyleOptionViewItem option;
   option.initFrom(w.List);
   option.features |= QStyleOptionViewItem::HasDisplay;
-  const QSize need = w.List->itemDelegate()->sizeHint(option, f.History().Model().index(row, THistoryModel::Source));
+  const QSize need = w.List->itemDelegate()->sizeHint(
+      option, f.History().Model().index(row, THistoryModel::Source));
   EXPECT_GE(w.List->columnWidth(THistoryModel::Source), need.width());
 }
 
@@ -278,7 +288,8 @@ TEST_F(HistoryWindow, TheConditionFollowsItsControls) {
   EXPECT_TRUE(w.UntilProblem->text().isEmpty());
   w.Pattern->setText("(");
   EXPECT_FALSE(f.History().Condition());
-  EXPECT_TRUE(w.UntilProblem->text().startsWith("not a regular expression")) << w.UntilProblem->text().toStdString();
+  EXPECT_TRUE(w.UntilProblem->text().startsWith("not a regular expression"))
+      << w.UntilProblem->text().toStdString();
   w.Pattern->setText("NACK|Address");
   ASSERT_TRUE(f.History().Condition());
   EXPECT_EQ(f.History().Condition()->Describe(), "a report line matching NACK|Address (I2C)");

@@ -30,15 +30,17 @@ class SlowDecoderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     m_dir = std::filesystem::temp_directory_path() / ("ruva-slow-" + std::to_string(::getpid()));
-    ruva::test::WriteEdgeDecoder(m_dir, kSleepingDecoderId, "import time\nimport sigrokdecode as srd\n", "Sleeps",
+    ruva::test::WriteEdgeDecoder(m_dir, kSleepingDecoderId,
+                                 "import time\nimport sigrokdecode as srd\n", "Sleeps",
                                  "Sleeps after the first edge", "A decoder that takes its time.",
                                  "        time.sleep(1.5)\n");
     for (const char* id : {kLoopingDecoderId, kAbortingDecoderId})
       std::filesystem::copy(std::filesystem::path(RUVA_TEST_DATA) / "decoders" / id, m_dir / id,
                             std::filesystem::copy_options::recursive);
     // The module the misbehaving decoders share.
-    std::filesystem::copy(std::filesystem::path(RUVA_TEST_DATA) / "decoders" / "ruva_misbehaving.py",
-                          m_dir / "ruva_misbehaving.py");
+    std::filesystem::copy(
+        std::filesystem::path(RUVA_TEST_DATA) / "decoders" / "ruva_misbehaving.py",
+        m_dir / "ruva_misbehaving.py");
     ::setenv("SIGROKDECODE_DIR", m_dir.c_str(), 1);
   }
   void TearDown() override {
@@ -78,7 +80,9 @@ class DecodeWait : public ruva::test::FormFixture {
     const auto lines = DecodeForWindow(f, Sound(), f.State, true, 20);
     ASSERT_TRUE(lines) << lines.Error();
     const auto& l = lines.Value();
-    EXPECT_NE(std::find_if(l.begin(), l.end(), [](const std::string& t) { return t.ends_with("\ti2c-1: Address write: 50"); }),
+    EXPECT_NE(std::find_if(
+                  l.begin(), l.end(),
+                  [](const std::string& t) { return t.ends_with("\ti2c-1: Address write: 50"); }),
               l.end());
   }
 };
@@ -112,7 +116,8 @@ TEST_F(DecodeWait, BreakStopsTheDecodeAndAutoRepeat) {
   const auto lines = DecodeForWindow(f, Sleeping(), f.State, false, 60);
   EXPECT_TRUE(breakEnabled);
   ASSERT_FALSE(lines);
-  EXPECT_EQ(lines.Error(), std::string("the decode with ") + kSleepingDecoderId + " was stopped (BREAK)");
+  EXPECT_EQ(lines.Error(),
+            std::string("the decode with ") + kSleepingDecoderId + " was stopped (BREAK)");
   EXPECT_EQ(f.State.AutoRepeat, 0);
   EXPECT_EQ(port.sent.size(), sentBefore) << "no break byte for an idle instrument";
   ExpectTheNextDecodeWorks(f);
@@ -129,7 +134,8 @@ TEST_F(DecodeWait, ADecoderThatHangsOrAbortsLeavesTheWindowWhole) {
     const char* id;
     const char* says;
   };
-  for (const TCase& c : {TCase{kLoopingDecoderId, "stopped after 1.0 s"}, TCase{kAbortingDecoderId, "ended (signal 6)"}}) {
+  for (const TCase& c : {TCase{kLoopingDecoderId, "stopped after 1.0 s"},
+                         TCase{kAbortingDecoderId, "ended (signal 6)"}}) {
     int served = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &f, [&] { ++served; });

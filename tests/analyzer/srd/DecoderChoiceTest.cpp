@@ -1,6 +1,5 @@
 // The window's decoder choice file and the report of a decode.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,8 +216,8 @@ TEST(DecoderLines, AreTheReportsLinesWithoutSampleAndTime) {
   for (std::size_t i = 0; i < lines.Value().size(); ++i) {
     const TDecoderLine& l = lines.Value()[i];
     const std::string& r = report[i + 3];
-    EXPECT_EQ(r, "  " + std::to_string(l.start) + "\t" + view::SampleTimeText(s, static_cast<long long>(l.start)) +
-                     "\t" + l.text);
+    EXPECT_EQ(r, "  " + std::to_string(l.start) + "\t" +
+                     view::SampleTimeText(s, static_cast<long long>(l.start)) + "\t" + l.text);
     if (i > 0) {
       EXPECT_LE(lines.Value()[i - 1].start, l.start) << "in time order";
     }

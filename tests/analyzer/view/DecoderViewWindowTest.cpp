@@ -443,8 +443,9 @@ TEST_F(DecoderViewWindow, ASettingsFileThatIsNoSmallRegularFileIsNamedAndPassedO
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_EQ(S_ISREG(st.st_mode), c.replaced);
-    if (c.replaced)
+    if (c.replaced) {
       EXPECT_NE(dir.Read(kDecoderViewFile).find("\nallChannels=1\n"), std::string::npos);
+    }
   }
 }
 

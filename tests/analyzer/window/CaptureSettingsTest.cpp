@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/window/CaptureSettings.h"
 #include "analyzer/acquisition/SettingsTables.h"
+#include "analyzer/window/CaptureSettings.h"
 #include "platform/Controls.h"
 
 namespace ruva::analyzer {
