@@ -21,6 +21,7 @@
 #include "cli/Spawn.h"
 #include "link/InstrumentLink.h"
 #include "link/TickCounter.h"
+#include "support/PtyChild.h"
 
 namespace ruva::cli {
 namespace {
@@ -271,24 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliCapture, OnATerminalTheWaitSaysThatCtrlCEndsIt) {
   TSimChild sim;
   ruva::test::TTempDir dir;
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(slave, 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, slave, 2);
-  std::vector<std::string> args{RUVA_CLI_PATH, "capture",  "--port", sim.Device(),
-                                "--trigger",   "11111100", "-o",     dir.File("never.DAT")};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, RUVA_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(slave);
+  const ruva::test::TPtyChild child = ruva::test::SpawnOnPty(
+      RUVA_CLI_PATH,
+      {"capture", "--port", sim.Device(), "--trigger", "11111100", "-o", dir.File("never.DAT")},
+      false);
+  ASSERT_GE(child.pid, 0);
+  const pid_t pid = child.pid;
+  const int master = child.master;
   std::string shown;
   for (int i = 0; i < 100 && shown.find("ends it") == std::string::npos; ++i) {
     pollfd p{master, POLLIN, 0};

@@ -29,6 +29,7 @@
 #include "cli/Json.h"
 #include "cli/Options.h"
 #include "cli/Spawn.h"
+#include "support/PtyChild.h"
 
 namespace ruva::cli {
 namespace {
@@ -412,24 +413,11 @@ TEST(CliCaptureJson, TheCaptureFileOnStdoutIsTheFileItself) {
 
 // Binary bytes on a terminal would garble it, and no one reads them there.
 TEST(CliCaptureJson, TheCaptureFileIsNotWrittenToATerminal) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(slave, 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, slave, 1);
-  posix_spawn_file_actions_adddup2(&actions, slave, 2);
-  std::vector<std::string> args{RUVA_CLI_PATH, "capture", "--port", "/nonexistent/tty", "-o", "-"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, RUVA_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(slave);
+  const ruva::test::TPtyChild child = ruva::test::SpawnOnPty(
+      RUVA_CLI_PATH, {"capture", "--port", "/nonexistent/tty", "-o", "-"}, true);
+  ASSERT_GE(child.pid, 0);
+  const pid_t pid = child.pid;
+  const int master = child.master;
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   std::string shown;
