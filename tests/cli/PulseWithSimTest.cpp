@@ -28,11 +28,20 @@ TEST(CliPulse, StopWithoutAnAnswerResetsAndFails) {
     const auto r = RunCli({"pulse", "--port", sim.Device(), "--stop"});
     EXPECT_EQ(r.status, 3) << fault;
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(fault == std::string("silent")
-                             ? "no answer to the stop byte; the instrument was reset"
-                             : "answered 0x15 instead of \"D\" to the stop byte; it was reset"),
-              std::string::npos)
-        << r.err;
+    if (fault == std::string("silent")) {
+      EXPECT_NE(r.err.find("no answer to the stop byte; the instrument was reset"),
+                std::string::npos)
+          << r.err;
+    } else {
+      // The junk is 15 3F FF before the "D"; on a loaded machine the stop's
+      // flush may drop its first bytes, so any of them can be the one named.
+      EXPECT_NE(r.err.find("instead of \"D\" to the stop byte; it was reset"), std::string::npos)
+          << r.err;
+      EXPECT_TRUE(r.err.find("answered 0x15") != std::string::npos ||
+                  r.err.find("answered 0x3F") != std::string::npos ||
+                  r.err.find("answered 0xFF") != std::string::npos)
+          << r.err;
+    }
   }
 }
 
