@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "analyzer/FormFixture.h"
-#include "analyzer/srd/RaisingDecoder.h"
 #include "analyzer/srd/Signals.h"
 #include "analyzer/window/HistoryKeeper.h"
 #include "analyzer/window/HistoryWindow.h"
@@ -30,11 +29,8 @@ class SlowDecoderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     m_dir = std::filesystem::temp_directory_path() / ("ruva-slow-" + std::to_string(::getpid()));
-    ruva::test::WriteEdgeDecoder(m_dir, kSleepingDecoderId,
-                                 "import time\nimport sigrokdecode as srd\n", "Sleeps",
-                                 "Sleeps after the first edge", "A decoder that takes its time.",
-                                 "        time.sleep(1.5)\n");
-    for (const char* id : {kLoopingDecoderId, kAbortingDecoderId})
+    std::filesystem::create_directories(m_dir);
+    for (const char* id : {kSleepingDecoderId, kLoopingDecoderId, kAbortingDecoderId})
       std::filesystem::copy(std::filesystem::path(RUVA_TEST_DATA) / "decoders" / id, m_dir / id,
                             std::filesystem::copy_options::recursive);
     // The module the misbehaving decoders share.
