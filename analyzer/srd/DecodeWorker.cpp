@@ -74,31 +74,35 @@ std::string HowItEnded(int status) {
   return "status " + std::to_string(status);
 }
 
-// Ends the worker (if it still runs) and gives how it ended.
+// Ends the worker (if it still runs), closes its socket and gives how it
+// ended (nothing when it was reaped already).
 std::string Stop(TWorker& w, bool kill) {
-  if (w.pid < 0) return {};
-  int status = 0;
-  if (kill) {
-    ::kill(w.pid, SIGKILL);
-  } else {
-    // It is ending on its own: give it a moment before the kill.
-    const auto until = TClock::now() + std::chrono::seconds(1);
-    while (::waitpid(w.pid, &status, WNOHANG) == 0) {
-      if (TClock::now() > until) {
-        ::kill(w.pid, SIGKILL);
-        break;
+  std::string how;
+  if (w.pid >= 0) {
+    int status = 0;
+    if (kill) {
+      ::kill(w.pid, SIGKILL);
+    } else {
+      // It is ending on its own: give it a moment before the kill.
+      const auto until = TClock::now() + std::chrono::seconds(1);
+      while (::waitpid(w.pid, &status, WNOHANG) == 0) {
+        if (TClock::now() > until) {
+          ::kill(w.pid, SIGKILL);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-  }
-  while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    how = HowItEnded(status);
   }
   if (w.fd >= 0) ::close(w.fd);
   w.pid = -1;
   w.fd = -1;
   w.decodes = 0;
   w.in = protocol::TFrameBuffer{};
-  return HowItEnded(status);
+  return how;
 }
 
 bool Executable(const fs::path& p) {
@@ -109,7 +113,8 @@ bool Executable(const fs::path& p) {
 // Starts the worker unless it runs; fails with a message when it cannot.
 TStatus Start(TWorker& w) {
   if (w.pid >= 0) {
-    // A worker that ended between calls is replaced without a word.
+    // A worker that ended between calls is replaced without a word; waitpid
+    // reaped it, its socket is left.
     int status = 0;
     if (::waitpid(w.pid, &status, WNOHANG) == 0) return Done();
     w.pid = -1;

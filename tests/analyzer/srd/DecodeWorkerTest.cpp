@@ -4,10 +4,13 @@
 // process however many decodes it runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "analyzer/srd/DecodeWorker.h"
@@ -171,6 +174,44 @@ TEST(DecodeWorker, IsReplacedAfterItsShareOfDecodes) {
               std::vector<std::string>{"4E"});
   EXPECT_LE(n, worker::kDecodesPerWorker + 1);
   EXPECT_NE(worker::RunningPid(), first);
+}
+
+std::size_t OpenFiles() {
+  const auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(begin(fds), end(fds)));
+}
+
+// Until the child has ended and can be reaped (left unreaped), 5 s at most.
+void AwaitEnd(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST(DecodeWorker, OneEndedBetweenDecodesIsReplacedAndLeavesNoSocket) {
+  const TAnalyzerState uart = UartCapture("N");
+  const std::vector<TStack> stacks{kUart};
+  const auto decode = [&] {
+    const TDecodeResult r =
+        Decode(stacks, CaptureInput(CaptureOf(uart), ruva::analyzer::kWholeBuffer));
+    EXPECT_EQ(r.error, "");
+    return UartData(r);
+  };
+  ASSERT_EQ(decode(), std::vector<std::string>{"4E"});
+  const std::size_t files = OpenFiles();
+  for (int i = 0; i < 3; ++i) {
+    const auto pid = worker::RunningPid();
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+    AwaitEnd(*pid);
+    EXPECT_EQ(decode(), std::vector<std::string>{"4E"});
+    EXPECT_NE(worker::RunningPid(), pid);
+  }
+  EXPECT_EQ(OpenFiles(), files);
 }
 
 TEST(DecodeWorker, AStreamOfManyAnnotationsFlowsBothWaysAtOnce) {
