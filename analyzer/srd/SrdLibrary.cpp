@@ -427,15 +427,23 @@ TStatus CheckStack(TLibrary& lib, const TStack& stack, unsigned unitSize,
   return Done();
 }
 
+// What every output of the library carries: its samples in the capture and
+// the instance that gave it.
+template <class T>
+T Placed(const srd_proto_data* pdata, const TSink& sink) {
+  const srd_decoder_inst* di = pdata->pdo->di;
+  T out;
+  out.start = pdata->start_sample + sink.offset;
+  out.end = pdata->end_sample + sink.offset;
+  out.instance = di->inst_id;
+  out.decoder = di->decoder->id;
+  return out;
+}
+
 void OnAnnotation(srd_proto_data* pdata, void* data) {
   auto* sink = static_cast<TSink*>(data);
   const auto* pda = static_cast<const srd_proto_data_annotation*>(pdata->data);
-  const srd_decoder_inst* di = pdata->pdo->di;
-  TAnnotation a;
-  a.start = pdata->start_sample + sink->offset;
-  a.end = pdata->end_sample + sink->offset;
-  a.instance = di->inst_id;
-  a.decoder = di->decoder->id;
+  auto a = Placed<TAnnotation>(pdata, *sink);
   a.annotationClass = pda->ann_class;
   if (auto it = sink->rowsOf->find(a.decoder);
       it != sink->rowsOf->end() && pda->ann_class >= 0 &&
@@ -449,12 +457,7 @@ void OnAnnotation(srd_proto_data* pdata, void* data) {
 void OnBinary(srd_proto_data* pdata, void* data) {
   auto* sink = static_cast<TSink*>(data);
   const auto* pdb = static_cast<const srd_proto_data_binary*>(pdata->data);
-  const srd_decoder_inst* di = pdata->pdo->di;
-  TBinaryChunk b;
-  b.start = pdata->start_sample + sink->offset;
-  b.end = pdata->end_sample + sink->offset;
-  b.instance = di->inst_id;
-  b.decoder = di->decoder->id;
+  auto b = Placed<TBinaryChunk>(pdata, *sink);
   b.binaryClass = pdb->bin_class;
   if (pdb->data && pdb->size > 0) b.bytes.assign(pdb->data, pdb->data + pdb->size);
   std::lock_guard guard(sink->lock);
