@@ -71,9 +71,7 @@ void BM_KeepCaptureWithDecoderCondition(benchmark::State& st) {
       {},
       [&stack](const ruva::analyzer::TCapture& c,
                ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {
-        auto lines = ruva::analyzer::srd::DecodeLines(c, range, {&stack, 1}, {});
-        if (!lines) return ruva::Fail(lines.Error());
-        return ruva::analyzer::srd::LineTexts(lines.Value());
+        return ruva::analyzer::srd::DecodeLineTexts(c, range, {&stack, 1});
       });
   history::TCaptureHistory h;
   for (std::size_t i = 0; i < h.Capacity(); ++i) h.Add({});

@@ -58,4 +58,13 @@ TResult<std::vector<TDecoderLine>> DecodeLines(const TCapture& c, TSampleRange r
   return DecoderLines(std::move(r.annotations), shown);
 }
 
+TResult<std::vector<std::string>> DecodeLineTexts(const TCapture& c, TSampleRange range,
+                                                  std::span<const TStack> stacks,
+                                                  const std::vector<TShownRow>& shown,
+                                                  const TDecodeLimits& limits) {
+  auto lines = DecodeLines(c, range, stacks, shown, limits);
+  if (!lines) return Fail(lines.Error());
+  return LineTexts(lines.Value());
+}
+
 }  // namespace ruva::analyzer::srd

@@ -46,5 +46,10 @@ TResult<std::vector<TDecoderLine>> DecodeLines(const TCapture& c, TSampleRange r
                                                std::span<const TStack> stacks,
                                                const std::vector<TShownRow>& shown = {},
                                                const TDecodeLimits& limits = {});
+// The same as their texts alone, as a stop condition reads them.
+TResult<std::vector<std::string>> DecodeLineTexts(const TCapture& c, TSampleRange range,
+                                                  std::span<const TStack> stacks,
+                                                  const std::vector<TShownRow>& shown = {},
+                                                  const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

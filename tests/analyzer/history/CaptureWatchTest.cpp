@@ -40,9 +40,7 @@ TExtraReport DecodersOf(const TVaryingCase& c) {
   EXPECT_TRUE(choice.Ok());
   return [choice = choice.Value()](const TCapture& s,
                                    TSampleRange range) -> TResult<std::vector<std::string>> {
-    auto lines = srd::DecodeLines(s, range, choice.Active(), choice.shown);
-    if (!lines) return Fail(lines.Error());
-    return srd::LineTexts(lines.Value());
+    return srd::DecodeLineTexts(s, range, choice.Active(), choice.shown);
   };
 }
 
