@@ -1,9 +1,8 @@
 #include "analyzer/files/ExportSigrok.h"
 
-#include <cstring>
-
 #include "analyzer/decoders/NativeWiring.h"
 #include "analyzer/files/TextParts.h"
+#include "analyzer/files/ZipBuffer.h"
 #include "analyzer/files/ZipLibrary.h"
 
 namespace ruva::analyzer::files {
@@ -14,33 +13,6 @@ namespace {
 const TZipLibrary& Zip() { return *ZipLibrary(); }
 
 using TBytesOrError = TResult<std::vector<std::uint8_t>>;
-
-// minizip's file functions over a growing buffer: the session is made in memory.
-struct TZipBuffer {
-  std::vector<std::uint8_t> bytes;
-  std::uint64_t position = 0;
-};
-
-voidpf BufferOpen(voidpf opaque, const void*, int) { return opaque; }
-uLong BufferRead(voidpf, voidpf, void*, uLong) { return 0; }
-uLong BufferWrite(voidpf, voidpf stream, const void* buf, uLong size) {
-  auto* b = static_cast<TZipBuffer*>(stream);
-  if (b->bytes.size() < b->position + size) b->bytes.resize(b->position + size);
-  std::memcpy(b->bytes.data() + b->position, buf, size);
-  b->position += size;
-  return size;
-}
-ZPOS64_T BufferTell(voidpf, voidpf stream) { return static_cast<TZipBuffer*>(stream)->position; }
-long BufferSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* b = static_cast<TZipBuffer*>(stream);
-  const std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
-                             : origin == ZLIB_FILEFUNC_SEEK_CUR ? b->position
-                                                                : b->bytes.size();
-  b->position = base + offset;
-  return 0;
-}
-int BufferClose(voidpf, voidpf) { return 0; }
-int BufferError(voidpf, voidpf) { return 0; }
 
 bool AddMember(zipFile zip, const char* name, const void* data, std::size_t size) {
   zip_fileinfo info{};
@@ -114,8 +86,7 @@ TBytesOrError SigrokSessionBytes(std::span<const std::uint8_t, kSampleCount> sam
 
   if (!ZipLibrary()) return Fail(std::string("cannot write the sigrok session: ") + kNoZipLibrary);
   TZipBuffer buffer;
-  zlib_filefunc64_def io{BufferOpen, BufferRead,  BufferWrite, BufferTell,
-                         BufferSeek, BufferClose, BufferError, &buffer};
+  zlib_filefunc64_def io = ZipBufferFunctions(buffer);
   zipFile zip = Zip().zipOpen2_64("session", APPEND_STATUS_CREATE, nullptr, &io);
   if (!zip) return Fail("cannot write the sigrok session");
   const bool added = AddMember(zip, "version", kVersion, 1) &&

@@ -355,8 +355,9 @@ class TVcdStream : public TRunStream {
 
 // ---- CSV ------------------------------------------------------------------
 
-std::vector<std::string_view> SplitCsv(std::string_view line) {
-  std::vector<std::string_view> cells;
+// Into `cells`, which a reader keeps from row to row: a row allocates nothing.
+void SplitCsv(std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
   while (true) {
     const auto comma = line.find(',');
     std::string_view cell = Trim(line.substr(0, comma));
@@ -366,7 +367,6 @@ std::vector<std::string_view> SplitCsv(std::string_view line) {
     if (comma == std::string_view::npos) break;
     line = line.substr(comma + 1);
   }
-  return cells;
 }
 
 // Decimal text ("-0.000012500", "1.5e-06") times 10^scaleExp, as an integer
@@ -522,7 +522,8 @@ class TCsvStream : public TRunStream {
     if (!got) return TError{got.Error()};
     if (!got.Value()) return Fail("not a Saleae CSV file: it is empty");
     if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    const auto cells = SplitCsv(line);
+    std::vector<std::string_view> cells;
+    SplitCsv(line, cells);
     m_timeColumn = m_ruva ? 1 : 0;
     if (cells.size() < m_timeColumn + 2 || !Lower(cells[m_timeColumn]).starts_with("time"))
       return Fail("not a Saleae CSV file: the first column is not the time");
@@ -546,7 +547,7 @@ class TCsvStream : public TRunStream {
       if (!got.Value()) return false;
       if (!Trim(line).empty()) break;
     }
-    m_cells = SplitCsv(line);
+    SplitCsv(line, m_cells);
     // Ours writes microseconds, Saleae's seconds.
     const auto time = m_cells.size() > m_timeColumn
                           ? DecimalScaled(m_cells[m_timeColumn], m_ruva ? 6 : 12)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/HertzText.h"
+
 namespace ruva::analyzer::measure {
 
 namespace {
@@ -36,14 +38,7 @@ std::string Frequency(double periodUnits, const TUnit& u) {
     std::snprintf(buf, sizeof buf, "%.4g/Sp", 1.0 / periodUnits);
     return buf;
   }
-  const double hz = 1e6 / (periodUnits * u.microseconds);
-  if (hz >= 1e6)
-    std::snprintf(buf, sizeof buf, "%.4gMHz", hz / 1e6);
-  else if (hz >= 1e3)
-    std::snprintf(buf, sizeof buf, "%.4gkHz", hz / 1e3);
-  else
-    std::snprintf(buf, sizeof buf, "%.4gHz", hz);
-  return buf;
+  return HertzText(1e6 / (periodUnits * u.microseconds), "");
 }
 
 // Right-aligned in `width` columns.

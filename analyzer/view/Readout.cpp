@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "analyzer/view/ViewMath.h"
+#include "common/HertzText.h"
 
 namespace ruva::analyzer::view {
 
@@ -63,15 +64,7 @@ std::string DurationText(const TAnalyzerState& s, long long samples) {
 
 std::string FrequencyText(const TAnalyzerState& s, long long samples) {
   if (!Timed(s) || samples == 0) return {};
-  const double hz = 1e6 / (static_cast<double>(std::llabs(samples)) * s.SampleTime);
-  char text[40];
-  if (hz >= 1e6)
-    std::snprintf(text, sizeof text, "%.4g MHz", hz / 1e6);
-  else if (hz >= 1e3)
-    std::snprintf(text, sizeof text, "%.4g kHz", hz / 1e3);
-  else
-    std::snprintf(text, sizeof text, "%.4g Hz", hz);
-  return text;
+  return HertzText(1e6 / (static_cast<double>(std::llabs(samples)) * s.SampleTime));
 }
 
 std::string PulseText(const TAnalyzerState& s, const TPulse& p, const std::string& channelName) {

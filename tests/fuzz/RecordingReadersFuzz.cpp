@@ -8,46 +8,20 @@
 #include <minizip/zip.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "analyzer/files/Import.h"
+#include "analyzer/files/ZipBuffer.h"
 #include "tests/fuzz/FuzzBytes.h"
 
 using namespace ruva::analyzer::files;
 
 namespace {
 
-// A zip in memory through minizip's file functions.
-struct TBuffer {
-  std::vector<std::uint8_t> bytes;
-  std::uint64_t position = 0;
-};
-voidpf Open(voidpf opaque, const void*, int) { return opaque; }
-uLong Read(voidpf, voidpf, void*, uLong) { return 0; }
-uLong Write(voidpf, voidpf stream, const void* buf, uLong size) {
-  auto* b = static_cast<TBuffer*>(stream);
-  if (b->bytes.size() < b->position + size) b->bytes.resize(b->position + size);
-  std::memcpy(b->bytes.data() + b->position, buf, size);
-  b->position += size;
-  return size;
-}
-ZPOS64_T Tell(voidpf, voidpf stream) { return static_cast<TBuffer*>(stream)->position; }
-long Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* b = static_cast<TBuffer*>(stream);
-  b->position = (origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
-                 : origin == ZLIB_FILEFUNC_SEEK_CUR ? b->position
-                                                    : b->bytes.size()) +
-                offset;
-  return 0;
-}
-int Close(voidpf, voidpf) { return 0; }
-int Error(voidpf, voidpf) { return 0; }
-
 std::vector<std::uint8_t> Session(std::string_view metadata, std::string_view pattern,
                                   std::size_t repeats, int chunks) {
-  TBuffer out;
-  zlib_filefunc64_def io{Open, Read, Write, Tell, Seek, Close, Error, &out};
+  TZipBuffer out;
+  zlib_filefunc64_def io = ZipBufferFunctions(out);
   zipFile zip = zipOpen2_64("fuzz", APPEND_STATUS_CREATE, nullptr, &io);
   auto add = [&](const std::string& name, std::string_view data, std::size_t times) {
     zip_fileinfo info{};
@@ -72,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t startUs = in.Word();
   const std::uint16_t rate = in.Word();
   std::vector<std::uint8_t> bytes;
-  switch (which % 4) {
-    case 0: {  // as it is
+  // A large input takes far longer to read than a small one: three in
+  // sixteen runs are recipes, so that the fuzzer still tries many small inputs.
+  switch (which % 16) {
+    default: {  // as it is
       const std::string_view rest = in.Rest();
       bytes.assign(rest.begin(), rest.end());
       break;
@@ -88,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes.insert(bytes.end(), body.begin(), body.end());
       break;
     }
-    default: {  // a session whose logic is a pattern repeated: up to 16 MiB unpacked
+    case 2:
+    case 3: {  // a session whose logic is a pattern repeated: up to 16 MiB unpacked
       const std::string_view metadata = in.Counted();
       const std::string_view pattern = in.Counted();
       const int chunks = 1 + in.Byte() % 3;
@@ -96,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           (std::size_t{in.Word()} << 6) % ((16u << 20) / (pattern.size() + 1) / chunks + 1);
       std::string meta = "[device 1]\ncapturefile=logic-1\n";
       meta += metadata;
-      bytes = Session(which % 4 == 2 ? std::string_view(meta) : metadata, pattern, repeats, chunks);
+      bytes =
+          Session(which % 16 == 2 ? std::string_view(meta) : metadata, pattern, repeats, chunks);
       break;
     }
   }
