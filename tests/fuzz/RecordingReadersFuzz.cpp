@@ -48,29 +48,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> bytes;
   // A large input takes far longer to read than a small one: three in
   // sixteen runs are recipes, so that the fuzzer still tries many small inputs.
+  // Four times the readers' 1 MiB buffers: enough to cross them, small
+  // enough that a run under the sanitizers takes well under a second.
+  constexpr std::size_t kLargest = std::size_t{4} << 20;
   switch (which % 16) {
     default: {  // as it is
       const std::string_view rest = in.Rest();
       bytes.assign(rest.begin(), rest.end());
       break;
     }
-    case 1: {  // a text with its body repeated: up to 16 MiB
+    case 1: {  // a text with its body repeated: up to kLargest
       const std::string_view head = in.Counted();
       const std::string_view body = in.Counted();
       const std::size_t repeats =
-          (std::size_t{in.Word()} << 8) % ((16u << 20) / (body.size() + 1) + 1);
+          (std::size_t{in.Word()} << 8) % (kLargest / (body.size() + 1) + 1);
       bytes.assign(head.begin(), head.end());
       for (std::size_t i = 0; i < repeats && !body.empty(); ++i)
         bytes.insert(bytes.end(), body.begin(), body.end());
       break;
     }
     case 2:
-    case 3: {  // a session whose logic is a pattern repeated: up to 16 MiB unpacked
+    case 3: {  // a session whose logic is a pattern repeated: up to kLargest unpacked
       const std::string_view metadata = in.Counted();
       const std::string_view pattern = in.Counted();
       const int chunks = 1 + in.Byte() % 3;
       const std::size_t repeats =
-          (std::size_t{in.Word()} << 6) % ((16u << 20) / (pattern.size() + 1) / chunks + 1);
+          (std::size_t{in.Word()} << 6) % (kLargest / (pattern.size() + 1) / chunks + 1);
       std::string meta = "[device 1]\ncapturefile=logic-1\n";
       meta += metadata;
       bytes =
