@@ -168,62 +168,51 @@ TJsonWriter& TJsonWriter::Null() {
   return *this;
 }
 
-void TJsonObject::Key(std::string_view key) {
-  if (m_text.size() > 1) m_text += ',';
-  m_text += JsonString(key);
-  m_text += ':';
-}
-
-TJsonObject& TJsonObject::Add(std::string_view key, std::string_view value) {
-  Key(key);
-  m_text += JsonString(value);
-  return *this;
-}
-
-TJsonObject& TJsonObject::Add(std::string_view key, std::int64_t value) {
-  Key(key);
-  m_text += std::to_string(value);
-  return *this;
-}
-
-TJsonObject& TJsonObject::Add(std::string_view key, std::uint64_t value) {
-  Key(key);
-  m_text += std::to_string(value);
-  return *this;
-}
-
-TJsonObject& TJsonObject::Add(std::string_view key, double value) {
-  Key(key);
-  m_text += JsonNumber(value);
-  return *this;
-}
-
-TJsonObject& TJsonObject::Add(std::string_view key, bool value) {
-  Key(key);
-  m_text += value ? "true" : "false";
-  return *this;
-}
-
-TJsonObject& TJsonObject::Add(std::string_view key, const std::vector<std::string>& values) {
-  Key(key);
-  m_text += '[';
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i) m_text += ',';
-    m_text += JsonString(values[i]);
-  }
-  m_text += ']';
-  return *this;
-}
-
-TJsonObject& TJsonObject::AddRaw(std::string_view key, std::string_view json) {
-  Key(key);
+TJsonWriter& TJsonWriter::Raw(std::string_view json) {
+  BeforeValue();
   m_text += json;
   return *this;
 }
 
+TJsonObject& TJsonObject::Add(std::string_view key, std::string_view value) {
+  m_w.Key(key).String(value);
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, std::int64_t value) {
+  m_w.Key(key).Int(value);
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, std::uint64_t value) {
+  m_w.Key(key).Raw(std::to_string(value));
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, double value) {
+  m_w.Key(key).Number(value);
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, bool value) {
+  m_w.Key(key).Bool(value);
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(std::string_view key, const std::vector<std::string>& values) {
+  m_w.Key(key).BeginArray();
+  for (const std::string& v : values) m_w.String(v);
+  m_w.EndArray();
+  return *this;
+}
+
+TJsonObject& TJsonObject::AddRaw(std::string_view key, std::string_view json) {
+  m_w.Key(key).Raw(json);
+  return *this;
+}
+
 TJsonObject& TJsonObject::AddNull(std::string_view key) {
-  Key(key);
-  m_text += "null";
+  m_w.Key(key).Null();
   return *this;
 }
 

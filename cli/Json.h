@@ -27,6 +27,8 @@ class TJsonWriter {
   TJsonWriter& Number(double value);
   TJsonWriter& Bool(bool value);
   TJsonWriter& Null();
+  // A value that is already JSON text (a nested object, an array).
+  TJsonWriter& Raw(std::string_view json);
 
   // The document so far.
   const std::string& Text() const { return m_text; }
@@ -46,10 +48,11 @@ std::string JsonString(std::string_view text);
 std::string JsonNumber(double value);
 
 // One object a line, built member by member (for output that is a flat
-// record); TJsonWriter above for nested documents.
+// record); TJsonWriter above for nested documents, which writes it.
 // {"key":value,...} in the order the members are added. Keys are escaped too.
 class TJsonObject {
  public:
+  TJsonObject() { m_w.BeginObject(); }
   TJsonObject& Add(std::string_view key, std::string_view value);
   TJsonObject& Add(std::string_view key, const char* value) {
     return Add(key, std::string_view(value));
@@ -72,11 +75,10 @@ class TJsonObject {
   }
 
   // The object's text, without a line end.
-  std::string Text() const { return m_text + "}"; }
+  std::string Text() const { return m_w.Text() + "}"; }
 
  private:
-  void Key(std::string_view key);
-  std::string m_text = "{";
+  TJsonWriter m_w;
 };
 
 }  // namespace ruva::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzer/acquisition/AnalyzerState.h"
+#include "analyzer/decoders/BusWriter.h"
 #include "analyzer/files/CaptureRecord.h"
 #include "cli/Cli.h"
 #include "support/TempDir.h"
@@ -39,6 +40,20 @@ inline std::string Printed(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   return text;
+}
+
+// The I2C traffic the file and JSON tests read: the EEPROM at 0x50 asked for
+// the byte at word 0x10 (0x42, which the master NACKs), between idle stretches.
+inline void EepromByteRead(ruva::analyzer::test::TI2cWriter& bus) {
+  bus.Idle(30);
+  bus.Start();
+  bus.Frame(0xA0, false);
+  bus.Frame(0x10, false);
+  bus.RepeatedStart();
+  bus.Frame(0xA1, false);
+  bus.Frame(0x42, true);
+  bus.Stop();
+  bus.Idle(20);
 }
 
 }  // namespace ruva::test

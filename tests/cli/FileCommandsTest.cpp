@@ -30,15 +30,7 @@ using ruva::test::RunCli;
 // with the external trigger on the falling edge (mode 4).
 TAnalyzerState SampleCapture() {
   ruva::analyzer::test::TI2cWriter bus(2);
-  bus.Idle(30);
-  bus.Start();
-  bus.Frame(0xA0, false);
-  bus.Frame(0x10, false);
-  bus.RepeatedStart();
-  bus.Frame(0xA1, false);
-  bus.Frame(0x42, true);
-  bus.Stop();
-  bus.Idle(20);
+  ruva::test::EepromByteRead(bus);
   bus.Start();
   bus.Frame(0x90, true);
   bus.Stop();

@@ -61,15 +61,7 @@ std::string Str(const QJsonValue& v) { return v.toString().toStdString(); }
 // internal clock, and the same samples in STATE, where a sample has no time.
 TAnalyzerState Capture(std::uint8_t mode) {
   ruva::analyzer::test::TI2cWriter bus(2);
-  bus.Idle(30);
-  bus.Start();
-  bus.Frame(0xA0, false);
-  bus.Frame(0x10, false);
-  bus.RepeatedStart();
-  bus.Frame(0xA1, false);
-  bus.Frame(0x42, true);
-  bus.Stop();
-  bus.Idle(20);
+  ruva::test::EepromByteRead(bus);
   bus.ClockLow(10);
   auto s = ruva::analyzer::test::StateWith(bus.Samples(), 5, 1900, mode, mode == 5 ? 1 : 5);
   for (int i = 0; i < ruva::analyzer::kSampleCount; ++i)
