@@ -100,9 +100,7 @@ ruva::analyzer::history::TExtraReport DecoderReport(std::vector<srd::TStack> sta
   return [stacks = std::move(stacks), limits](
              const ruva::analyzer::TCapture& c,
              ruva::analyzer::TSampleRange range) -> ruva::TResult<std::vector<std::string>> {
-    auto lines = srd::DecodeLines(c, range, stacks, {}, limits);
-    if (!lines) return ruva::Fail(lines.Error());
-    return srd::LineTexts(lines.Value());
+    return srd::DecodeLineTexts(c, range, stacks, {}, limits);
   };
 }
 
