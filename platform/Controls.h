@@ -117,12 +117,18 @@ void SetItemIndex(QComboBox& list, std::uint8_t position);
 // A field validator that makes every letter its own capital, in place.
 QValidator* NewUpperCaseValidator(QObject* parent);
 
+// Names a new control (tests and the settings find it by its name).
+template <typename W>
+W* Named(W* w, const char* name) {
+  w->setObjectName(name);
+  return w;
+}
+
 // Puts a new control at its design position and names it as designed.
 template <typename W>
 W* Place(W* w, int x, int y, int width, int height, const char* name) {
   w->setGeometry(x, y, width, height);
-  w->setObjectName(name);
-  return w;
+  return Named(w, name);
 }
 
 // Background and text colour of a widget. The text colour is for the enabled

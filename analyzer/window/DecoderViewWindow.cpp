@@ -44,6 +44,7 @@
 #include "analyzer/window/FileSeams.h"
 #include "link/AtomicFile.h"
 #include "link/SmallFile.h"
+#include "platform/Controls.h"
 
 namespace ruva::analyzer {
 
@@ -251,51 +252,37 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
       m_form(form),
       // Kept: the window may outlive the form's own part while the form is destroyed.
       m_viewFile(form.WorkDir().empty() ? std::string(kDecoderViewFile)
-                                        : form.WorkDir() + "/" + kDecoderViewFile),
-      m_choiceFile(form.DecoderChoicePath()) {
+                                        : form.WorkDir() + "/" + kDecoderViewFile) {
   setObjectName(kWindowName);
   setWindowTitle(QStringLiteral("Decoder View"));
-  AllChannels = new QCheckBox(QStringLiteral("All eight channels"), this);
-  AllChannels->setObjectName("AllChannels");
-  AllRows = new QCheckBox(QStringLiteral("Show all rows"), this);
-  AllRows->setObjectName("AllRows");
+  AllChannels =
+      platform::Named(new QCheckBox(QStringLiteral("All eight channels"), this), "AllChannels");
+  AllRows = platform::Named(new QCheckBox(QStringLiteral("Show all rows"), this), "AllRows");
   AllRows->setToolTip(QStringLiteral("Rows without annotations in this capture too"));
   // The native analyzers read fixed channels: on any other capture they
   // decode junk, so they wait until asked for.
-  ShowI2c = new QCheckBox(QStringLiteral("I2C analyzer"), this);
-  ShowI2c->setObjectName("ShowI2c");
-  ShowLcd = new QCheckBox(QStringLiteral("LCD analyzer"), this);
-  ShowLcd->setObjectName("ShowLcd");
-  Rows = new QPushButton(QStringLiteral("Rows"), this);
-  Rows->setObjectName("Rows");
-  RowsMenu = new QMenu(Rows);
-  RowsMenu->setObjectName("RowsMenu");
+  ShowI2c = platform::Named(new QCheckBox(QStringLiteral("I2C analyzer"), this), "ShowI2c");
+  ShowLcd = platform::Named(new QCheckBox(QStringLiteral("LCD analyzer"), this), "ShowLcd");
+  Rows = platform::Named(new QPushButton(QStringLiteral("Rows"), this), "Rows");
+  RowsMenu = platform::Named(new QMenu(Rows), "RowsMenu");
   Rows->setMenu(RowsMenu);
-  Fit = new QPushButton(QStringLiteral("Zoom to Fit"), this);
-  Fit->setObjectName("Fit");
-  ToCursors = new QPushButton(QStringLiteral("Zoom to Cursors"), this);
-  ToCursors->setObjectName("ToCursors");
-  ExportPicture = new QPushButton(QStringLiteral("Export Picture..."), this);
-  ExportPicture->setObjectName("ExportPicture");
-  ExportCsv = new QPushButton(QStringLiteral("Export CSV..."), this);
-  ExportCsv->setObjectName("ExportCsv");
-  Binary = new QPushButton(QStringLiteral("Binary Output..."), this);
-  Binary->setObjectName("Binary");
-  Status = new QLabel(this);
-  Status->setObjectName("Status");
+  Fit = platform::Named(new QPushButton(QStringLiteral("Zoom to Fit"), this), "Fit");
+  ToCursors =
+      platform::Named(new QPushButton(QStringLiteral("Zoom to Cursors"), this), "ToCursors");
+  ExportPicture =
+      platform::Named(new QPushButton(QStringLiteral("Export Picture..."), this), "ExportPicture");
+  ExportCsv = platform::Named(new QPushButton(QStringLiteral("Export CSV..."), this), "ExportCsv");
+  Binary = platform::Named(new QPushButton(QStringLiteral("Binary Output..."), this), "Binary");
+  Status = platform::Named(new QLabel(this), "Status");
   Status->setWordWrap(true);
   Status->setStyleSheet(QStringLiteral("color: #b00000"));
   Status->hide();
   Canvas = new TDecoderViewCanvas(*this);
-  HorizontalBar = new QScrollBar(Qt::Horizontal, this);
-  HorizontalBar->setObjectName("HorizontalBar");
-  VerticalBar = new QScrollBar(Qt::Vertical, this);
-  VerticalBar->setObjectName("VerticalBar");
-  Readout = new QLabel(this);
-  Readout->setObjectName("Readout");
+  HorizontalBar = platform::Named(new QScrollBar(Qt::Horizontal, this), "HorizontalBar");
+  VerticalBar = platform::Named(new QScrollBar(Qt::Vertical, this), "VerticalBar");
+  Readout = platform::Named(new QLabel(this), "Readout");
   Readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Filter = new QLineEdit(this);
-  Filter->setObjectName("Filter");
+  Filter = platform::Named(new QLineEdit(this), "Filter");
   Filter->setPlaceholderText(QStringLiteral("Filter: a text in any column"));
   Filter->setClearButtonEnabled(true);
 
@@ -305,8 +292,7 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   m_filtered->setFilterKeyColumn(-1);
   m_filtered->setFilterCaseSensitivity(Qt::CaseInsensitive);
   m_filtered->setSortRole(kSortRole);
-  Table = new QTableView(this);
-  Table->setObjectName("Table");
+  Table = platform::Named(new QTableView(this), "Table");
   Table->setModel(m_filtered);
   Table->setSortingEnabled(true);
   Table->sortByColumn(0, Qt::AscendingOrder);
@@ -347,8 +333,7 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   lowerLayout->setContentsMargins(0, 0, 0, 0);
   lowerLayout->addWidget(Filter);
   lowerLayout->addWidget(Table);
-  Splitter = new QSplitter(Qt::Vertical, this);
-  Splitter->setObjectName("Splitter");
+  Splitter = platform::Named(new QSplitter(Qt::Vertical, this), "Splitter");
   Splitter->addWidget(upper);
   Splitter->addWidget(lower);
   Splitter->setStretchFactor(0, 3);
@@ -360,8 +345,11 @@ TDecoderViewWindow::TDecoderViewWindow(TForm1& form)
   resize(1000, 720);
   Restore();
 
-  for (QCheckBox* box : {AllChannels, AllRows, ShowI2c, ShowLcd})
+  // The native analyzers change what is decoded; the other two only what is drawn.
+  for (QCheckBox* box : {ShowI2c, ShowLcd})
     connect(box, &QCheckBox::toggled, this, [this] { ChoicesChanged(); });
+  for (QCheckBox* box : {AllChannels, AllRows})
+    connect(box, &QCheckBox::toggled, this, [this] { StyleChanged(); });
   connect(&form.ChannelNaming(), &TChannelNaming::Changed, this, [this] {
     if (isVisible()) Canvas->Redraw();
   });
@@ -432,6 +420,10 @@ void TDecoderViewWindow::Follow() {
 
 void TDecoderViewWindow::ChoicesChanged() {
   Decode();
+  StyleChanged();
+}
+
+void TDecoderViewWindow::StyleChanged() {
   Canvas->Redraw();
   if (isVisible()) Save();
 }

@@ -184,12 +184,12 @@ class TDecoderViewWindow : public QWidget {
   void FillTable();
   void Restore();
   void Save() const;
-  void ShowStatus();  // the settings file's and the decoders' problems, hidden when none
-  void ChoicesChanged();
+  void ShowStatus();      // the settings file's and the decoders' problems, hidden when none
+  void ChoicesChanged();  // decodes again, then as StyleChanged
+  void StyleChanged();    // redraws and keeps the settings
 
   TForm1& m_form;
   const std::string m_viewFile;             // RUVA.VIEW in the form's working folder
-  const std::string m_choiceFile;           // RUVA.DEC, where the Protocol Decoder dialog keeps it
   std::optional<std::string> m_choiceText;  // as last read; "" for no file
   std::vector<ruva::analyzer::srd::TStack> m_stacks;
   std::string m_choiceError;

@@ -228,6 +228,14 @@ TEST_F(DecoderViewWindow, ATableRowCentresTheMainViewAndMarksTheAnnotation) {
     const view::TDecoderViewLayout l = w.Canvas->Layout();
     EXPECT_EQ(w.Canvas->Pixels().At(l.XOfSample(start) - 1, l.RowTop(1) + 4), view::kMarkColour);
   }
+  // Neither the main view drawn again nor a switch of what is drawn decodes
+  // again, which would drop the mark.
+  f.RedrawView(f.State.ViewFirst, f.State.ViewLast);
+  for (int i = 0; i < 2; ++i) {
+    w.AllRows->toggle();
+    w.AllChannels->toggle();
+  }
+  EXPECT_TRUE(w.Marked()) << "decoded again";
   // Ctrl+click: the cursors on the annotation's start and end.
   const int end = w.Model()[0].rows[1].boxes[2].end;
   QTest::mouseClick(w.Table->viewport(), Qt::LeftButton, Qt::ControlModifier,
