@@ -114,8 +114,8 @@ int RunPicture(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   // Without -P the native analyzers' rows, as the window once showed them.
   const bool native = p.stacks.empty();
-  auto built =
-      ruva::analyzer::tracks::BuildTracks(ruva::analyzer::CaptureOf(s), {native, native, p.stacks});
+  auto built = ruva::analyzer::tracks::BuildTracks(ruva::analyzer::CaptureOf(s),
+                                                   {native, native, p.stacks, {}});
   if (!built.error.empty()) return Refuse(err, built.error, kExitDecoder);
   const view::TAnnotationModel& model = built.model;
   view::TDecoderViewStyle style;

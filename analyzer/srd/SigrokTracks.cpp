@@ -19,7 +19,8 @@ int ToSample(std::uint64_t n) {
 
 }  // namespace
 
-TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks) {
+TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks,
+                           const TDecodeLimits& limits) {
   TSigrokTracks out;
   if (stacks.empty()) return out;
   std::vector<TDecoderInfo> infos;
@@ -50,7 +51,7 @@ TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks) {
       out.tracks.push_back(std::move(track));
     }
   }
-  const TDecodeResult result = Decode(stacks, CaptureInput(c, kWholeBuffer));
+  const TDecodeResult result = Decode(stacks, CaptureInput(c, kWholeBuffer), limits);
   out.error = result.error;
   // The tracks take the names of the instances the decode made, stack by
   // stack and level by level, as the stacks list them.

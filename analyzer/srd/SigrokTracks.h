@@ -19,6 +19,8 @@ struct TSigrokTracks {
   std::string error;              // empty when it ran through
 };
 
-TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks);
+// limits: as for Decode; a decode stopped by them is the tracks' error.
+TSigrokTracks SigrokTracks(const TCapture& c, std::span<const TStack> stacks,
+                           const TDecodeLimits& limits = {});
 
 }  // namespace ruva::analyzer::srd

@@ -10,7 +10,7 @@ TTracks BuildTracks(const TCapture& c, const TTrackChoice& choice) {
   if (choice.i2c) out.model.push_back(view::I2cTrack(c));
   if (choice.lcd) out.model.push_back(view::LcdTrack(c));
   if (!choice.stacks.empty()) {
-    srd::TSigrokTracks decoded = srd::SigrokTracks(c, choice.stacks);
+    srd::TSigrokTracks decoded = srd::SigrokTracks(c, choice.stacks, choice.limits);
     for (view::TDecoderTrack& t : decoded.tracks) out.model.push_back(std::move(t));
     out.error = std::move(decoded.error);
   }

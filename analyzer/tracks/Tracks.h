@@ -17,6 +17,7 @@ struct TTrackChoice {
   bool i2c = false;  // the native analyzers, which read fixed channels
   bool lcd = false;
   std::vector<srd::TStack> stacks;  // none: the decoder library is not started
+  srd::TDecodeLimits limits;        // of the decoders' one decode
 };
 
 struct TTracks {

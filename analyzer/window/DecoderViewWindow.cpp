@@ -40,6 +40,7 @@
 #include "analyzer/window/BinaryOutputWindow.h"
 #include "analyzer/window/ChannelNaming.h"
 #include "analyzer/window/ChartHost.h"
+#include "analyzer/window/DecodeWait.h"
 #include "analyzer/window/DecoderChoiceStore.h"
 #include "analyzer/window/FileSeams.h"
 #include "link/AtomicFile.h"
@@ -432,8 +433,11 @@ void TDecoderViewWindow::Decode() {
   const TAnalyzerState& s = State();
   m_model.clear();
   m_marked.reset();
+  // On the window's thread, so within the window's decode limit: a decoder
+  // that never returns is stopped by the worker, and its message shown.
   tracks::TTracks built =
-      tracks::BuildTracks(CaptureOf(s), {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks});
+      tracks::BuildTracks(CaptureOf(s), {ShowI2c->isChecked(), ShowLcd->isChecked(), m_stacks,
+                                         srd::TDecodeLimits{kWindowDecodeLimitSeconds, nullptr}});
   m_model = std::move(built.model);
   m_decodeError = m_choiceError.empty() ? built.error : m_choiceError;
   ShowStatus();

@@ -149,9 +149,7 @@ TResult<std::vector<std::string>> DecodeForWindow(TForm1& f, const srd::TDecoder
           if (!r) return Fail(r.Error());
           return std::move(r).Value();
         }
-        auto decoded = srd::DecodeLines(capture, range, c.Active(), c.shown, limits);
-        if (!decoded) return Fail(decoded.Error());
-        return srd::LineTexts(decoded.Value());
+        return srd::DecodeLineTexts(capture, range, c.Active(), c.shown, limits);
       },
       limitSeconds, [&f] { return f.Pump().Quitting(); });
   f.ButtonBreak->setEnabled(breakWas);

@@ -82,5 +82,29 @@ TEST_F(DecoderViewSrd, ShowsTheChosenDecodersAndTheirFailure) {
   EXPECT_EQ(w.Model().size(), 2u);
 }
 
+// A decoder that never returns (the test data's ruva_loops) is stopped by
+// the window's decode limit: the view shows why, keeps the rows it has,
+// and the next sound choice decodes again.
+TEST_F(DecoderViewSrd, ADecoderThatNeverReturnsIsStoppedAndNamed) {
+  Make();
+  TLineWriter line(1, 10);
+  line.Hold(true, 100);
+  line.Hold(false, 100);
+  line.Hold(true, 100);
+  form->State.Samples = CaptureOf(line.Samples(), 3).Samples;
+  form->RedrawView(form->State.ViewFirst, form->State.ViewLast);
+  TDecoderViewWindow& w = Open();
+  ASSERT_EQ(form->DecoderChoices().Set(srd::ChoiceOf({{{"ruva_loops", {}, {{"d", 1}}}}})), "");
+  EXPECT_FALSE(w.Status->isHidden());
+  EXPECT_NE(w.Status->text().indexOf("ruva_loops stopped after"), -1)
+      << w.Status->text().toStdString();
+  EXPECT_EQ(w.Model().size(), 3u);  // the analyzers, and what the decoder gave before
+  ASSERT_EQ(form->DecoderChoices().Set(
+                srd::ChoiceOf({{{"uart", {{"baudrate", std::int64_t{9600}}}, {{"rx", 2}}}}})),
+            "");
+  EXPECT_TRUE(w.Status->isHidden()) << w.Status->text().toStdString();
+  EXPECT_EQ(w.Model().size(), 3u);
+}
+
 }  // namespace
 }  // namespace ruva::analyzer
